@@ -1,0 +1,34 @@
+# Entry points; each target configures and builds what it needs.
+BUILD     ?= build
+GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix Makefiles)
+CMAKE_FLAGS ?=
+JOBS      ?= $(shell nproc)
+
+configure = cmake -S . -B $(1) -G "$(GENERATOR)" -DXKT_WERROR=ON $(CMAKE_FLAGS) $(2)
+
+.PHONY: all demo test sanitize-test clang-test bench bench-smoke fuzz windows-test clean
+
+all:
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The main job on the shipped example.
+demo: all
+	$(BUILD)/cli/xktlang demo
+
+# Builds everything and runs the whole test suite.
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+sanitize-test:
+	$(call configure,$(BUILD)-asan,-DXKT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXKT_BUILD_BENCH=OFF)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+clang-test:
+	CXX=clang++ $(call configure,$(BUILD)-clang,)
+	cmake --build $(BUILD)-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows

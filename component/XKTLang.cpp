@@ -1,0 +1,345 @@
+#include "XKTLang.h"
+
+#include "langfile/LangFile.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/DesignIntf.h"
+#include "vcl/Forms.h"
+
+namespace XKTLang {
+
+using namespace vcl;
+using namespace langfile;
+
+const TTypeInfo& TypeInfoLanguage()
+{
+    static const TTypeInfo info { TTypeKind::tkLString, "TLanguage", {}, {}, nullptr };
+    return info;
+}
+
+const TClassInfo& TXKTLang::StaticClass()
+{
+    static const TClassInfo info("TXKTLang", &TComponent::StaticClass(),
+        {
+            props::String<TXKTLang>("ActiveLanguage", &TXKTLang::FActiveLanguage, &TXKTLang::SetActiveLanguage,
+                TypeInfoLanguage()),
+            props::Object<TXKTLang, TStrings>("Languages", &TXKTLang::Languages, &TXKTLang::SetLanguages),
+            props::String<TXKTLang>("LangFile", &TXKTLang::FLangFile, &TXKTLang::SetLngFile),
+            props::Ordinal<TXKTLang, bool>("ScanLngFile", &TXKTLang::FScanLngFile, TypeInfoBoolean(), &TXKTLang::SetScan),
+            props::Ordinal<TXKTLang, bool>("UseCharset", &TXKTLang::FUseCharset, TypeInfoBoolean(),
+                &TXKTLang::SetUseCharSet),
+            props::Object<TXKTLang, TStrings>("ResStrings", &TXKTLang::ResStrings, &TXKTLang::SetResString),
+            props::String<TXKTLang>("Version", &TXKTLang::FVersion, &TXKTLang::SetVersion),
+        },
+        FactoryOf<TXKTLang>());
+    return info;
+}
+
+static const bool ClassRegistered = (RegisterClass(TXKTLang::StaticClass()), true);
+
+// ---- Construction
+
+TXKTLang::TXKTLang(TComponent* owner)
+    : TComponent(owner)
+    , FLanguages(std::make_unique<TStringList>())
+    , FResStrings(std::make_unique<TStringList>())
+    , FVersion(sVersion)
+{
+}
+
+TXKTLang::~TXKTLang() = default;
+
+void TXKTLang::AfterConstruction()
+{
+    TComponent* owner = Owner();
+    bool another = false;
+    for (int i = 0; owner && i < owner->ComponentCount() && !another; ++i) {
+        TComponent* c = owner->Components(i);
+        another = c != this && c->InheritsFrom(TXKTLang::StaticClass());
+    }
+    if (!owner || !owner->InheritsFrom(TForm::StaticClass()))
+        throw Exception(ClassName() + " can be placed on TForm only");
+    if (another)
+        throw Exception("Only single instance of " + ClassName() + " is permitted to exist on form");
+}
+
+TComponent& TXKTLang::Form() const
+{
+    return *Owner();
+}
+
+// ---- Settings
+
+void TXKTLang::Loaded()
+{
+    TComponent::Loaded();
+    ResolveLangFile();
+    if (FScanLngFile)
+        ScanLanguages();
+}
+
+void TXKTLang::ResolveLangFile()
+{
+    if (FLangFile.find(":\\") != std::string::npos || IsNativeAbsolutePath(FLangFile)) {
+        FFullLangFile = FLangFile;
+        return;
+    }
+    const std::string& base = IsDesigning() ? ToolServices().GetProjectName() : ParamStr(0);
+    FFullLangFile = ExtractFilePath(base) + FLangFile;
+}
+
+void TXKTLang::ScanLanguages()
+{
+    // A file that cannot be created simply yields no sections.
+    if (!FileExists(FFullLangFile))
+        FileCreateEmpty(FFullLangFile);
+    TIniFile ini(FFullLangFile);
+    TStringList sections;
+    ini.ReadSections(sections);
+    CollectLanguages(sections, *FLanguages);
+}
+
+void TXKTLang::SetLanguages(const TStrings& value)
+{
+    FLanguages->Assign(value);
+}
+
+void TXKTLang::SetLngFile(const std::string& value)
+{
+    FLangFile = value;
+    Loaded();
+}
+
+void TXKTLang::SetScan(bool value)
+{
+    FScanLngFile = value;
+}
+
+void TXKTLang::SetUseCharSet(bool value)
+{
+    FUseCharset = value;
+}
+
+// ---- Switching and applying
+
+void TXKTLang::SetActiveLanguage(const TLanguage& value)
+{
+    const std::string path = FFullLangFile;
+    if (!FActiveLanguage.empty())
+        SaveLanguage(FActiveLanguage, path);
+    FActiveLanguage = value;
+    LoadLanguage(value, path);
+}
+
+void TXKTLang::LoadLanguage(const std::string& language, const std::string& path)
+{
+    const std::string section = FormSectionName(language, Form().Name());
+    WithIniFile(path, [&](TIniFile& ini) {
+        TStringList lines;
+        ini.ReadSectionValues(section, lines);
+        for (const std::string& line : lines)
+            ApplyEntry(ini, section, line);
+    });
+    LoadResStrings(language, path);
+}
+
+namespace {
+
+bool IsLongString(const TPropInfo* prop)
+{
+    return prop && prop->Kind() == TTypeKind::tkLString;
+}
+
+void SetItemText(const TCollection& items, const std::string& itemPart, const std::string& text)
+{
+    TCollectionItem* item = items.Items(StrToIntDef(itemPart, 0));
+    SetStrProp(*item, "Text", text);
+}
+
+} // namespace
+
+void TXKTLang::ApplyEntry(TIniFile& ini, const std::string& section, const std::string& line)
+{
+    const TEntry entry = ParseEntry(line);
+    TComponent& form = Form();
+    if (entry.ComponentName == form.Name()) {
+        const TPropInfo* caption = GetPropInfo(form, "Caption");
+        if (IsLongString(caption))
+            SetStrProp(form, *caption, entry.Text);
+        return;
+    }
+    TComponent* component = form.FindComponent(entry.ComponentName);
+    if (auto* header = dynamic_cast<THeaderControl*>(component)) {
+        SetItemText(*header->Sections(), entry.ItemPart, entry.Text);
+    } else if (auto* bar = dynamic_cast<TStatusBar*>(component)) {
+        SetItemText(*bar->Panels(), entry.ItemPart, entry.Text);
+    } else if (!component) {
+        // The form no longer has it: drop its plain entries from the file.
+        for (const char* letter : { ".C", ".H", ".T" })
+            ini.DeleteKey(section, entry.ComponentName + letter);
+    } else if (entry.Property != TEntryProperty::None) {
+        const TPropInfo* prop = GetPropInfo(*component, PropertyName(entry.Property));
+        if (IsLongString(prop)) {
+            SetStrProp(*component, *prop, entry.Text);
+            SetCharset(*component, entry.CharsetPart);
+        }
+    }
+}
+
+namespace {
+
+// The Charset property of the font a component publishes, or null.
+const TPropInfo* FontCharsetProp(const TComponent& component, TPersistent*& font)
+{
+    const TPropInfo* fontProp = GetPropInfo(component, "Font");
+    font = fontProp ? GetObjectProp(component, *fontProp) : nullptr;
+    return font ? GetPropInfo(*font, "Charset") : nullptr;
+}
+
+constexpr std::int32_t NotANumberCharset = DEFAULT_CHARSET;
+
+} // namespace
+
+void TXKTLang::SetCharset(TComponent& component, const std::string& value)
+{
+    if (value.empty())
+        return;
+    TPersistent* font = nullptr;
+    if (const TPropInfo* charset = FontCharsetProp(component, font))
+        SetOrdProp(*font, *charset, StrToIntDef(value, NotANumberCharset) & 0xFF);
+}
+
+void TXKTLang::LoadResStrings(const std::string& language, const std::string& path)
+{
+    FResStrings->Clear();
+    TIniFile ini(path);
+    ini.ReadSectionValues(ResStringSectionName(language, Form().Name()), *FResStrings);
+}
+
+// ---- Capturing
+
+void TXKTLang::SaveLanguage(const std::string& language, const std::string& path)
+{
+    if (!IsDesigning())
+        return;
+    TComponent& form = Form();
+    const std::string section = FormSectionName(language, form.Name());
+    WithIniFile(path, [&](TIniFile& ini) {
+        ini.WriteString(section, form.Name() + ".C", EscapeEdgeSpaces(GetStrProp(form, "caption")));
+        for (int i = 0; i < form.ComponentCount(); ++i)
+            CaptureComponent(ini, section, *form.Components(i));
+        WriteResStrings(ini, language);
+    });
+}
+
+std::string TXKTLang::GetCharset(TComponent& component) const
+{
+    TPersistent* font = nullptr;
+    const TPropInfo* charset = FontCharsetProp(component, font);
+    return charset ? CharsetSuffix(static_cast<unsigned>(GetOrdProp(*font, *charset) & 0xFF)) : std::string();
+}
+
+void TXKTLang::CaptureComponent(TIniFile& ini, const std::string& section, TComponent& component)
+{
+    const std::string suffix = FUseCharset ? GetCharset(component) : std::string();
+    const std::string& name = component.Name();
+    if (auto* header = dynamic_cast<THeaderControl*>(&component)) {
+        CaptureItems(ini, section, name, *header->Sections(), suffix);
+        return;
+    }
+    if (auto* bar = dynamic_cast<TStatusBar*>(&component)) {
+        CaptureItems(ini, section, name, *bar->Panels(), suffix);
+        return;
+    }
+    struct TCaptured {
+        const char* Property;
+        const char* KeySuffix;
+        bool DashIsEmpty;
+    };
+    static constexpr TCaptured captured[] = {
+        { "caption", ".C", true },
+        { "hint", ".H", false },
+        { "text", ".T", false },
+    };
+    for (const TCaptured& c : captured) {
+        const TPropInfo* prop = GetPropInfo(component, c.Property);
+        if (!prop)
+            continue;
+        const std::string value = EncodeLineBreaks(GetStrProp(component, *prop));
+        const std::string key = name + c.KeySuffix;
+        if (value.empty() || (c.DashIsEmpty && value == "-"))
+            DeleteKeyInAllLanguages(ini, Form().Name(), key);
+        else
+            ini.WriteString(section, key, EntryValue(value, suffix));
+    }
+}
+
+void TXKTLang::CaptureItems(TIniFile& ini, const std::string& section, const std::string& name,
+    const TCollection& items, const std::string& suffix)
+{
+    for (int j = 0; j < items.Count(); ++j) {
+        TCollectionItem& item = *items.Items(j);
+        const TPropInfo* text = GetPropInfo(item, "text");
+        if (!text)
+            continue;
+        const std::string value = EncodeLineBreaks(GetStrProp(item, *text));
+        const std::string key = name + "." + IntToStr(j) + ".T";
+        if (value.empty())
+            DeleteKeyInAllLanguages(ini, Form().Name(), key);
+        else
+            ini.WriteString(section, key, EntryValue(value, suffix));
+    }
+}
+
+void TXKTLang::DeleteKeyInAllLanguages(TIniFile& ini, const std::string& formName, const std::string& key)
+{
+    for (const std::string& language : *FLanguages)
+        ini.DeleteKey(FormSectionName(language, formName), key);
+}
+
+// ---- Resource strings
+
+void TXKTLang::SetResString(const TStrings& value)
+{
+    FResStrings->Assign(value);
+    if (!FActiveLanguage.empty())
+        SaveResStrings(FActiveLanguage, FFullLangFile);
+}
+
+void TXKTLang::SaveResStrings(const std::string& language, const std::string& path)
+{
+    WithIniFile(path, [&](TIniFile& ini) { WriteResStrings(ini, language); });
+}
+
+void TXKTLang::WriteResStrings(TIniFile& ini, const std::string& language)
+{
+    const std::string section = ResStringSectionName(language, Form().Name());
+    ini.EraseSection(section);
+    for (const std::string& line : *FResStrings) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        ini.WriteString(section, ResStringKey(line.substr(0, eq)), line.substr(eq + 1));
+    }
+}
+
+std::string TXKTLang::LookUpResString(const std::string& name) const
+{
+    if (FResStrings->Count() == 0)
+        return std::string(sResStringNotAssigned);
+    const std::string text = StringReplace(FResStrings->Values(name), "|", sLineBreak);
+    if (text.empty())
+        return std::string(sResStringNotFound) + " (" + name + ")";
+    return text;
+}
+
+std::string TXKTLang::GetResString(std::int32_t index) const
+{
+    return LookUpResString(IntToStr(index));
+}
+
+std::string TXKTLang::GetNameResString(const std::string& name) const
+{
+    return LookUpResString(name);
+}
+
+} // namespace XKTLang

@@ -1,0 +1,118 @@
+// The XKTLang unit: TXKTLang, the component that makes a form multilingual.
+//
+// A form owns at most one TXKTLang. Assigning ActiveLanguage applies that
+// language's texts from the language file (an INI file); in the designer it
+// first captures the form's current texts into the file as the previous
+// language. Every file operation opens its own INI accessor and writes back
+// once; errors of the accessor reach the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "vcl/Classes.h"
+#include "vcl/IniFiles.h"
+
+namespace XKTLang {
+
+// A language's name: the part of the language file's section names before
+// their first ".". A string type of its own in the property information.
+using TLanguage = std::string;
+const vcl::TTypeInfo& TypeInfoLanguage();
+
+// The unit's message texts.
+inline constexpr std::string_view sResStringNotAssigned = "XKTResString is not assigned";
+inline constexpr std::string_view sResStringNotFound = "XKTResString not found";
+inline constexpr std::string_view sVersion = "1.31";
+
+class TXKTLang : public vcl::TComponent {
+    VCL_CLASS(TXKTLang)
+public:
+    // Components are made with vcl::Create<TXKTLang>(owner), which raises
+    // vcl::Exception "<class> can be placed on TForm only" when the owner is
+    // not a form, and "Only single instance of <class> is permitted to exist
+    // on form" when the form already owns one; <class> is the run-time class.
+    explicit TXKTLang(vcl::TComponent* owner);
+    ~TXKTLang() override;
+    void AfterConstruction() override;
+
+    // Resolves FullLangFile and, with ScanLngFile set, rebuilds Languages
+    // from the file's section names (creating an empty file if there is none).
+    void Loaded() override;
+
+    const std::string& FullLangFile() const { return FFullLangFile; }
+
+    const TLanguage& ActiveLanguage() const { return FActiveLanguage; }
+    // Captures the current language (in the designer), stores the new one,
+    // applies it and reloads its resource strings. No comparison with the
+    // current value: assigning the active language captures and applies again.
+    void SetActiveLanguage(const TLanguage& value);
+
+    vcl::TStrings* Languages() const { return FLanguages.get(); }
+    void SetLanguages(const vcl::TStrings& value);
+
+    const std::string& LangFile() const { return FLangFile; }
+    // Stores the name, then runs Loaded.
+    void SetLngFile(const std::string& value);
+
+    bool ScanLngFile() const { return FScanLngFile; }
+    void SetScan(bool value);
+    bool UseCharset() const { return FUseCharset; }
+    void SetUseCharSet(bool value);
+
+    vcl::TStrings* ResStrings() const { return FResStrings.get(); }
+    // Stores a copy and, while a language is active, writes it to the file.
+    void SetResString(const vcl::TStrings& value);
+
+    // Always "1.31"; assignments are discarded.
+    const std::string& Version() const { return FVersion; }
+
+    // Resource string by number or by name, every "|" turned into CR LF; the
+    // unit's message texts when the list is empty or the value is missing.
+    std::string GetResString(std::int32_t index) const;
+    std::string GetNameResString(const std::string& name) const;
+
+    // Applies the language from the file at `path`, then LoadResStrings.
+    void LoadLanguage(const std::string& language, const std::string& path);
+    // Sets the component's font character set from a decimal string; 1 when
+    // it is not a number; nothing for an empty value or a component without font.
+    void SetCharset(vcl::TComponent& component, const std::string& value);
+    // Replaces ResStrings with the language's resource-string section.
+    void LoadResStrings(const std::string& language, const std::string& path);
+
+    // In the designer only: writes the form's texts as the language, then its
+    // resource strings, through one accessor and one write-back.
+    void SaveLanguage(const std::string& language, const std::string& path);
+    // "|" and the font's character set, or empty for a component without one.
+    std::string GetCharset(vcl::TComponent& component) const;
+    // Replaces the language's resource-string section with ResStrings.
+    void SaveResStrings(const std::string& language, const std::string& path);
+
+protected:
+    // Removes the key from the form section of every language in Languages.
+    void DeleteKeyInAllLanguages(vcl::TIniFile& ini, const std::string& formName, const std::string& key);
+
+private:
+    vcl::TComponent& Form() const;
+    std::string LookUpResString(const std::string& name) const;
+    void ResolveLangFile();
+    void ScanLanguages();
+    void ApplyEntry(vcl::TIniFile& ini, const std::string& section, const std::string& line);
+    void CaptureComponent(vcl::TIniFile& ini, const std::string& section, vcl::TComponent& component);
+    void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,
+        const vcl::TCollection& items, const std::string& suffix);
+    void WriteResStrings(vcl::TIniFile& ini, const std::string& language);
+    void SetVersion(const std::string&) { }
+
+    std::string FFullLangFile;
+    TLanguage FActiveLanguage;
+    std::unique_ptr<vcl::TStringList> FLanguages;
+    std::unique_ptr<vcl::TStringList> FResStrings;
+    std::string FLangFile;
+    std::string FVersion;
+    bool FScanLngFile = false;
+    bool FUseCharset = false;
+};
+
+} // namespace XKTLang

@@ -1,0 +1,159 @@
+#include "LangFile.h"
+
+namespace langfile {
+
+namespace {
+
+constexpr char Space = ' ';
+constexpr char Backquote = '`';
+constexpr std::string_view LineBreakCode = "~~";
+
+// Replaces `from` by `to` in the leading run of `from` and in the trailing run.
+std::string SwapEdgeRuns(std::string_view text, char from, char to)
+{
+    std::string result(text);
+    const std::size_t n = result.size();
+    std::size_t p = 0;
+    for (; p < n && result[p] == from; ++p)
+        result[p] = to;
+    // The first character belongs to the leading run only.
+    for (std::size_t q = n; q > 1 && result[q - 1] == from; --q)
+        result[q - 1] = to;
+    return result;
+}
+
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::string_view TrimBlanksAndControls(std::string_view s)
+{
+    while (!s.empty() && IsBlankOrControl(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrControl(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+TEntryProperty PropertyFromLetter(std::string_view rest)
+{
+    if (rest.empty())
+        return TEntryProperty::None;
+    switch (rest.front()) {
+    case 'C':
+        return TEntryProperty::Caption;
+    case 'H':
+        return TEntryProperty::Hint;
+    case 'T':
+        return TEntryProperty::Text;
+    default:
+        return TEntryProperty::None;
+    }
+}
+
+} // namespace
+
+std::string FormSectionName(std::string_view language, std::string_view form)
+{
+    return std::string(language) + "." + std::string(form);
+}
+
+std::string ResStringSectionName(std::string_view language, std::string_view form)
+{
+    return FormSectionName(language, form) + ".ResStrings";
+}
+
+std::string EscapeEdgeSpaces(std::string_view text)
+{
+    return SwapEdgeRuns(text, Space, Backquote);
+}
+
+std::string UnescapeEdgeSpaces(std::string_view text)
+{
+    return SwapEdgeRuns(text, Backquote, Space);
+}
+
+std::string EncodeLineBreaks(std::string_view text)
+{
+    return vcl::StringReplace(text, vcl::sLineBreak, LineBreakCode);
+}
+
+std::string DecodeLineBreaks(std::string_view text)
+{
+    return vcl::StringReplace(text, LineBreakCode, vcl::sLineBreak);
+}
+
+std::string EntryValue(std::string_view encodedText, std::string_view charsetSuffix)
+{
+    return EscapeEdgeSpaces(encodedText) + std::string(charsetSuffix);
+}
+
+std::string CharsetSuffix(unsigned charset)
+{
+    return "|" + std::to_string(charset);
+}
+
+std::string_view PropertyName(TEntryProperty property)
+{
+    switch (property) {
+    case TEntryProperty::Caption:
+        return "Caption";
+    case TEntryProperty::Hint:
+        return "Hint";
+    case TEntryProperty::Text:
+        return "Text";
+    case TEntryProperty::None:
+        break;
+    }
+    return {};
+}
+
+TEntry ParseEntry(std::string_view line)
+{
+    TEntry entry;
+    std::size_t eq = line.find('=');
+    std::string_view key = eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
+    std::string_view value = eq == std::string_view::npos ? line : line.substr(eq + 1);
+
+    std::size_t bar = value.find('|');
+    if (bar != std::string_view::npos) {
+        entry.CharsetPart = std::string(TrimBlanksAndControls(value.substr(bar + 1)));
+        value = value.substr(0, bar);
+    }
+    entry.Text = UnescapeEdgeSpaces(DecodeLineBreaks(value));
+
+    std::size_t dot = key.find('.');
+    std::string_view rest = key;
+    if (dot != std::string_view::npos) {
+        entry.ComponentName = std::string(key.substr(0, dot));
+        rest = key.substr(dot + 1);
+    }
+    std::size_t itemDot = rest.find('.');
+    if (itemDot != std::string_view::npos) {
+        entry.ItemPart = std::string(rest.substr(0, itemDot));
+        rest = rest.substr(itemDot + 1);
+    }
+    entry.Property = PropertyFromLetter(rest);
+    return entry;
+}
+
+void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& languages)
+{
+    vcl::TStringList found;
+    found.SetSorted(true);
+    found.SetDuplicates(vcl::TDuplicates::dupIgnore);
+    for (const std::string& section : sectionNames) {
+        std::size_t dot = section.find('.');
+        if (dot != std::string::npos)
+            found.Add(section.substr(0, dot));
+    }
+    languages.Assign(found);
+}
+
+std::string ResStringKey(std::string_view name)
+{
+    return vcl::AnsiLowerCase(name.substr(0, MaxResStringNameLength));
+}
+
+} // namespace langfile

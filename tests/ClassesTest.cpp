@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "vcl/ComCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+
+using namespace vcl;
+
+namespace {
+
+// Refuses any owner that already owns a component, naming its run-time class.
+class TPicky : public TComponent {
+    VCL_CLASS(TPicky)
+public:
+    explicit TPicky(TComponent* owner)
+        : TComponent(owner)
+        , FPayload(std::make_unique<TStringList>())
+    {
+    }
+    void AfterConstruction() override
+    {
+        if (Owner() && Owner()->ComponentCount() > 1)
+            throw Exception(ClassName() + " wants to be alone");
+    }
+
+private:
+    std::unique_ptr<TStringList> FPayload;
+};
+
+class TPickier : public TPicky {
+    VCL_CLASS(TPickier)
+public:
+    using TPicky::TPicky;
+};
+
+const TClassInfo& TPicky::StaticClass()
+{
+    static const TClassInfo info("TPicky", &TComponent::StaticClass(), {});
+    return info;
+}
+
+const TClassInfo& TPickier::StaticClass()
+{
+    static const TClassInfo info("TPickier", &TPicky::StaticClass(), {});
+    return info;
+}
+
+// A control whose Caption is a short string and whose Hint is an integer.
+class TOddControl : public TControl {
+    VCL_CLASS(TOddControl)
+public:
+    using TControl::TControl;
+    std::string FShortCaption;
+    int FNumber = 7;
+};
+
+const TClassInfo& TOddControl::StaticClass()
+{
+    static const TClassInfo info("TOddControl", &TControl::StaticClass(),
+        {
+            props::String<TOddControl>("Caption", &TOddControl::FShortCaption, nullptr, TypeInfoShortString()),
+            props::Ordinal<TOddControl, int>("Hint", &TOddControl::FNumber, TypeInfoInteger()),
+        });
+    return info;
+}
+
+} // namespace
+
+TEST(ComponentTest, OwnerKeepsCreationOrderAndFreesWhatItOwns)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    TButton* a = Create<TButton>(form.get());
+    TLabel* b = Create<TLabel>(form.get());
+    a->SetName("OkButton");
+    b->SetName("InfoLabel");
+    ASSERT_EQ(form->ComponentCount(), 2);
+    EXPECT_EQ(form->Components(0), a);
+    EXPECT_EQ(form->Components(1), b);
+    EXPECT_THROW(form->Components(2), EListError);
+    delete a;
+    ASSERT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(form->Components(0), b);
+    EXPECT_EQ(form->FindComponent("OkButton"), nullptr);
+}
+
+TEST(ComponentTest, FindComponentIgnoresCaseAndNeverFindsTheEmptyName)
+{
+    TForm form(nullptr);
+    TButton* button = Create<TButton>(&form);
+    Create<TButton>(&form); // unnamed
+    button->SetName("OkButton");
+    EXPECT_EQ(form.FindComponent("okbutton"), button);
+    EXPECT_EQ(form.FindComponent("OKBUTTON"), button);
+    EXPECT_EQ(form.FindComponent(""), nullptr);
+    button->SetName("Renamed");
+    EXPECT_EQ(form.FindComponent("OkButton"), nullptr);
+    EXPECT_EQ(form.FindComponent("renamed"), button);
+}
+
+TEST(ComponentTest, NameClashIsRefused)
+{
+    TForm form(nullptr);
+    Create<TButton>(&form)->SetName("Button1");
+    TButton* other = Create<TButton>(&form);
+    try {
+        other->SetName("BUTTON1");
+        FAIL() << "expected EComponentError";
+    } catch (const EComponentError& e) {
+        EXPECT_STREQ(e.what(), "A component named BUTTON1 already exists");
+    }
+    EXPECT_EQ(other->Name(), "");
+}
+
+TEST(ComponentTest, RefusedCreationLeavesTheOwnerAsItWasAndNamesTheDerivedClass)
+{
+    TForm form(nullptr);
+    TButton* first = Create<TButton>(&form);
+    try {
+        Create<TPickier>(&form);
+        FAIL() << "expected a refusal";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "TPickier wants to be alone");
+    }
+    ASSERT_EQ(form.ComponentCount(), 1);
+    EXPECT_EQ(form.Components(0), first);
+}
+
+TEST(ComponentTest, DesigningStateReachesOwnedComponents)
+{
+    TForm form(nullptr);
+    form.SetDesigning(true);
+    TButton* later = Create<TButton>(&form);
+    EXPECT_TRUE(later->IsDesigning());
+    form.SetDesigning(false);
+    EXPECT_FALSE(later->IsDesigning());
+}
+
+TEST(TypInfoTest, LookupByNameIgnoresCaseAndWalksUpTheClassChain)
+{
+    TForm form(nullptr);
+    TButton& button = *Create<TButton>(&form);
+    const TPropInfo* caption = GetPropInfo(button, "caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Name, "Caption");
+    EXPECT_EQ(caption->Kind(), TTypeKind::tkLString);
+    const TPropInfo* name = GetPropInfo(button, "NAME");
+    ASSERT_NE(name, nullptr);
+    SetStrProp(button, *name, "OkButton");
+    EXPECT_EQ(form.FindComponent("okbutton"), &button); // through the setter
+    EXPECT_EQ(GetPropInfo(button, "Text"), nullptr);
+    EXPECT_EQ(GetPropInfo(button, ""), nullptr);
+}
+
+TEST(TypInfoTest, PublishedSetsFollowThePlatform)
+{
+    struct TCase {
+        const TClassInfo& Class;
+        std::vector<const char*> Present;
+        std::vector<const char*> Absent;
+    };
+    const TCase cases[] = {
+        { TForm::StaticClass(), { "Caption", "Hint", "Font" }, { "Text" } },
+        { TEdit::StaticClass(), { "Text", "Hint", "Font" }, { "Caption" } },
+        { TMemo::StaticClass(), { "Lines", "Hint", "Font" }, { "Text", "Caption" } },
+        { TMenuItem::StaticClass(), { "Caption", "Hint" }, { "Font", "Text" } },
+        { THeaderControl::StaticClass(), { "Sections", "Hint", "Font" }, { "Caption" } },
+        { TStatusBar::StaticClass(), { "Panels", "SimpleText", "Hint", "Font" }, { "Caption" } },
+    };
+    for (const TCase& c : cases) {
+        for (const char* p : c.Present)
+            EXPECT_NE(c.Class.FindProp(p), nullptr) << c.Class.Name() << "." << p;
+        for (const char* p : c.Absent)
+            EXPECT_EQ(c.Class.FindProp(p), nullptr) << c.Class.Name() << "." << p;
+    }
+}
+
+TEST(TypInfoTest, KindsAndObjectProperties)
+{
+    TForm form(nullptr);
+    TOddControl& odd = *Create<TOddControl>(&form);
+    EXPECT_EQ(GetPropInfo(odd, "Caption")->Kind(), TTypeKind::tkString);
+    const TPropInfo* hint = GetPropInfo(odd, "Hint");
+    EXPECT_EQ(hint->Kind(), TTypeKind::tkInteger);
+    EXPECT_EQ(GetStrProp(odd, *hint), "7");
+    EXPECT_THROW(SetStrProp(odd, *hint, "x"), EPropertyError);
+
+    TButton& button = *Create<TButton>(&form);
+    TPersistent* font = GetObjectProp(button, "Font");
+    ASSERT_EQ(font, button.Font());
+    const TPropInfo* charset = GetPropInfo(*font, "Charset");
+    SetOrdProp(*font, *charset, 260); // a byte: low 8 bits
+    EXPECT_EQ(button.Font()->Charset(), 4);
+    EXPECT_EQ(GetOrdProp(button, *GetPropInfo(button, "Font")), reinterpret_cast<std::intptr_t>(font));
+}
+
+TEST(StringsTest, NamesAndValuesTakeTheFirstMatchIgnoringCase)
+{
+    TStringList list;
+    list.SetText("1=File not found\r\nConfirm=Quit?|Sure\nconfirm=second\r=empty name\rplain\r\n5=");
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.Values("CONFIRM"), "Quit?|Sure");
+    EXPECT_EQ(list.IndexOfName("confirm"), 1);
+    EXPECT_EQ(list.Values(""), "empty name");
+    EXPECT_EQ(list.Values("plain"), ""); // a line without "=" has no value
+    EXPECT_EQ(list.Values("5"), "");
+    EXPECT_EQ(list.IndexOfName("05"), -1);
+    EXPECT_EQ(list.Names(0), "1");
+    list.Delete(1);
+    EXPECT_EQ(list.Values("confirm"), "second"); // the index follows changes
+    list.SetValues("new", "x");
+    EXPECT_EQ(list[list.Count() - 1], "new=x");
+    EXPECT_EQ(list.Text().substr(0, 18), "1=File not found\r\n");
+}
+
+TEST(StringsTest, SortedListIgnoresDuplicatesKeepingTheFirstSpelling)
+{
+    TStringList list;
+    list.SetSorted(true);
+    for (const char* s : { "Russian", "english", "", "English", "Deutsch", "RUSSIAN" })
+        list.Add(s);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[0], "");
+    EXPECT_EQ(list[1], "Deutsch");
+    EXPECT_EQ(list[2], "english");
+    EXPECT_EQ(list[3], "Russian");
+    EXPECT_THROW(list.Insert(0, "x"), EListError);
+
+    TStringList strict;
+    strict.SetDuplicates(TDuplicates::dupError);
+    strict.SetSorted(true);
+    strict.Add("a");
+    EXPECT_THROW(strict.Add("A"), EListError);
+}
+
+TEST(StringsTest, LocaleCaseFoldingCoversCyrillicAndLatin1)
+{
+    EXPECT_EQ(AnsiLowerCase("ÄÖÜ Straße"), "äöü straße");
+    EXPECT_EQ(AnsiLowerCase("РУССКИЙ Ёж"), "русский ёж");
+    EXPECT_TRUE(AnsiSameText("Русский", "РУССКИЙ"));
+    EXPECT_EQ(AnsiLowerCase("\xff\xc3"), "\xff\xc3"); // not UTF-8: bytes stay
+}
+
+TEST(CollectionTest, IndexOutsideTheItemsRaisesListError)
+{
+    TForm form(nullptr);
+    TStatusBar& bar = *Create<TStatusBar>(&form);
+    for (int i = 0; i < 3; ++i)
+        bar.Panels()->Add()->SetText("p" + std::to_string(i));
+    EXPECT_EQ(bar.Panels()->Items(2)->Text(), "p2");
+    EXPECT_EQ(bar.Panels()->Items(1)->Index(), 1);
+    for (int bad : { 3, 7, -1 }) {
+        try {
+            bar.Panels()->Items(bad);
+            FAIL() << bad;
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(bad) + ")");
+        }
+    }
+}
+
+TEST(SystemTest, PathsAndNumbers)
+{
+    EXPECT_EQ(ExtractFilePath("C:\\Apps\\demo.exe"), "C:\\Apps\\");
+    EXPECT_EQ(ExtractFilePath("C:demo.exe"), "C:");
+    EXPECT_EQ(ExtractFilePath("/usr/bin/demo"), "/usr/bin/");
+    EXPECT_EQ(ExtractFilePath("demo"), "");
+    EXPECT_EQ(StrToIntDef("-12", 1), -12);
+    EXPECT_EQ(StrToIntDef("+3", 1), 3);
+    for (const char* bad : { "", "abc", "12x", " 1", "99999999999" })
+        EXPECT_EQ(StrToIntDef(bad, 1), 1) << bad;
+    EXPECT_EQ(StringReplace("a~~~b~~", "~~", "\r\n"), "a\r\n~b\r\n");
+    EXPECT_FALSE(ParamStr(0).empty());
+}

@@ -1,0 +1,137 @@
+// Platform stand-in: form files. Reads the text form files that the IDE
+// writes (.dfm) into live components and writes them back, keeping every
+// byte of the file that the program did not change.
+//
+//   object MainForm: TMainForm          an object: `object`, `inherited` or
+//     Caption = 'Main'#13#10'window'    `inline`, then "Name: TClass" (the
+//     Font.Charset = RUSSIAN_CHARSET    name may be missing), properties,
+//     Lines.Strings = (                 nested objects and `end`
+//       'first' +
+//       ' line')
+//     Sections = <
+//       item
+//         Text = 'Name'
+//       end>
+//     Glyph.Data = {0A0B0C}
+//   end
+//
+// Reading, in file order: the root is made from the class registry, or as a
+// form of its own class when the registry does not know the class. Every
+// nested object is owned by the root, except that an `inline` frame owns
+// the objects nested in it. A control nested in a windowed control gets it
+// as Parent; a menu item nested in a menu or menu item is added to it.
+// Properties are assigned through their setters; a TStrings property
+// (`X.Strings = (...)`) and a collection (`X = <...>`) are filled in the
+// object the component holds, so their setters do not run. Every new
+// component is in the loading state until its Loaded runs; Loaded runs once
+// for every component after the whole file is read, in file order, the root
+// first. A class nobody registered becomes a generic component (a frame
+// for `inline`) that reports the file's class name and publishes the
+// string-valued properties the file gives it as long strings. Properties
+// nobody publishes (Left, OnClick, Font.Color, ...) are kept as text.
+//
+// Strings: `'...'` with `''` for a quote, `#n` or `#$h` character codes and
+// `+` joining pieces across lines. Bytes inside quotes stay as they are;
+// codes up to 127 are those bytes, higher codes are UTF-16 code units and
+// become UTF-8 (a surrogate pair is joined; an unpaired one is an error).
+//
+// Writing writes the file as read, property by property: a property whose
+// value did not change since the reader assigned it (compared as read back
+// through its getter, so a setter that alters or discards the value does
+// not count as a change) keeps its exact text. A changed value, and a
+// published property the file did not mention whose value changed since
+// reading, is written the way the IDE writes it: strings as quoted runs of
+// printable ASCII with every other character as a #n UTF-16 code, in pieces
+// of at most FormStringPieceLength characters on `+` continuation lines,
+// and in the file's own line break. Components that the file did not
+// contain are never written. A collection whose item count changed is
+// written whole from its items' published properties.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+namespace vcl {
+
+// Deepest nesting a form file may have: an object, a collection item and a
+// parenthesised list each open one level; the root object is level 1.
+inline constexpr int MaxFormNesting = 64;
+// Longest string value, in bytes after decoding and joining its pieces.
+inline constexpr std::size_t MaxFormStringLength = std::size_t(1) << 20;
+// Longest line, in bytes without its line break (and without a leading BOM).
+inline constexpr std::size_t MaxFormLineLength = std::size_t(1) << 16;
+// Characters per piece of a string the writer splits across lines.
+inline constexpr std::size_t FormStringPieceLength = 64;
+
+// A malformed form file, or one that cannot be read, made or written.
+// Message "FILE:LINE:COLUMN: text"; LINE and COLUMN count from 1, columns
+// in bytes. For errors of the whole file (it cannot be opened) Line and
+// Column are 0 and the message is "FILE: text".
+class EFormFileError : public Exception {
+public:
+    EFormFileError(std::string fileName, int line, int column, std::string text);
+
+    const std::string& FileName() const { return FFileName; }
+    int Line() const { return FLine; }
+    int Column() const { return FColumn; }
+    // The message without the location.
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FFileName;
+    int FLine;
+    int FColumn;
+    std::string FText;
+};
+
+struct TFormReadOptions {
+    // Reads the form as the form designer does: the root is set designing
+    // before anything else is made, so every component is designing from
+    // its construction on.
+    bool Designing = false;
+};
+
+// A form file read into components. It owns the root component and so,
+// through the root, every component of the file; they live as long as it.
+// Components read from the file must not be freed before it is.
+class TFormFile {
+public:
+    // Reads the file at `path`. EFormFileError when it cannot be opened, is
+    // malformed, or when making a component, assigning a property or a
+    // Loaded raises (that error's message follows the location).
+    static std::unique_ptr<TFormFile> Load(const std::string& path, const TFormReadOptions& options = {});
+    // Reads `text`; `fileName` only names it in messages and in FileName().
+    static std::unique_ptr<TFormFile> Parse(
+        std::string text, std::string fileName, const TFormReadOptions& options = {});
+
+    ~TFormFile();
+    TFormFile(const TFormFile&) = delete;
+    TFormFile& operator=(const TFormFile&) = delete;
+
+    const std::string& FileName() const;
+    // The text as read.
+    const std::string& Text() const;
+    TComponent* Root() const;
+    // The components made from the file, in file order, the root first.
+    const std::vector<TComponent*>& FileComponents() const;
+    bool IsFromFile(const TComponent* component) const;
+
+    // The form file for the components' current state (see above).
+    // EFormFileError (Line 0) when a changed string is longer than
+    // MaxFormStringLength, since the result could not be read again.
+    std::string Write() const;
+    // Writes Write() to a new file beside `path` and renames it over `path`,
+    // so that `path` is never left half written. EFormFileError on failure.
+    void SaveToFile(const std::string& path) const;
+
+private:
+    struct TImpl;
+    explicit TFormFile(std::unique_ptr<TImpl> impl);
+    std::unique_ptr<TImpl> FImpl;
+};
+
+} // namespace vcl

@@ -1,0 +1,26 @@
+// Platform stand-in: the Forms unit.
+#pragma once
+
+#include "Controls.h"
+
+namespace vcl {
+
+// Caption, Hint, Font. Owns every component of its form file.
+class TForm : public TWinControl {
+    VCL_CLASS(TForm)
+public:
+    using TWinControl::TWinControl;
+};
+
+// An owner of non-visual components that is not a form.
+class TDataModule : public TComponent {
+    VCL_CLASS(TDataModule)
+public:
+    using TComponent::TComponent;
+};
+
+// Enters the platform's own classes into the class registry, so that form
+// files can name them; safe to call more than once.
+void RegisterStandardClasses();
+
+} // namespace vcl

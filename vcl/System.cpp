@@ -1,0 +1,197 @@
+#include "System.h"
+
+#include <charconv>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace vcl {
+
+EListError EListError::IndexOutOfBounds(std::int64_t index)
+{
+    return EListError("List index out of bounds (" + IntToStr(index) + ")");
+}
+
+std::string IntToStr(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+static bool ParseInt32(std::string_view text, std::int32_t& result)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    auto [end, ec] = std::from_chars(first, last, result);
+    return ec == std::errc() && end == last && first != last;
+}
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback)
+{
+    std::int32_t result = 0;
+    return ParseInt32(text, result) ? result : fallback;
+}
+
+std::int32_t StrToInt(std::string_view text)
+{
+    std::int32_t result = 0;
+    if (!ParseInt32(text, result))
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    return result;
+}
+
+namespace {
+
+// Lower-case partner of an upper-case code point in the ranges we fold.
+char32_t LowerCodePoint(char32_t c)
+{
+    if (c >= U'A' && c <= U'Z')
+        return c + 32;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c >= 0x100 && c <= 0x17F && c % 2 == 0 && c != 0x130 && c != 0x138)
+        return c + 1;
+    return c;
+}
+
+// Decodes one two-byte UTF-8 sequence at `i`, or returns false.
+bool DecodeTwoByte(std::string_view s, std::size_t i, char32_t& cp)
+{
+    if (i + 1 >= s.size())
+        return false;
+    unsigned char b0 = s[i], b1 = s[i + 1];
+    if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80)
+        return false;
+    cp = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    return true;
+}
+
+void AppendTwoByte(std::string& out, char32_t cp)
+{
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+}
+
+} // namespace
+
+std::string AnsiLowerCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = text[i];
+        char32_t cp = 0;
+        if (c < 0x80) {
+            out += char(LowerCodePoint(c));
+        } else if (DecodeTwoByte(text, i, cp)) {
+            AppendTwoByte(out, LowerCodePoint(cp));
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b)
+{
+    return AnsiLowerCase(a).compare(AnsiLowerCase(b));
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+    return AnsiLowerCase(a) == AnsiLowerCase(b);
+}
+
+std::string StringReplace(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+bool IsPathDelimiter(char c)
+{
+    return c == '\\' || c == ':' || c == '/';
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsPathDelimiter(path[i - 1]))
+            return std::string(path.substr(0, i));
+    return {};
+}
+
+bool IsNativeAbsolutePath(std::string_view path)
+{
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    return !path.empty() && path.front() == '/';
+#endif
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool FileCreateEmpty(const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    return file.good();
+}
+
+static std::string& ApplicationExeName()
+{
+    static std::string name;
+    return name;
+}
+
+void SetApplicationExeName(std::string path)
+{
+    ApplicationExeName() = std::move(path);
+}
+
+static std::string RunningExecutablePath()
+{
+#if defined(_WIN32)
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, n);
+#else
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+#endif
+}
+
+std::string ParamStr(int index)
+{
+    if (index != 0)
+        return {};
+    if (ApplicationExeName().empty())
+        ApplicationExeName() = RunningExecutablePath();
+    return ApplicationExeName();
+}
+
+} // namespace vcl

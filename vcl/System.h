@@ -1,0 +1,84 @@
+// Platform stand-in: the System unit. Exceptions, string helpers, paths and
+// the running program's identity. Strings are byte strings in the ANSI code
+// page; on POSIX that code page is UTF-8 and bytes pass through unchanged.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+// Root of every error the library raises; carries a message only.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// "List index out of bounds (N)".
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+    static EListError IndexOutOfBounds(std::int64_t index);
+};
+
+// "Invalid class typecast".
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception("Invalid class typecast") {}
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The line break inside a text.
+inline constexpr std::string_view sLineBreak = "\r\n";
+
+std::string IntToStr(std::int64_t value);
+
+// Signed decimal with optional sign; `fallback` when the text is not such a
+// number or does not fit in 32 bits.
+std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
+
+// Signed decimal, raising EConvertError "'TEXT' is not a valid integer value".
+std::int32_t StrToInt(std::string_view text);
+
+// Lower case by the system locale: ASCII letters, and in UTF-8 the upper-case
+// letters of Latin-1, Latin Extended-A, Greek and Cyrillic. Other bytes stay.
+std::string AnsiLowerCase(std::string_view text);
+
+// Compares ignoring case by the system locale (AnsiLowerCase, then code
+// point order): negative, zero or positive.
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// Every occurrence of `from`, scanning left to right, not overlapping.
+std::string StringReplace(std::string_view text, std::string_view from, std::string_view to);
+
+// True for the characters that end the folder part of a path: backslash and
+// colon, and on POSIX also the slash.
+bool IsPathDelimiter(char c);
+
+// Everything up to and including the last path delimiter; empty if none.
+std::string ExtractFilePath(std::string_view path);
+
+// True for a path this platform treats as absolute on its own: on POSIX one
+// that begins with "/", on Windows none beyond the ":\" rule of its callers.
+bool IsNativeAbsolutePath(std::string_view path);
+
+// True when a regular file (not a folder) exists at the path.
+bool FileExists(const std::string& path);
+
+// Creates an empty file (or truncates it) and closes it at once; false on failure.
+bool FileCreateEmpty(const std::string& path);
+
+// ParamStr(0): the full path of the running executable, unless the host set
+// the application's path with SetApplicationExeName. Other indexes: empty.
+std::string ParamStr(int index);
+void SetApplicationExeName(std::string path);
+
+} // namespace vcl
