@@ -1,0 +1,964 @@
+// TIniFile: reading as the profile API reads, byte-preserving batched
+// writing, refusals, and write-back failures.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "vcl/Classes.h"
+#include "vcl/IniFiles.h"
+
+namespace {
+
+using vcl::EIniFileException;
+using vcl::TIniChange;
+using vcl::TIniFile;
+using TKind = TIniChange::TKind;
+using namespace std::string_literals;
+
+static_assert(std::is_base_of_v<vcl::Exception, EIniFileException>);
+
+std::vector<std::string> Lines(const vcl::TStrings& list)
+{
+    return std::vector<std::string>(list.begin(), list.end());
+}
+
+std::vector<std::string> Sections(const TIniFile& ini)
+{
+    vcl::TStringList list;
+    ini.ReadSections(list);
+    return Lines(list);
+}
+
+std::vector<std::string> SectionValues(const TIniFile& ini, const std::string& section)
+{
+    vcl::TStringList list;
+    ini.ReadSectionValues(section, list);
+    return Lines(list);
+}
+
+// UTF-16LE bytes with a BOM, for files written by Windows tools.
+std::string Utf16LeFile(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Numbered(char prefix, int i)
+{
+    std::string name(1, prefix);
+    name += std::to_string(i);
+    return name;
+}
+
+bool RunsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+struct TFileIdentity {
+    ino_t Inode = 0;
+    std::filesystem::file_time_type Time;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+TFileIdentity Identity(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return { st.st_ino, std::filesystem::last_write_time(path) };
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Splits bytes into lines, each with its line end, the way the file holds them.
+std::vector<std::string> PhysicalLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        line += bytes[i];
+        bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (crlf)
+            line += bytes[++i];
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+struct TOp {
+    TKind Kind;
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
+
+TOp Write(std::string s, std::string k, std::string v)
+{
+    return { TKind::WriteString, std::move(s), std::move(k), std::move(v) };
+}
+TOp Delete(std::string s, std::string k)
+{
+    return { TKind::DeleteKey, std::move(s), std::move(k), {} };
+}
+TOp Erase(std::string s)
+{
+    return { TKind::EraseSection, std::move(s), {}, {} };
+}
+
+void Apply(TIniFile& ini, const std::vector<TOp>& ops)
+{
+    for (const TOp& op : ops) {
+        switch (op.Kind) {
+        case TKind::WriteString:
+            ini.WriteString(op.Section, op.Key, op.Value);
+            break;
+        case TKind::DeleteKey:
+            ini.DeleteKey(op.Section, op.Key);
+            break;
+        case TKind::EraseSection:
+            ini.EraseSection(op.Section);
+            break;
+        }
+    }
+}
+
+// Table rows show as their names in test output.
+template <class TCase>
+    requires requires(const TCase& c) { c.Name; }
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class IniFileTest : public testing::Test {
+protected:
+    std::string Path(const std::string& name = "lang.ini") const { return Dir.File(name); }
+    std::string Put(const std::string& bytes, const std::string& name = "lang.ini") const
+    {
+        xkttest::WriteFile(Path(name), bytes);
+        return Path(name);
+    }
+
+    xkttest::TTempDir Dir;
+};
+
+// --- Reading ---------------------------------------------------------------
+
+struct TReadCase {
+    const char* Name;
+    std::string File;
+    std::string Section;
+    std::string Key;
+    std::optional<std::string> Value; // nullopt: absent
+};
+
+const TReadCase ReadCases[] = {
+    { "AsciiCaseFolds", "[MySec]\r\nMyKey=V\r\n", "mYsEc", "MYKEY", "V" },
+    { "NonAsciiDoesNotFold", "[\xC3\x84]\r\nk=1\r\n", "\xC3\xA4", "k", std::nullopt },
+    { "BlanksAndTabsTrimmed", "[ \tS x\t ]\r\n \tk y \t= \tv  v \t\r\n", "S x", "k y", "v  v" },
+    { "ArgumentsTrimmed", "[s]\r\nk=v\r\n", " s\t", "\tk ", "v" },
+    { "VerticalTabIsNotABlank", "[s]\r\nk=\x0Bv\x0B\r\n", "s", "k", "\x0Bv\x0B" },
+    { "JunkAfterHeaderIgnored", "[h]=x\r\nk=1\r\n", "h", "k", "1" },
+    { "NameRunsToLastBracket", "[a]b] c\r\nk=1\r\n", "a]b", "k", "1" },
+    { "BracketWithoutCloseIsAnEntry", "[a]\r\n[b=2\r\n", "a", "[b", "2" },
+    { "BracketWithoutCloseOpensNothing", "[a]\r\n[b\r\nk=1\r\n", "a", "k", "1" },
+    { "EmptyHeaderIsUnreachable", "[]\r\nk=1\r\n", "", "k", std::nullopt },
+    { "FirstEqualsSplits", "[s]\r\nk=a=b\r\n", "s", "k", "a=b" },
+    { "NoInlineComments", "[s]\r\nk=x ; y # z\r\n", "s", "k", "x ; y # z" },
+    { "SemicolonLineIsAComment", "[s]\r\n  ;k=1\r\n", "s", ";k", std::nullopt },
+    { "HashIsNotAComment", "[s]\r\n#k=1\r\n", "s", "#k", "1" },
+    { "LineWithoutEqualsIsNoEntry", "[s]\r\nx\r\nx=5\r\n", "s", "x", "5" },
+    { "LinesBeforeFirstHeader", "k=1\r\n[s]\r\n", "", "k", "1" },
+    { "EmptyKey", "[s]\r\n = x\r\n", "s", "", "x" },
+    { "OuterQuotesStripped", "[s]\r\nk=  \"  v  \"  \r\n", "s", "k", "  v  " },
+    { "SingleQuotesStripped", "[s]\r\nk='v'\r\n", "s", "k", "v" },
+    { "OnlyOnePairStripped", "[s]\r\nk=\"a\" \"b\"\r\n", "s", "k", "a\" \"b" },
+    { "MixedQuotesKept", "[s]\r\nk=\"x'\r\n", "s", "k", "\"x'" },
+    { "LoneQuoteKept", "[s]\r\nk=\"\r\n", "s", "k", "\"" },
+    { "QuotesInNamesKept", "[\"s\"]\r\n'k'=1\r\n", "\"s\"", "'k'", "1" },
+    { "FirstDuplicateKeyWins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "1" },
+    { "FirstDuplicateSectionWins", "[s]\r\nk=1\r\n[S]\r\nk=2\r\nj=3\r\n", "s", "j", std::nullopt },
+    { "CrLineEnds", "[s]\rk=v\rj=w\r", "s", "j", "w" },
+    { "LfLineEnds", "[s]\nk=v\nj=w\n", "s", "j", "w" },
+    { "NoFinalLineEnd", "[s]\r\nk=v", "s", "k", "v" },
+    { "Utf8BomSkipped", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "v" },
+    { "Utf16LeReadAsUtf8", Utf16LeFile(u"[S\u00e9]\r\nk=\u20ac \U0001F600\r\n"), "S\xC3\xA9", "k",
+        "\xE2\x82\xAC \xF0\x9F\x98\x80" },
+    { "Utf16LeOddLastByteIgnored", Utf16LeFile(u"[s]\r\nk=v\r\n") + "x", "s", "k", "v" },
+    { "HighBytesAndControlsKept", "[s]\r\nk=\x80\xFF\x01\x7F\r\n", "s", "k", "\x80\xFF\x01\x7F" },
+    { "NulCutsAfterTrimming", "[s]\r\nk=ab \0cd \r\n"s, "s", "k", "ab " },
+    { "NulCutsBeforeQuotes", "[s]\r\nk=\"ab\0cd\"\r\n"s, "s", "k", "\"ab" },
+    { "NoLineLengthLimit", "[s]\r\nk=" + std::string(100000, 'x') + "\r\n", "s", "k", std::string(100000, 'x') },
+};
+
+class IniRead : public IniFileTest, public testing::WithParamInterface<TReadCase> {};
+
+TEST_P(IniRead, FindsWhatTheRuleSays)
+{
+    const TReadCase& c = GetParam();
+    TIniFile ini(Put(c.File));
+    EXPECT_EQ(ini.ValueExists(c.Section, c.Key), c.Value.has_value());
+    EXPECT_EQ(ini.ReadString(c.Section, c.Key, "<absent>"), c.Value.value_or("<absent>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, testing::ValuesIn(ReadCases),
+    [](const testing::TestParamInfo<TReadCase>& info) { return std::string(info.param.Name); });
+
+struct TListCase {
+    const char* Name;
+    std::string File;
+    std::vector<std::string> Sections;
+    std::string Section;
+    std::vector<std::string> Values;
+};
+
+const TListCase ListCases[] = {
+    { "FileOrderEachOnceFirstSpelling", "[b]\r\n[Main]\r\nk=1\r\n[a]\r\n[MAIN]\r\nk=2\r\nj=3\r\n[main]\r\n",
+        { "b", "Main", "a" }, "main", { "k=1" } },
+    { "PreHeaderAndEmptyNamesNotListed", "pre=1\r\n[]\r\nx=1\r\n[ ]\r\n[s]\r\n", { "s" }, "", { "pre=1" } },
+    { "KeysTrimmedValuesOfFirstEntry", "[s]\r\n  Key =a\r\nKEY= b\r\nkey\t=c\r\n", { "s" }, "s",
+        { "Key=a", "KEY=a", "key=a" } },
+    { "EmptyKeysAreEntries", "[e]\r\n=x\r\n = y\r\nk=v\r\n", { "e" }, "e", { "=x", "=x", "k=v" } },
+    { "CommentsBlanksAndPlainLinesSkipped", "[s]\r\n;c=1\r\n\r\n  \t\r\nplain\r\nk=v\r\n", { "s" }, "s",
+        { "k=v" } },
+    { "MissingSectionIsEmpty", "[s]\r\nk=v\r\n", { "s" }, "t", {} },
+};
+
+class IniList : public IniFileTest, public testing::WithParamInterface<TListCase> {};
+
+TEST_P(IniList, ListsSectionsAndValues)
+{
+    const TListCase& c = GetParam();
+    TIniFile ini(Put(c.File));
+    EXPECT_EQ(Sections(ini), c.Sections);
+    EXPECT_EQ(SectionValues(ini, c.Section), c.Values);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniList, testing::ValuesIn(ListCases),
+    [](const testing::TestParamInfo<TListCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(IniFileTest, ListsClearTheirTarget)
+{
+    TIniFile ini(Put("[s]\r\nk=v\r\n"));
+    vcl::TStringList list;
+    list.Add("stale");
+    ini.ReadSections(list);
+    EXPECT_EQ(Lines(list), std::vector<std::string> { "s" });
+    list.Add("stale");
+    ini.ReadSectionValues("nosuch", list);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(IniFileTest, MissingFileFolderAndEmptyPathReadAsEmpty)
+{
+    std::filesystem::create_directory(Dir.Path / "folder");
+    const std::string paths[] = { Path("missing.ini"), Path("folder"), "", Path("missing/x.ini") };
+    for (const std::string& path : paths) {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.FileName(), path);
+        EXPECT_TRUE(Sections(ini).empty()) << path;
+        EXPECT_TRUE(SectionValues(ini, "").empty()) << path;
+        EXPECT_EQ(ini.ReadString("s", "k", "def"), "def") << path;
+        EXPECT_FALSE(ini.ValueExists("", "")) << path;
+    }
+}
+
+TEST_F(IniFileTest, UnreadableFileRaises)
+{
+    const std::string fifo = Path("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        TIniFile ini(fifo);
+        FAIL() << "a FIFO was read";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to read " + fifo + ": not a regular file");
+    }
+    if (RunsAsRoot())
+        GTEST_SKIP() << "runs as root, where permission bits do not stop reading; the FIFO covered the error";
+    const std::string locked = Put("[s]\r\nk=v\r\n", "locked.ini");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    try {
+        TIniFile ini(locked);
+        FAIL() << "an unreadable file was read";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to read " + locked + ": " + std::generic_category().message(EACCES));
+    }
+}
+
+TEST_F(IniFileTest, ReadsSeePendingChanges)
+{
+    TIniFile ini(Put("[a]\r\nx=1\r\n[b]\r\ny=2\r\n"));
+    ini.WriteString("a", "x", "changed");
+    ini.WriteString("c", "z", "new");
+    ini.EraseSection("b");
+    ini.DeleteKey("a", "missing");
+    EXPECT_EQ(ini.ReadString("a", "x", ""), "changed");
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ(SectionValues(ini, "c"), std::vector<std::string> { "z=new" });
+    EXPECT_FALSE(ini.ValueExists("b", "y"));
+    ini.DeleteKey("a", "x");
+    EXPECT_FALSE(ini.ValueExists("a", "x"));
+    EXPECT_TRUE(SectionValues(ini, "a").empty());
+}
+
+// --- Writing ---------------------------------------------------------------
+
+struct TWriteCase {
+    const char* Name;
+    std::optional<std::string> Before; // nullopt: no file yet
+    std::vector<TOp> Ops;
+    std::string After;
+};
+
+const TWriteCase WriteCases[] = {
+    { "UpdateKeepsPlaceSpellingAndSpacing", "; top\r\n[Main]\r\nFirst = old value \r\nSecond=2\r\n",
+        { Write("main", "FIRST", "new") }, "; top\r\n[Main]\r\nFirst = new\r\nSecond=2\r\n" },
+    { "NewKeyAfterLastEntry", "[a]\r\nx=1\r\n; note\r\n\r\n[b]\r\ny=2\r\n", { Write("a", "z", "3") },
+        "[a]\r\nx=1\r\nz=3\r\n; note\r\n\r\n[b]\r\ny=2\r\n" },
+    { "NewKeysKeepTheirOrder", "[a]\r\n\r\n", { Write("a", "k1", "1"), Write("a", "k2", "2") },
+        "[a]\r\nk1=1\r\nk2=2\r\n\r\n" },
+    { "NewKeyInSectionWithoutEntries", "[a]\r\n; only a comment\r\n[b]\r\n", { Write("a", "k", "v") },
+        "[a]\r\nk=v\r\n; only a comment\r\n[b]\r\n" },
+    { "NewSectionAtEndWithoutBlankLine", "[a]\r\nx=1\r\n\r\n", { Write("n", "k", "v"), Write("n", "j", "w") },
+        "[a]\r\nx=1\r\n\r\n[n]\r\nk=v\r\nj=w\r\n" },
+    { "NewFileUsesCrLf", std::nullopt, { Write("s", "k", "v") }, "[s]\r\nk=v\r\n" },
+    { "LfFileKeepsLf", "[a]\nx=1\n", { Write("a", "y", "2"), Write("b", "k", "v") }, "[a]\nx=1\ny=2\n[b]\nk=v\n" },
+    { "CrFileKeepsCr", "[a]\rx=1\r", { Write("a", "y", "2") }, "[a]\rx=1\ry=2\r" },
+    { "FirstLineEndIsTheFilesLineEnd", "[a]\nx=1\r\n", { Write("a", "y", "2") }, "[a]\nx=1\r\ny=2\n" },
+    { "LastLineGetsALineEndWhenFollowed", "[a]\r\nx=1", { Write("a", "y", "2") }, "[a]\r\nx=1\r\ny=2\r\n" },
+    { "LastLineUpdatedKeepsNoLineEnd", "[a]\r\nx=1", { Write("a", "x", "2") }, "[a]\r\nx=2" },
+    { "LastHeaderGetsALineEndWhenFollowed", "[a]\r\n[b]", { Write("b", "k", "v") }, "[a]\r\n[b]\r\nk=v\r\n" },
+    { "Utf8BomKept", "\xEF\xBB\xBF[a]\r\nx=1\r\n", { Write("a", "x", "2") }, "\xEF\xBB\xBF[a]\r\nx=2\r\n" },
+    { "Utf16LeKept", Utf16LeFile(u"[s]\r\nk=\u00e9\r\n"),
+        { Write("s", "k", "\xE2\x82\xAC"), Write("s", "n", "\xF0\x9F\x98\x80") },
+        Utf16LeFile(u"[s]\r\nk=\u20ac\r\nn=\U0001F600\r\n") },
+    { "SectionMatchedIgnoringCase", "[Main]\r\nkey=1\r\n", { Write("MAIN", "KEY", "2") }, "[Main]\r\nkey=2\r\n" },
+    { "NamesWrittenTrimmed", std::nullopt, { Write(" s\t", "\tk ", "v") }, "[s]\r\nk=v\r\n" },
+    { "ValuesQuotedWhereReadingWouldChangeThem", "[s]\r\n",
+        { Write("s", "a", " lead"), Write("s", "b", "trail\t"), Write("s", "c", "\"q\""), Write("s", "d", "'q'"),
+            Write("s", "e", "\"x'"), Write("s", "f", "\""), Write("s", "g", ""), Write("s", "h", "a \"b\" c"),
+            Write("s", "i", "  ") },
+        "[s]\r\na=\" lead\"\r\nb=\"trail\t\"\r\nc=\"\"q\"\"\r\nd=\"'q'\"\r\ne=\"x'\r\nf=\"\r\ng=\r\n"
+        "h=a \"b\" c\r\ni=\"  \"\r\n" },
+    { "DuplicateKeyUpdatesFirst", "[s]\r\nk=1\r\nk=2\r\n", { Write("s", "k", "3") }, "[s]\r\nk=3\r\nk=2\r\n" },
+    { "DuplicateSectionFirstGetsKey", "[s]\r\na=1\r\n[t]\r\n[S]\r\nb=2\r\n", { Write("s", "c", "3") },
+        "[s]\r\na=1\r\nc=3\r\n[t]\r\n[S]\r\nb=2\r\n" },
+    { "UpdateDropsTextAfterNul", "[s]\r\nk=ab\0cd\r\n"s, { Write("s", "k", "x") }, "[s]\r\nk=x\r\n" },
+    { "DeleteKeyRemovesItsLine", "[s]\r\na=1\r\nb=2\r\n; c\r\n", { Delete("s", "A") }, "[s]\r\nb=2\r\n; c\r\n" },
+    { "DeleteKeyRemovesEveryEntryOfIt", "[s]\r\nk=1\r\nj=0\r\n K =2\r\n[t]\r\nk=3\r\n", { Delete("s", "k") },
+        "[s]\r\nj=0\r\n[t]\r\nk=3\r\n" },
+    { "DeleteLastLineWithoutLineEnd", "[s]\r\na=1\r\nb=2", { Delete("s", "b") }, "[s]\r\na=1\r\n" },
+    { "NewKeyAfterDeletionGoesAfterLastLiveEntry", "[s]\r\na=1\r\n; about b\r\nb=2\r\n",
+        { Delete("s", "b"), Write("s", "c", "3") }, "[s]\r\na=1\r\nc=3\r\n; about b\r\n" },
+    { "EraseRemovesEveryOccurrence", "[a]\r\nx=1\r\n; about b\r\n[b]\r\ny=2\r\n\r\n[A]\r\nz=3\r\n[c]\r\n",
+        { Erase("a") }, "[b]\r\ny=2\r\n\r\n[c]\r\n" },
+    { "EraseThenWriteAddsAtEnd", "[a]\r\nx=1\r\n[b]\r\n", { Erase("a"), Write("a", "y", "2") },
+        "[b]\r\n[a]\r\ny=2\r\n" },
+    { "EraseLinesBeforeFirstHeader", "k=1\r\n; c\r\n[s]\r\n", { Erase("") }, "[s]\r\n" },
+    { "WriteBeforeFirstHeader", "[s]\r\n", { Write("", "k", "1") }, "k=1\r\n[s]\r\n" },
+    { "WriteBeforeFirstHeaderAfterBom", "\xEF\xBB\xBF[s]\r\n", { Write("", "k", "1") },
+        "\xEF\xBB\xBFk=1\r\n[s]\r\n" },
+};
+
+class IniWrite : public IniFileTest, public testing::WithParamInterface<TWriteCase> {};
+
+TEST_P(IniWrite, ChangesOnlyWhatTheOperationsSay)
+{
+    const TWriteCase& c = GetParam();
+    const std::string path = Path();
+    if (c.Before)
+        Put(*c.Before);
+    TIniFile ini(path);
+    Apply(ini, c.Ops);
+    EXPECT_TRUE(ini.Modified());
+    if (c.Before) {
+        EXPECT_EQ(xkttest::ReadFile(path), *c.Before) << "written before UpdateFile";
+    }
+    ini.UpdateFile();
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_EQ(xkttest::ReadFile(path), c.After);
+    EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "lang.ini" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, testing::ValuesIn(WriteCases),
+    [](const testing::TestParamInfo<TWriteCase>& info) { return std::string(info.param.Name); });
+
+struct TNoChangeCase {
+    const char* Name;
+    std::vector<TOp> Ops;
+};
+
+const TNoChangeCase NoChangeCases[] = {
+    { "SameValue", { Write("S", "K", "v") } },
+    { "SameValueAsReadThroughQuotes", { Write("s", "q", " v") } },
+    { "DeleteMissingKey", { Delete("s", "nokey") } },
+    { "DeleteInMissingSection", { Delete("nosection", "k") } },
+    { "EraseMissingSection", { Erase("nosection") } },
+    { "EraseNothingBeforeFirstHeader", { Erase("") } },
+};
+
+class IniNoChange : public IniFileTest, public testing::WithParamInterface<TNoChangeCase> {};
+
+TEST_P(IniNoChange, DoesNotRewriteTheFile)
+{
+    const std::string bytes = "[s]\r\nk = v \r\nq=\" v\"\r\n";
+    const std::string path = Put(bytes);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    const TFileIdentity before = Identity(path);
+    TIniFile ini(path);
+    Apply(ini, GetParam().Ops);
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_TRUE(ini.PendingChanges().empty());
+    ini.UpdateFile();
+    EXPECT_EQ(xkttest::ReadFile(path), bytes);
+    EXPECT_TRUE(Identity(path) == before) << "the file was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniNoChange, testing::ValuesIn(NoChangeCases),
+    [](const testing::TestParamInfo<TNoChangeCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(IniFileTest, NoChangeOnMissingFileCreatesNothing)
+{
+    TIniFile ini(Path());
+    ini.DeleteKey("s", "k");
+    ini.EraseSection("s");
+    ini.UpdateFile();
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(IniFileTest, ValuesReadBackAsWritten)
+{
+    const std::string values[] = { "", " ", "\t", "  lead", "trail  ", " both ", "\"", "\"\"", "''", "\"a\"",
+        "'a'", "\"a' ", "\"a\" \"b\"", "a=b", "; not a comment", "[not a header]", "x ; y", "\x80\xFF\x01",
+        std::string(70000, 'v') };
+    for (const std::string& value : values) {
+        const std::string path = Path();
+        std::filesystem::remove(path);
+        {
+            TIniFile ini(path);
+            ini.WriteString("s", "k", value);
+            ini.WriteString("s", "after", "1");
+            ini.UpdateFile();
+        }
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("s", "k", "<absent>"), value) << xkttest::ReadFile(path);
+        EXPECT_EQ(SectionValues(ini, "s"), (std::vector<std::string> { "k=" + value, "after=1" }));
+    }
+}
+
+TEST_F(IniFileTest, PendingChangesAreRecordedAsOperations)
+{
+    TIniFile ini(Put("[s]\r\nk=1\r\n[t]\r\n"));
+    ini.WriteString(" s ", "k", "2");
+    ini.WriteString("s", "k", "2");
+    ini.DeleteKey("s", "missing");
+    ini.WriteString("n", " j\t", "x");
+    ini.DeleteKey("S", "J");
+    ini.DeleteKey("n", "j");
+    ini.EraseSection("\tt");
+    ini.EraseSection("t");
+    const std::vector<TIniChange>& changes = ini.PendingChanges();
+    ASSERT_EQ(changes.size(), 4u);
+    auto same = [](const TIniChange& c, TKind kind, const char* s, const char* k, const char* v) {
+        return c.Kind == kind && c.Section == s && c.Key == k && c.Value == v;
+    };
+    EXPECT_TRUE(same(changes[0], TKind::WriteString, "s", "k", "2"));
+    EXPECT_TRUE(same(changes[1], TKind::WriteString, "n", "j", "x"));
+    EXPECT_TRUE(same(changes[2], TKind::DeleteKey, "n", "j", ""));
+    EXPECT_TRUE(same(changes[3], TKind::EraseSection, "t", "", ""));
+}
+
+TEST_F(IniFileTest, DestructorNeverWrites)
+{
+    const std::string path = Put("[s]\r\nk=1\r\n");
+    {
+        TIniFile ini(path);
+        ini.WriteString("s", "k", "2");
+        ini.EraseSection("s");
+    }
+    EXPECT_EQ(xkttest::ReadFile(path), "[s]\r\nk=1\r\n");
+}
+
+TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
+{
+    const std::string path = Put("[keep]\r\nk=1\r\n");
+    auto section = [](int i) { return Numbered('s', i % 10); };
+    TIniFile ini(path);
+    for (int i = 0; i < 10000; ++i)
+        ini.WriteString(section(i), Numbered('k', i), std::to_string(i));
+    for (int i = 0; i < 10000; i += 2)
+        ini.DeleteKey(section(i), Numbered('k', i));
+    EXPECT_EQ(ini.PendingChanges().size(), 15000u);
+    EXPECT_EQ(xkttest::ReadFile(path), "[keep]\r\nk=1\r\n");
+    ini.UpdateFile();
+    TIniFile reread(path);
+    EXPECT_EQ(Sections(reread).size(), 11u);
+    for (int i = 0; i < 10000; ++i)
+        EXPECT_EQ(reread.ReadString(section(i), Numbered('k', i), "<absent>"), i % 2 ? std::to_string(i) : "<absent>");
+    EXPECT_EQ(SectionValues(reread, "s1").size(), 1000u);
+}
+
+TEST_F(IniFileTest, PermissionBitsKept)
+{
+    const std::string path = Put("[s]\r\nk=1\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+            | std::filesystem::perms::others_read);
+    TIniFile ini(path);
+    ini.WriteString("s", "k", "2");
+    ini.UpdateFile();
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::others_read);
+}
+
+TEST_F(IniFileTest, NewFileGetsTheUsualPermissions)
+{
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    TIniFile ini(Path());
+    ini.WriteString("s", "k", "1");
+    ini.UpdateFile();
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+}
+
+TEST_F(IniFileTest, WritesThroughASymbolicLink)
+{
+    const std::string target = Put("[s]\r\nk=1\r\n", "target.ini");
+    std::filesystem::create_symlink(target, Path("link.ini"));
+    TIniFile ini(Path("link.ini"));
+    ini.WriteString("s", "k", "2");
+    ini.UpdateFile();
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
+    EXPECT_EQ(xkttest::ReadFile(target), "[s]\r\nk=2\r\n");
+}
+
+// --- Byte round trip ---------------------------------------------------------
+
+// Everything a hand-edited file may hold: a BOM, comments, blank lines,
+// odd spacing, mixed line ends, duplicates, junk lines, no final line end.
+const std::string HandEditedFile = "\xEF\xBB\xBF; Language file\r\n"
+                                   "top = 1\r\n"
+                                   "\r\n"
+                                   "[English.MainForm]\n"
+                                   "  MainForm.C = Editor  \r\n"
+                                   "OpenButton.C=Open|0\r"
+                                   "; a comment\r\n"
+                                   "   \t\r\n"
+                                   "not an entry\r\n"
+                                   "OpenButton.C=shadowed\r\n"
+                                   "InfoLabel.C=\"  quoted  \"\r\n"
+                                   "[ German.MainForm ]   junk\r\n"
+                                   "MainForm.C=Editor\r\n"
+                                   "[english.mainform]\r\n"
+                                   "late=1\r\n"
+                                   "[]\r\n"
+                                   "hidden=1\r\n"
+                                   "[Last]\r\n"
+                                   "k=v";
+
+TEST_F(IniFileTest, ReadingAndWritingBackKeepsEveryByte)
+{
+    const std::string path = Put(HandEditedFile);
+    const TFileIdentity before = Identity(path);
+    {
+        TIniFile ini(path);
+        for (const std::string& section : Sections(ini))
+            SectionValues(ini, section);
+        EXPECT_FALSE(ini.Modified());
+        ini.UpdateFile();
+    }
+    EXPECT_TRUE(Identity(path) == before);
+
+    TIniFile ini(path);
+    for (const std::string& section : Sections(ini)) {
+        ini.WriteString(section, "added", "x");
+        ini.DeleteKey(section, "added");
+    }
+    ini.WriteString("", "added", "x");
+    ini.DeleteKey("", "added");
+    ASSERT_TRUE(ini.Modified());
+    ini.UpdateFile();
+    EXPECT_FALSE(Identity(path).Inode == before.Inode) << "the file was not written back";
+    EXPECT_EQ(xkttest::ReadFile(path), HandEditedFile);
+}
+
+// A UTF-16LE file of Latin-1 text as one byte per character, so that its
+// lines can be compared like those of any other file.
+std::string Narrowed(const std::string& bytes)
+{
+    if (!bytes.starts_with("\xFF\xFE"))
+        return bytes;
+    std::string narrow;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        EXPECT_EQ(bytes[i + 1], '\0') << "not Latin-1 text at byte " << i;
+        narrow += bytes[i];
+    }
+    return narrow;
+}
+
+struct TOneKeyCase {
+    const char* Name;
+    std::string File;
+    std::string Section;
+    std::string Key;
+    std::string Value;
+    std::string ChangedLine; // narrowed
+};
+
+const TOneKeyCase OneKeyCases[] = {
+    { "Utf8", HandEditedFile, "ENGLISH.MAINFORM", "openbutton.c", "Open|204", "OpenButton.C=Open|204\r" },
+    { "FirstOfDuplicates", HandEditedFile, "English.MainForm", "MainForm.C", "Ed",
+        "  MainForm.C = Ed\r\n" },
+    { "LastLine", HandEditedFile, "last", "K", "w", "k=w" },
+    { "Utf16Le", Utf16LeFile(u"; c\r\n[s]\r\n a = 1\r\nb=2\r\n\r\n[t]\r\nc=3"), "s", "a", "\xC3\xA9",
+        " a = \xE9\r\n" },
+};
+
+class IniOneKey : public IniFileTest, public testing::WithParamInterface<TOneKeyCase> {};
+
+TEST_P(IniOneKey, ChangesOnlyThatLine)
+{
+    const TOneKeyCase& c = GetParam();
+    const std::string path = Put(c.File);
+    TIniFile ini(path);
+    ini.WriteString(c.Section, c.Key, c.Value);
+    ini.UpdateFile();
+    const std::string after = xkttest::ReadFile(path);
+    EXPECT_EQ(after.substr(0, 3), c.File.substr(0, 3)) << "the BOM";
+    std::vector<std::string> old = PhysicalLines(Narrowed(c.File)), now = PhysicalLines(Narrowed(after));
+    ASSERT_EQ(old.size(), now.size()) << after;
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (old[i] != now[i])
+            differing.push_back(i);
+    ASSERT_EQ(differing.size(), 1u) << after;
+    std::string changed = now[differing[0]];
+    if (differing[0] == 0 && c.File.starts_with("\xEF\xBB\xBF"))
+        changed.erase(0, 3);
+    EXPECT_EQ(changed, c.ChangedLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTrip, IniOneKey, testing::ValuesIn(OneKeyCases),
+    [](const testing::TestParamInfo<TOneKeyCase>& info) { return std::string(info.param.Name); });
+
+// --- Refusals ----------------------------------------------------------------
+
+struct TRefusalCase {
+    const char* Name;
+    std::string Section;
+    std::string Key;
+    std::string Value;
+    std::string Shown; // section and key as the message shows them
+    std::string Reason;
+};
+
+const TRefusalCase RefusalCases[] = {
+    { "SectionWithCr", "a\rb", "k", "v", "[a\\rb], key \"k\"", "the section name contains a line break" },
+    { "SectionWithLf", "a\nb", "k", "v", "[a\\nb], key \"k\"", "the section name contains a line break" },
+    { "SectionWithNul", "a\0b"s, "k", "v", "[a\\0b], key \"k\"", "the section name contains a NUL byte" },
+    { "KeyWithCr", "s", "k\r", "v", "[s], key \"k\\r\"", "the key contains a line break" },
+    { "KeyWithLf", "s", "\nk", "v", "[s], key \"\\nk\"", "the key contains a line break" },
+    { "KeyWithNul", "s", "k\0"s, "v", "[s], key \"k\\0\"", "the key contains a NUL byte" },
+    { "ValueWithCr", "s", "k", "a\rb", "[s], key \"k\"", "the value contains a line break" },
+    { "ValueWithLf", "s", "k", "a\r\nb", "[s], key \"k\"", "the value contains a line break" },
+    { "ValueWithNul", "s", "k", "a\0b"s, "[s], key \"k\"", "the value contains a NUL byte" },
+    { "KeyBeginsWithBracket", "s", "[x]", "v", "[s], key \"[x]\"", "the key begins with \"[\"" },
+    { "KeyBeginsWithSemicolon", "s", ";k", "v", "[s], key \";k\"", "the key begins with \";\"" },
+    { "KeyBeginsWithSemicolonAfterBlanks", "s", " \t;k", "v", "[s], key \";k\"", "the key begins with \";\"" },
+    { "KeyWithEquals", "s", "a=b", "v", "[s], key \"a=b\"", "the key contains \"=\"" },
+};
+
+class IniRefusal : public IniFileTest, public testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(IniRefusal, RaisesAndChangesNothing)
+{
+    const TRefusalCase& c = GetParam();
+    const std::string bytes = "[s]\r\nk=1\r\n";
+    const std::string path = Put(bytes);
+    TIniFile ini(path);
+    try {
+        ini.WriteString(c.Section, c.Key, c.Value);
+        FAIL() << "accepted";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Cannot write section " + c.Shown + " to " + path + ": " + c.Reason);
+    }
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
+    EXPECT_EQ(Sections(ini), std::vector<std::string> { "s" });
+    ini.UpdateFile();
+    EXPECT_EQ(xkttest::ReadFile(path), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniRefusal, testing::ValuesIn(RefusalCases),
+    [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(IniFileTest, Utf16FileRefusesTextThatIsNotUtf8)
+{
+    const std::string path = Put(Utf16LeFile(u"[s]\r\nk=1\r\n"));
+    TIniFile ini(path);
+    ini.WriteString("s", "k", "\xC3\xA9");
+    EXPECT_THROW(ini.WriteString("s", "k", "\xE9"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("s\xFF", "k", "v"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("s", "\xED\xA0\x80", "v"), EIniFileException) << "a lone surrogate";
+    EXPECT_EQ(ini.PendingChanges().size(), 1u);
+    ini.UpdateFile();
+    EXPECT_EQ(xkttest::ReadFile(path), Utf16LeFile(u"[s]\r\nk=\u00e9\r\n"));
+}
+
+TEST_F(IniFileTest, RefusalKeepsEarlierChanges)
+{
+    const std::string path = Put("[s]\r\nk=1\r\n");
+    TIniFile ini(path);
+    ini.WriteString("s", "k", "2");
+    EXPECT_THROW(ini.WriteString("s", "bad=key", "3"), EIniFileException);
+    ini.UpdateFile();
+    EXPECT_EQ(xkttest::ReadFile(path), "[s]\r\nk=2\r\n");
+}
+
+// --- Write-back failures -----------------------------------------------------
+
+// Lowers the file-size limit, which stops every writer, root too, with EFBIG.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        FSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FOld {};
+    void (*FOldHandler)(int) = nullptr;
+    bool FSet = false;
+};
+
+constexpr rlim_t SizeLimit = 4096;
+const std::string BigValue(3 * SizeLimit, 'v');
+
+struct TFailureCase {
+    const char* Name;
+    bool NeedsPermissionBits; // root writes anyway
+    int Error;
+    // Prepares the folder and returns the path to write to.
+    std::function<std::string(const xkttest::TTempDir&)> Prepare;
+    std::string Value = "2";
+    bool LimitFileSize = false;
+};
+
+const TFailureCase FailureCases[] = {
+    { "MissingFolder", false, ENOENT, [](const xkttest::TTempDir& d) { return d.File("missing/lang.ini"); } },
+    { "FolderIsAFile", false, ENOTDIR,
+        [](const xkttest::TTempDir& d) {
+            xkttest::WriteFile(d.File("plain"), "x");
+            return d.File("plain/lang.ini");
+        } },
+    { "FileIsAFolder", false, EISDIR,
+        [](const xkttest::TTempDir& d) {
+            std::filesystem::create_directory(d.File("lang.ini"));
+            return d.File("lang.ini");
+        } },
+    { "FileTooLarge", false, EFBIG,
+        [](const xkttest::TTempDir& d) {
+            xkttest::WriteFile(d.File("lang.ini"), "[s]\r\nk=1\r\n");
+            return d.File("lang.ini");
+        },
+        BigValue, true },
+    { "ReadOnlyFile", true, EACCES,
+        [](const xkttest::TTempDir& d) {
+            xkttest::WriteFile(d.File("lang.ini"), "[s]\r\nk=1\r\n");
+            std::filesystem::permissions(d.File("lang.ini"), std::filesystem::perms::owner_read);
+            return d.File("lang.ini");
+        } },
+    { "ReadOnlyFolder", true, EACCES,
+        [](const xkttest::TTempDir& d) {
+            std::filesystem::create_directory(d.File("ro"));
+            xkttest::WriteFile(d.File("ro/lang.ini"), "[s]\r\nk=1\r\n");
+            std::filesystem::permissions(
+                d.File("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            return d.File("ro/lang.ini");
+        } },
+};
+
+class IniWriteFailure : public IniFileTest, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
+{
+    const TFailureCase& c = GetParam();
+    if (c.NeedsPermissionBits && RunsAsRoot())
+        GTEST_SKIP() << "runs as root, where permission bits do not stop writes; the rows without them cover "
+                        "the same failure path";
+    const std::string path = c.Prepare(Dir);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const bool folderExists = std::filesystem::is_directory(folder);
+    const std::vector<std::string> entries = folderExists ? FolderEntries(folder) : std::vector<std::string> {};
+    const std::string before = std::filesystem::is_regular_file(path) ? xkttest::ReadFile(path) : "";
+
+    TIniFile ini(path);
+    ini.WriteString("s", "k", c.Value);
+    std::optional<TFileSizeLimit> limit;
+    if (c.LimitFileSize) {
+        limit.emplace(SizeLimit);
+        ASSERT_TRUE(limit->Set());
+    }
+    try {
+        ini.UpdateFile();
+        FAIL() << "written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + path + ": " + std::generic_category().message(c.Error));
+    }
+    limit.reset();
+    EXPECT_TRUE(ini.Modified()) << "the change must stay pending";
+    if (!before.empty()) {
+        EXPECT_EQ(xkttest::ReadFile(path), before);
+    }
+    if (folderExists) {
+        EXPECT_EQ(FolderEntries(folder), entries) << "a temporary file stayed behind";
+    }
+    std::error_code ec;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniWriteFailure, testing::ValuesIn(FailureCases),
+    [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(IniFileTest, EmptyPathRefusesToWrite)
+{
+    TIniFile ini("");
+    ini.WriteString("s", "k", "v");
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "v");
+    try {
+        ini.UpdateFile();
+        FAIL() << "written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to an unnamed file: the file name is empty");
+    }
+}
+
+struct TDeletionFailureCase {
+    const char* Name;
+    std::vector<TOp> Ops;
+    vcl::TDeletionFailure Mode;
+    bool Raises;
+};
+
+const TDeletionFailureCase DeletionFailureCases[] = {
+    { "OnlyDeletionsDropped", { Delete("s", "orphan"), Delete("s", "other") }, vcl::TDeletionFailure::Ignore,
+        false },
+    { "OnlyDeletionsRaiseOnRequest", { Delete("s", "orphan") }, vcl::TDeletionFailure::Raise, true },
+    { "WriteAmongDeletionsRaises", { Delete("s", "orphan"), Write("s", "k", "2") }, vcl::TDeletionFailure::Ignore,
+        true },
+    { "EraseRaises", { Erase("t") }, vcl::TDeletionFailure::Ignore, true },
+};
+
+class IniDeletionFailure : public IniFileTest, public testing::WithParamInterface<TDeletionFailureCase> {};
+
+TEST_P(IniDeletionFailure, FollowsThePlatformsDeleteKey)
+{
+    const TDeletionFailureCase& c = GetParam();
+    const std::string bytes = "[s]\r\nbig=" + BigValue + "\r\norphan=1\r\nother=2\r\n[t]\r\n";
+    const std::string path = Put(bytes);
+    TIniFile ini(path);
+    Apply(ini, c.Ops);
+    ASSERT_TRUE(ini.Modified());
+    {
+        TFileSizeLimit limit(SizeLimit);
+        ASSERT_TRUE(limit.Set());
+        if (c.Raises)
+            EXPECT_THROW(ini.UpdateFile(c.Mode), EIniFileException);
+        else
+            EXPECT_NO_THROW(ini.UpdateFile(c.Mode));
+    }
+    EXPECT_EQ(ini.Modified(), c.Raises);
+    if (c.Ops[0].Kind == TKind::DeleteKey) {
+        EXPECT_FALSE(ini.ValueExists("s", "orphan")) << "memory keeps the deletion";
+    }
+    EXPECT_EQ(xkttest::ReadFile(path), bytes);
+    EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "lang.ini" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniDeletionFailure, testing::ValuesIn(DeletionFailureCases),
+    [](const testing::TestParamInfo<TDeletionFailureCase>& info) { return std::string(info.param.Name); });
+
+// --- One operation, ended by its write-back ----------------------------------
+
+class EWorkFailed : public vcl::Exception {
+public:
+    EWorkFailed() : Exception("work failed") {}
+};
+
+TEST_F(IniFileTest, WithIniFileWritesBackAndReturns)
+{
+    const std::string path = Put("[s]\r\nk=1\r\n");
+    std::string old = vcl::WithIniFile(path, [](TIniFile& ini) {
+        std::string value = ini.ReadString("s", "k", "");
+        ini.WriteString("s", "k", "2");
+        return value;
+    });
+    EXPECT_EQ(old, "1");
+    EXPECT_EQ(xkttest::ReadFile(path), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, WithIniFileWritesChangesMadeBeforeAnError)
+{
+    const std::string path = Put("[s]\r\nk=1\r\n");
+    EXPECT_THROW(vcl::WithIniFile(path,
+                     [](TIniFile& ini) {
+                         ini.WriteString("s", "k", "2");
+                         throw EWorkFailed();
+                     }),
+        EWorkFailed);
+    EXPECT_EQ(xkttest::ReadFile(path), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, WithIniFileKeepsTheFirstError)
+{
+    EXPECT_THROW(vcl::WithIniFile(Path("missing/lang.ini"),
+                     [](TIniFile& ini) {
+                         ini.WriteString("s", "k", "2");
+                         throw EWorkFailed();
+                     }),
+        EWorkFailed);
+    EXPECT_THROW(vcl::WithIniFile(Path("missing/lang.ini"), [](TIniFile& ini) { ini.WriteString("s", "k", "2"); }),
+        EIniFileException);
+}
+
+} // namespace

@@ -1,0 +1,1081 @@
+#include "IniFiles.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vcl {
+
+namespace {
+
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LeBom = "\xFF\xFE";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Section and key names match ignoring ASCII case only: the profile API
+// does not fold letters beyond ASCII, in any code page.
+bool SameIniName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+struct TIniNameHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct TIniNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameIniName(a, b); }
+};
+
+template <class T> using TIniNameMap = std::unordered_map<std::string_view, T, TIniNameHash, TIniNameEqual>;
+
+// What a reader gets from the text after "=": trimmed, then cut at the first
+// NUL (so a blank before the NUL stays), then stripped of one pair of outer
+// quotes.
+std::string_view ReadValue(std::string_view raw)
+{
+    std::string_view value = TrimBlanks(raw);
+    if (std::size_t nul = value.find('\0'); nul != std::string_view::npos)
+        value = value.substr(0, nul);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Quoting only what reading would change keeps ordinary lines as people
+// write them and makes every value read back as written.
+std::string EncodeValue(std::string_view value)
+{
+    if (ReadValue(value) == value)
+        return std::string(value);
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    quoted += value;
+    quoted += '"';
+    assert(ReadValue(quoted) == value);
+    return quoted;
+}
+
+enum class TLineBreak : std::uint8_t { None, Lf, Cr, CrLf };
+
+std::string_view LineBreakText(TLineBreak b)
+{
+    switch (b) {
+    case TLineBreak::Lf:
+        return "\n";
+    case TLineBreak::Cr:
+        return "\r";
+    case TLineBreak::CrLf:
+        return "\r\n";
+    case TLineBreak::None:
+        break;
+    }
+    return {};
+}
+
+bool EndsWithLineBreak(std::string_view s)
+{
+    return !s.empty() && (s.back() == '\n' || s.back() == '\r');
+}
+
+// The one place that knows what ends a line: LF, CR, or CR LF as one break.
+// Finds breaks with memchr and remembers the next LF and the next CR, so a
+// walk through the text looks at every byte a bounded number of times even
+// in a file that has only one kind of break.
+class TLineBreaks {
+public:
+    explicit TLineBreaks(std::string_view text) : FText(text) {}
+
+    // End of the content of the line that holds `from`; `from` must not go
+    // backwards between calls.
+    std::size_t ContentEnd(std::size_t from)
+    {
+        if (FNextLf == None || FNextLf < from)
+            FNextLf = Find('\n', from);
+        if (FNextCr == None || FNextCr < from)
+            FNextCr = Find('\r', from);
+        return std::min(FNextLf, FNextCr);
+    }
+
+    std::size_t NextLineStart(std::size_t contentEnd) const
+    {
+        if (contentEnd >= FText.size())
+            return FText.size();
+        if (FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n')
+            return contentEnd + 2;
+        return contentEnd + 1;
+    }
+
+    TLineBreak BreakAt(std::size_t contentEnd) const
+    {
+        switch (NextLineStart(contentEnd) - contentEnd) {
+        case 0:
+            return TLineBreak::None;
+        case 2:
+            return TLineBreak::CrLf;
+        default:
+            return FText[contentEnd] == '\n' ? TLineBreak::Lf : TLineBreak::Cr;
+        }
+    }
+
+private:
+    std::size_t Find(char c, std::size_t from) const
+    {
+        if (from >= FText.size())
+            return FText.size();
+        const void* hit = std::memchr(FText.data() + from, c, FText.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FText.data()) : FText.size();
+    }
+
+    std::string_view FText;
+    std::size_t FNextLf = None;
+    std::size_t FNextCr = None;
+};
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsSurrogate(char32_t cp)
+{
+    return cp >= 0xD800 && cp <= 0xDFFF;
+}
+
+// Decodes one UTF-8 sequence at `i` into `cp` and advances `i`. Lone
+// surrogates pass only with `allowSurrogates`: decoding a UTF-16 file keeps
+// them that way so that its unchanged lines are written back as they were.
+bool NextCodePoint(std::string_view s, std::size_t& i, char32_t& cp, bool allowSurrogates)
+{
+    unsigned char b0 = static_cast<unsigned char>(s[i]);
+    std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > s.size())
+        return false;
+    cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (cp < Smallest[length] || cp > 0x10FFFF || (IsSurrogate(cp) && !allowSurrogates))
+        return false;
+    i += length;
+    return true;
+}
+
+bool IsUtf8Text(std::string_view s)
+{
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size();)
+        if (!NextCodePoint(s, i, cp, false))
+            return false;
+    return true;
+}
+
+std::string DecodeUtf16Le(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    auto unitAt = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]))
+            | static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+void AppendUtf16LeUnit(std::string& out, char32_t unit)
+{
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+// Control characters in a message are shown escaped, so that a refused key
+// with a line break in it cannot break the message.
+std::string Printable(std::string_view s)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\0')
+            out += "\\0";
+        else if (u < 0x20 || u == 0x7F)
+            out += { '\\', 'x', Hex[u >> 4], Hex[u & 15] };
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string ErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+[[noreturn]] void RaiseReadError(const std::string& fileName, const std::string& reason)
+{
+    throw EIniFileException("Unable to read " + fileName + ": " + reason);
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& fileName, const std::string& reason)
+{
+    throw EIniFileException("Unable to write to " + fileName + ": " + reason);
+}
+
+// --- Platform file access -------------------------------------------------
+
+struct TFileBytes {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size = 0;
+    std::string_view View() const { return { Data.get(), Size }; }
+};
+
+// The whole file in one read. A missing file, a folder and an empty path
+// give no bytes, as the profile API reads them as empty files.
+TFileBytes ReadFileBytes(const std::string& fileName)
+{
+    TFileBytes bytes;
+    if (fileName.empty())
+        return bytes;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return bytes;
+        RaiseReadError(fileName, ErrorText(errno));
+    }
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer { fd };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        RaiseReadError(fileName, ErrorText(errno));
+    if (S_ISDIR(st.st_mode))
+        return bytes;
+    if (!S_ISREG(st.st_mode))
+        RaiseReadError(fileName, "not a regular file");
+    std::size_t capacity = static_cast<std::size_t>(st.st_size);
+    bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
+    while (bytes.Size < capacity) {
+        ssize_t n = ::read(fd, bytes.Data.get() + bytes.Size, capacity - bytes.Size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseReadError(fileName, ErrorText(errno));
+        if (n == 0)
+            break;
+        bytes.Size += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+class TByteSink {
+public:
+    virtual void Write(std::string_view bytes) = 0;
+
+protected:
+    ~TByteSink() = default;
+};
+
+// Buffers small pieces; unchanged sections pass straight from the read
+// buffer to the file without a copy. Raises std::system_error.
+class TFileSink final : public TByteSink {
+public:
+    explicit TFileSink(int fd) : FFd(fd) { FBuffer.reserve(BufferSize); }
+
+    void Write(std::string_view bytes) override
+    {
+        if (FBuffer.size() + bytes.size() > BufferSize)
+            Flush();
+        if (bytes.size() >= BufferSize)
+            WriteAll(bytes);
+        else
+            FBuffer.append(bytes);
+    }
+
+    void Flush()
+    {
+        WriteAll(FBuffer);
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+    void WriteAll(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw std::system_error(errno, std::generic_category());
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    int FFd;
+    std::string FBuffer;
+};
+
+// Turns the UTF-8 text of a UTF-16 file back into UTF-16LE. Every piece it
+// gets ends on a code point boundary: pieces are split at line breaks only.
+class TUtf16LeSink final : public TByteSink {
+public:
+    explicit TUtf16LeSink(TByteSink& out) : FOut(out) {}
+
+    void Write(std::string_view text) override
+    {
+        FUnits.clear();
+        char32_t cp = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            bool ok = NextCodePoint(text, i, cp, true);
+            assert(ok && "refused at WriteString, or decoded from the file");
+            if (!ok)
+                throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
+            if (cp >= 0x10000) {
+                AppendUtf16LeUnit(FUnits, 0xD800 + ((cp - 0x10000) >> 10));
+                AppendUtf16LeUnit(FUnits, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                AppendUtf16LeUnit(FUnits, cp);
+            }
+        }
+        FOut.Write(FUnits);
+    }
+
+private:
+    TByteSink& FOut;
+    std::string FUnits;
+};
+
+std::string UniqueSuffix()
+{
+    static unsigned counter = 0;
+    return std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Writes a new file beside the old one, flushes it to disk and renames it
+// over the old one, so a crash leaves either the old or the new file whole.
+void ReplaceFileContents(const std::string& fileName, const std::function<void(TByteSink&)>& produce)
+{
+    if (fileName.empty())
+        RaiseWriteError("an unnamed file", "the file name is empty");
+    std::string target = fileName;
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Renaming over the link would cut it off from the file it points to.
+        std::error_code ec;
+        target = std::filesystem::canonical(fileName, ec).string();
+        if (ec)
+            RaiseWriteError(fileName, ec.message());
+    }
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    // The rename would replace a read-only file; the platform refuses to write it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        RaiseWriteError(fileName, ErrorText(errno));
+
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string baseName = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    struct TTempFile {
+        std::string Path;
+        int Fd = -1;
+        bool Renamed = false;
+        ~TTempFile()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+            if (!Path.empty() && !Renamed)
+                ::unlink(Path.c_str());
+        }
+    } temp;
+    // A short stem keeps the temporary name within the folder's name limit.
+    std::string stem = (slash == std::string::npos ? std::string() : folder) + "." + baseName.substr(0, 64) + ".tmp";
+    for (int attempt = 0;; ++attempt) {
+        std::string path = stem + UniqueSuffix();
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temp.Path = std::move(path);
+            temp.Fd = fd;
+            break;
+        }
+        if (errno != EEXIST || attempt == 100)
+            RaiseWriteError(fileName, ErrorText(errno));
+    }
+    try {
+        if (exists) {
+            if (::fchmod(temp.Fd, st.st_mode & 07777) != 0)
+                throw std::system_error(errno, std::generic_category());
+            // Only root can give a file to another owner; without it the
+            // new file is the writer's, as any editor's saved file is.
+            if (::geteuid() == 0 && ::fchown(temp.Fd, st.st_uid, st.st_gid) != 0)
+                throw std::system_error(errno, std::generic_category());
+        }
+        TFileSink sink(temp.Fd);
+        produce(sink);
+        sink.Flush();
+        if (::fsync(temp.Fd) != 0)
+            throw std::system_error(errno, std::generic_category());
+        int fd = temp.Fd;
+        temp.Fd = -1;
+        if (::close(fd) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (::rename(temp.Path.c_str(), target.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        temp.Renamed = true;
+    } catch (const std::system_error& e) {
+        RaiseWriteError(fileName, e.code().message());
+    }
+    // The new file is in place; syncing the folder only makes the rename
+    // survive a power loss, and a failure here cannot be undone or retried.
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+} // namespace
+
+// --- The document -------------------------------------------------------
+
+// One line of a section that has been looked at.
+struct TIniLine {
+    std::string_view Text; // without its line break
+    std::size_t KeyStart = 0; // entries: the trimmed key within Text
+    std::size_t KeyLength = 0;
+    std::size_t ValueStart = 0; // entries: just past the "="
+    std::size_t Next = None; // the following line in file order
+    std::size_t PrevEntry = None; // the live entries in file order
+    std::size_t NextEntry = None;
+    std::size_t NextSameKey = None;
+    TLineBreak Break = TLineBreak::None;
+    bool IsEntry = false;
+    bool Deleted = false;
+
+    std::string_view Key() const { return Text.substr(KeyStart, KeyLength); }
+    std::string_view Value() const { return ReadValue(Text.substr(ValueStart)); }
+};
+
+// The lines of one section, split and indexed on first use.
+struct TSectionBody {
+    struct TKeyChain {
+        std::size_t First;
+        std::size_t Last;
+    };
+
+    std::vector<TIniLine> Lines;
+    std::size_t Head = None;
+    std::size_t FirstEntry = None;
+    std::size_t LastEntry = None;
+    TIniNameMap<TKeyChain> Keys; // every live key: its entries in file order
+    bool Changed = false;
+
+    explicit TSectionBody(std::string_view text)
+    {
+        TLineBreaks breaks(text);
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t end = breaks.ContentEnd(pos);
+            TIniLine line;
+            line.Text = text.substr(pos, end - pos);
+            line.Break = breaks.BreakAt(end);
+            pos = breaks.NextLineStart(end);
+            line.Next = pos < text.size() ? Lines.size() + 1 : None;
+            Classify(line);
+            Lines.push_back(line);
+            if (line.IsEntry)
+                LinkEntry(Lines.size() - 1, true);
+        }
+        if (!Lines.empty())
+            Head = 0;
+    }
+
+    std::size_t Find(std::string_view key) const
+    {
+        auto it = Keys.find(key);
+        return it == Keys.end() ? None : it->second.First;
+    }
+
+    void ListValues(TStrings& out) const
+    {
+        for (std::size_t e = FirstEntry; e != None; e = Lines[e].NextEntry) {
+            std::string_view key = Lines[e].Key();
+            std::string line(key);
+            line += '=';
+            line += Lines[Find(key)].Value();
+            out.Add(std::move(line));
+        }
+    }
+
+    // A new entry goes after the last live entry, or first in the section.
+    void AddEntry(std::string_view text, std::size_t keyLength, TLineBreak lineBreak)
+    {
+        std::size_t index = Lines.size();
+        TIniLine line;
+        line.Text = text;
+        line.KeyLength = keyLength;
+        line.ValueStart = keyLength + 1;
+        line.Break = lineBreak;
+        line.IsEntry = true;
+        if (LastEntry != None) {
+            line.Next = Lines[LastEntry].Next;
+            Lines[LastEntry].Next = index;
+        } else {
+            line.Next = Head;
+            Head = index;
+        }
+        Lines.push_back(line);
+        LinkEntry(index, false);
+    }
+
+    void DeleteEntries(std::string_view key)
+    {
+        auto it = Keys.find(key);
+        assert(it != Keys.end());
+        for (std::size_t e = it->second.First; e != None; e = Lines[e].NextSameKey)
+            Unlink(e);
+        Keys.erase(it);
+    }
+
+    // Returns whether there was anything to delete.
+    bool DeleteAll()
+    {
+        bool any = false;
+        for (TIniLine& line : Lines) {
+            any = any || !line.Deleted;
+            line.Deleted = true;
+        }
+        FirstEntry = LastEntry = None;
+        Keys.clear();
+        return any;
+    }
+
+private:
+    static void Classify(TIniLine& line)
+    {
+        std::string_view text = line.Text;
+        std::size_t first = 0;
+        while (first < text.size() && IsBlank(text[first]))
+            ++first;
+        if (first == text.size() || text[first] == ';')
+            return;
+        std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        std::string_view key = TrimBlanks(text.substr(0, eq));
+        line.KeyStart = key.empty() ? eq : static_cast<std::size_t>(key.data() - text.data());
+        line.KeyLength = key.size();
+        line.ValueStart = eq + 1;
+        line.IsEntry = true;
+    }
+
+    void LinkEntry(std::size_t index, bool keepDuplicates)
+    {
+        TIniLine& line = Lines[index];
+        line.PrevEntry = LastEntry;
+        if (LastEntry != None)
+            Lines[LastEntry].NextEntry = index;
+        else
+            FirstEntry = index;
+        LastEntry = index;
+        auto [it, inserted] = Keys.try_emplace(line.Key(), TKeyChain { index, index });
+        assert(inserted || keepDuplicates);
+        (void)keepDuplicates;
+        if (!inserted) {
+            Lines[it->second.Last].NextSameKey = index;
+            it->second.Last = index;
+        }
+    }
+
+    void Unlink(std::size_t index)
+    {
+        TIniLine& line = Lines[index];
+        line.Deleted = true;
+        if (line.PrevEntry != None)
+            Lines[line.PrevEntry].NextEntry = line.NextEntry;
+        else
+            FirstEntry = line.NextEntry;
+        if (line.NextEntry != None)
+            Lines[line.NextEntry].PrevEntry = line.PrevEntry;
+        else
+            LastEntry = line.PrevEntry;
+    }
+};
+
+// A header line and the lines up to the next header; the first block holds
+// the lines before the first header (the section "").
+struct TSectionBlock {
+    std::string_view Name; // trimmed
+    std::string_view Header; // the header line with its break
+    std::string_view Body; // the lines as read
+    std::size_t NextSameName = None;
+    bool Erased = false;
+    std::unique_ptr<TSectionBody> Parsed;
+};
+
+// Adds the pending-break rule to a sink: only the file's last line can lack
+// a line break, and it gets the file's break once something follows it.
+class TIniWriter {
+public:
+    TIniWriter(TByteSink& out, std::string_view lineBreak) : FOut(out), FLineBreak(lineBreak) {}
+
+    void Raw(std::string_view lines)
+    {
+        if (lines.empty())
+            return;
+        EndPendingLine();
+        FOut.Write(lines);
+        FPendingBreak = !EndsWithLineBreak(lines);
+    }
+
+    void Line(std::string_view text, std::string_view lineBreak)
+    {
+        EndPendingLine();
+        FOut.Write(text);
+        if (lineBreak.empty())
+            FPendingBreak = true;
+        else
+            FOut.Write(lineBreak);
+    }
+
+private:
+    void EndPendingLine()
+    {
+        if (FPendingBreak)
+            FOut.Write(FLineBreak);
+        FPendingBreak = false;
+    }
+
+    TByteSink& FOut;
+    std::string_view FLineBreak;
+    bool FPendingBreak = false;
+};
+
+class TIniDocument {
+public:
+    explicit TIniDocument(const std::string& fileName)
+    {
+        FBytes = ReadFileBytes(fileName);
+        std::string_view raw = FBytes.View();
+        if (raw.starts_with(Utf16LeBom)) {
+            FUtf16 = true;
+            FPrefix = Utf16LeBom;
+            raw.remove_prefix(Utf16LeBom.size());
+            if (raw.size() % 2 != 0)
+                FSuffix = raw.substr(raw.size() - 1);
+            FDecoded = DecodeUtf16Le(raw);
+            FText = FDecoded;
+        } else {
+            if (raw.starts_with(Utf8Bom)) {
+                FPrefix = Utf8Bom;
+                raw.remove_prefix(Utf8Bom.size());
+            }
+            FText = raw;
+        }
+        IndexSections();
+    }
+
+    bool IsUtf16() const { return FUtf16; }
+
+    void ListSections(TStrings& out) const
+    {
+        for (std::size_t i = 1; i < FBlocks.size(); ++i) {
+            const TSectionBlock& block = FBlocks[i];
+            if (!block.Erased && !block.Name.empty() && FNames.find(block.Name)->second.First == i)
+                out.Add(std::string(block.Name));
+        }
+    }
+
+    // The first section of that name, or null.
+    const TSectionBody* FindSection(std::string_view name)
+    {
+        std::size_t index = FindBlock(name);
+        return index == None ? nullptr : &Body(index);
+    }
+
+    // Returns whether the change changed anything.
+    bool Apply(const TIniChange& change)
+    {
+        switch (change.Kind) {
+        case TIniChange::TKind::WriteString:
+            return ApplyWriteString(change.Section, change.Key, change.Value);
+        case TIniChange::TKind::DeleteKey:
+            return ApplyDeleteKey(change.Section, change.Key);
+        case TIniChange::TKind::EraseSection:
+            return ApplyEraseSection(change.Section);
+        }
+        return false;
+    }
+
+    void Save(const std::string& fileName)
+    {
+        ReplaceFileContents(fileName, [this](TByteSink& file) {
+            file.Write(FPrefix);
+            if (FUtf16) {
+                TUtf16LeSink text(file);
+                Render(text);
+            } else {
+                Render(file);
+            }
+            file.Write(FSuffix);
+        });
+    }
+
+private:
+    void IndexSections()
+    {
+        FBlocks.emplace_back();
+        FNames.emplace(std::string_view(), TNameChain { 0, 0 });
+        // A header is a line whose first non-blank character is "[": look at
+        // each "[" instead of at each line, which skips most of the text.
+        TLineBreaks breaks(FText);
+        std::size_t bodyStart = 0;
+        const char* text = FText.data();
+        for (std::size_t pos = 0; pos < FText.size();) {
+            const void* hit = std::memchr(text + pos, '[', FText.size() - pos);
+            if (!hit)
+                break;
+            std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+            std::size_t lineStart = bracket;
+            while (lineStart > 0 && IsBlank(text[lineStart - 1]))
+                --lineStart;
+            if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
+                pos = bracket + 1;
+                continue;
+            }
+            std::size_t end = breaks.ContentEnd(bracket);
+            std::size_t next = breaks.NextLineStart(end);
+            std::string_view inside = FText.substr(bracket + 1, end - bracket - 1);
+            // The name runs to the last "]" of the line.
+            if (std::size_t close = inside.rfind(']'); close != std::string_view::npos) {
+                FBlocks.back().Body = FText.substr(bodyStart, lineStart - bodyStart);
+                AddBlock(TrimBlanks(inside.substr(0, close)), FText.substr(lineStart, next - lineStart));
+                bodyStart = next;
+            }
+            pos = next;
+        }
+        FBlocks.back().Body = FText.substr(bodyStart);
+    }
+
+    std::size_t AddBlock(std::string_view name, std::string_view header)
+    {
+        std::size_t index = FBlocks.size();
+        TSectionBlock& block = FBlocks.emplace_back();
+        block.Name = name;
+        block.Header = header;
+        // "[]" opens a section that no name reaches.
+        if (!name.empty()) {
+            auto [it, inserted] = FNames.try_emplace(name, TNameChain { index, index });
+            if (!inserted) {
+                FBlocks[it->second.Last].NextSameName = index;
+                it->second.Last = index;
+            }
+        }
+        return index;
+    }
+
+    std::size_t FindBlock(std::string_view name) const
+    {
+        auto it = FNames.find(name);
+        return it == FNames.end() ? None : it->second.First;
+    }
+
+    TSectionBody& Body(std::size_t index)
+    {
+        TSectionBlock& block = FBlocks[index];
+        if (!block.Parsed)
+            block.Parsed = std::make_unique<TSectionBody>(block.Body);
+        return *block.Parsed;
+    }
+
+    std::string_view Keep(std::string text) { return FStore.emplace_back(std::move(text)); }
+
+    // The file's own line break: its first one, CR LF for a file without any.
+    TLineBreak NewLineBreak()
+    {
+        if (FLineBreak == TLineBreak::None) {
+            TLineBreaks breaks(FText);
+            FLineBreak = breaks.BreakAt(breaks.ContentEnd(0));
+            if (FLineBreak == TLineBreak::None)
+                FLineBreak = TLineBreak::CrLf;
+        }
+        return FLineBreak;
+    }
+
+    bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value)
+    {
+        std::size_t index = FindBlock(section);
+        if (index == None) {
+            std::string header;
+            header += '[';
+            header += section;
+            header += ']';
+            header += LineBreakText(NewLineBreak());
+            std::string_view kept = Keep(std::move(header));
+            index = AddBlock(kept.substr(1, section.size()), kept);
+        }
+        TSectionBody& body = Body(index);
+        if (std::size_t e = body.Find(key); e != None) {
+            TIniLine& line = body.Lines[e];
+            if (line.Value() == value)
+                return false;
+            // Keep the line's key, spacing and "=" as they were.
+            std::string_view old = line.Text;
+            std::size_t valueStart = line.ValueStart;
+            while (valueStart < old.size() && IsBlank(old[valueStart]))
+                ++valueStart;
+            line.Text = Keep(std::string(old.substr(0, valueStart)) + EncodeValue(value));
+        } else {
+            std::string text(key);
+            text += '=';
+            text += EncodeValue(value);
+            body.AddEntry(Keep(std::move(text)), key.size(), NewLineBreak());
+        }
+        body.Changed = true;
+        return true;
+    }
+
+    bool ApplyDeleteKey(std::string_view section, std::string_view key)
+    {
+        std::size_t index = FindBlock(section);
+        if (index == None)
+            return false;
+        TSectionBody& body = Body(index);
+        if (body.Find(key) == None)
+            return false;
+        body.DeleteEntries(key);
+        body.Changed = true;
+        return true;
+    }
+
+    bool ApplyEraseSection(std::string_view section)
+    {
+        if (section.empty()) {
+            // The lines before the first header have no header to remove.
+            TSectionBody& body = Body(0);
+            bool any = body.DeleteAll();
+            body.Changed = body.Changed || any;
+            return any;
+        }
+        auto it = FNames.find(section);
+        if (it == FNames.end())
+            return false;
+        for (std::size_t i = it->second.First; i != None; i = FBlocks[i].NextSameName)
+            FBlocks[i].Erased = true;
+        FNames.erase(it);
+        return true;
+    }
+
+    void Render(TByteSink& out)
+    {
+        TIniWriter writer(out, LineBreakText(NewLineBreak()));
+        for (const TSectionBlock& block : FBlocks) {
+            if (block.Erased)
+                continue;
+            writer.Raw(block.Header);
+            if (!block.Parsed || !block.Parsed->Changed) {
+                writer.Raw(block.Body);
+                continue;
+            }
+            const std::vector<TIniLine>& lines = block.Parsed->Lines;
+            for (std::size_t i = block.Parsed->Head; i != None; i = lines[i].Next)
+                if (!lines[i].Deleted)
+                    writer.Line(lines[i].Text, LineBreakText(lines[i].Break));
+        }
+    }
+
+    struct TNameChain {
+        std::size_t First;
+        std::size_t Last;
+    };
+
+    TFileBytes FBytes;
+    std::string FDecoded; // the text of a UTF-16 file, as UTF-8
+    std::string_view FText; // the file without its BOM
+    std::string_view FPrefix; // the BOM, written back as it was
+    std::string_view FSuffix; // a UTF-16 file's odd last byte
+    bool FUtf16 = false;
+    TLineBreak FLineBreak = TLineBreak::None;
+    std::vector<TSectionBlock> FBlocks;
+    TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
+    std::deque<std::string> FStore; // text of changed and added lines
+};
+
+// --- TIniFile ------------------------------------------------------------
+
+TIniFile::TIniFile(std::string fileName)
+    : FFileName(std::move(fileName))
+    , FDocument(std::make_unique<TIniDocument>(FFileName))
+{
+}
+
+TIniFile::~TIniFile() = default;
+
+// Reads parse a section on its first use; that cache is why the const
+// methods below may change the document.
+void TIniFile::ReadSections(TStrings& out) const
+{
+    out.Clear();
+    FDocument->ListSections(out);
+}
+
+void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) const
+{
+    out.Clear();
+    if (const TSectionBody* body = FDocument->FindSection(TrimBlanks(section)))
+        body->ListValues(out);
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    const TSectionBody* body = FDocument->FindSection(TrimBlanks(section));
+    std::size_t entry = body ? body->Find(TrimBlanks(key)) : None;
+    return entry == None ? def : std::string(body->Lines[entry].Value());
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    const TSectionBody* body = FDocument->FindSection(TrimBlanks(section));
+    return body && body->Find(TrimBlanks(key)) != None;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    std::string_view s = TrimBlanks(section);
+    std::string_view k = TrimBlanks(key);
+    auto refuse = [&](const std::string& reason) {
+        throw EIniFileException("Cannot write section [" + Printable(s) + "], key \"" + Printable(k) + "\" to "
+            + FFileName + ": " + reason);
+    };
+    struct TPart {
+        std::string_view Text;
+        const char* What;
+    };
+    const TPart parts[] = { { s, "the section name" }, { k, "the key" }, { value, "the value" } };
+    for (const TPart& part : parts) {
+        if (part.Text.find_first_of("\r\n") != std::string_view::npos)
+            refuse(std::string(part.What) + " contains a line break");
+        if (part.Text.find('\0') != std::string_view::npos)
+            refuse(std::string(part.What) + " contains a NUL byte");
+        if (FDocument->IsUtf16() && !IsUtf8Text(part.Text))
+            refuse(std::string(part.What) + " is not UTF-8 text, which a UTF-16 file needs");
+    }
+    // Each would read back as another key, a comment or a section header.
+    if (k.starts_with('['))
+        refuse("the key begins with \"[\"");
+    if (k.starts_with(';'))
+        refuse("the key begins with \";\"");
+    if (k.find('=') != std::string_view::npos)
+        refuse("the key contains \"=\"");
+    Record({ TIniChange::TKind::WriteString, std::string(s), std::string(k), value });
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    Record({ TIniChange::TKind::DeleteKey, std::string(TrimBlanks(section)), std::string(TrimBlanks(key)), {} });
+}
+
+void TIniFile::EraseSection(const std::string& section)
+{
+    Record({ TIniChange::TKind::EraseSection, std::string(TrimBlanks(section)), {}, {} });
+}
+
+void TIniFile::Record(TIniChange change)
+{
+    if (FDocument->Apply(change))
+        FChanges.push_back(std::move(change));
+}
+
+void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
+{
+    if (FChanges.empty())
+        return;
+    try {
+        FDocument->Save(FFileName);
+    } catch (const EIniFileException&) {
+        bool deletionsOnly = std::all_of(FChanges.begin(), FChanges.end(),
+            [](const TIniChange& c) { return c.Kind == TIniChange::TKind::DeleteKey; });
+        if (!deletionsOnly || onlyDeletions == TDeletionFailure::Raise)
+            throw;
+    }
+    FChanges.clear();
+}
+
+} // namespace vcl

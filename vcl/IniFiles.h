@@ -1,0 +1,143 @@
+// Platform stand-in: the IniFiles unit. TIniFile reads an INI file the way
+// the Windows private-profile API reads it, and writes it back keeping every
+// byte it did not change, atomically and once per batch of changes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Classes.h"
+#include "System.h"
+
+namespace vcl {
+
+// Reading a file failed, a change was refused, or writing back failed. The
+// message names the file, and for a refused change the section and key.
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One pending change, as the caller asked for it (names trimmed). Kept in
+// order so that a write-back can re-apply them to a newer copy of the file.
+struct TIniChange {
+    enum class TKind { WriteString, DeleteKey, EraseSection };
+    TKind Kind;
+    std::string Section;
+    std::string Key;   // empty for EraseSection
+    std::string Value; // WriteString only
+};
+
+class TIniDocument;
+
+// What UpdateFile does when a write-back of nothing but deletions fails.
+enum class TDeletionFailure {
+    Ignore, // as the platform: a running program deletes orphan entries of a file it may not write
+    Raise,  // for callers that must know the file changed, such as a command-line tool
+};
+
+// Reading: names match ignoring ASCII case only; blanks and tabs around
+// section names, keys and values are trimmed; ";" starts a comment line; a
+// value loses one pair of outer quotes and ends at a NUL byte; the first of
+// duplicate sections and keys wins; lines before the first header form the
+// section "" (not listed). UTF-8 BOM and UTF-16LE files are read as UTF-8.
+//
+// Changes stay in memory until UpdateFile; reads see them at once. Names
+// passed to any method are trimmed of outer blanks and tabs first.
+class TIniFile {
+public:
+    // Loads the file once. A missing file, a folder and an empty path give
+    // an empty file; any other read failure raises EIniFileException
+    // "Unable to read FILE: reason".
+    explicit TIniFile(std::string fileName);
+    // Never writes and never throws: pending changes not written are lost.
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const { return FFileName; }
+
+    // Clears `out`, then adds the section names in file order, each once in
+    // its first spelling.
+    void ReadSections(TStrings& out) const;
+    // Clears `out`, then adds key=value for every entry of the first section
+    // of that name, in file order, each value as ReadString gives it.
+    void ReadSectionValues(const std::string& section, TStrings& out) const;
+    // The value of the first entry of the key in the first such section, or `def`.
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+
+    // Updates the first entry of the key in place, or adds the key after the
+    // last entry of the section, or adds the section at the end of the file.
+    // A value that reading would change is written inside double quotes.
+    // Raises EIniFileException, changing nothing, for a section, key or
+    // value with CR, LF or NUL, a key that begins with "[" or ";" or holds
+    // "=", and in a UTF-16 file for text that is not UTF-8.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Removes every entry of the key from the first such section. Never raises.
+    void DeleteKey(const std::string& section, const std::string& key);
+    // Removes every occurrence of the section: header and lines up to the next header.
+    void EraseSection(const std::string& section);
+
+    // True while there are changes not yet written. Changes that change
+    // nothing (the same value, a missing key or section) are not recorded.
+    bool Modified() const { return !FChanges.empty(); }
+    const std::vector<TIniChange>& PendingChanges() const { return FChanges; }
+
+    // Writes the file back if anything changed: a new file beside it, flushed
+    // to disk and renamed over it, with the old file's permission bits.
+    // Raises EIniFileException "Unable to write to FILE: reason" and leaves
+    // the old file as it was; the changes stay pending. When every pending
+    // change is a DeleteKey, a failed write-back is by default dropped
+    // without error, as the platform's DeleteKey never fails.
+    void UpdateFile(TDeletionFailure onlyDeletions = TDeletionFailure::Ignore);
+
+private:
+    void Record(TIniChange change);
+
+    std::string FFileName;
+    std::unique_ptr<TIniDocument> FDocument;
+    std::vector<TIniChange> FChanges;
+};
+
+// Runs one operation on the file and ends it with UpdateFile, also when
+// `work` raises: the changes made before the error are written back and the
+// error from `work` propagates, not one from the write-back. Returns (by
+// value) what `work(TIniFile&)` returns.
+template <class F> auto WithIniFile(const std::string& fileName, F&& work)
+{
+    using TResult = std::decay_t<std::invoke_result_t<F&, TIniFile&>>;
+    TIniFile ini(fileName);
+    auto writeBackAfterError = [&ini]() noexcept {
+        // A failed write-back after a failed `work` must not replace the
+        // first error, which is the one the caller can act on.
+        try {
+            ini.UpdateFile();
+        } catch (...) {
+        }
+    };
+    if constexpr (std::is_void_v<TResult>) {
+        try {
+            work(ini);
+        } catch (...) {
+            writeBackAfterError();
+            throw;
+        }
+        ini.UpdateFile();
+    } else {
+        TResult result = [&]() -> TResult {
+            try {
+                return work(ini);
+            } catch (...) {
+                writeBackAfterError();
+                throw;
+            }
+        }();
+        ini.UpdateFile();
+        return result;
+    }
+}
+
+} // namespace vcl
