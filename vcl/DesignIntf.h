@@ -136,10 +136,9 @@ struct TPropertyEditorClass {
 
 template <class T> TPropertyEditorClass PropertyEditorClassOf(std::string name)
 {
-    return { std::move(name),
-        [](std::vector<TInstProp> selection) -> std::unique_ptr<TPropertyEditor> {
-            return std::make_unique<T>(std::move(selection));
-        } };
+    return { std::move(name), [](std::vector<TInstProp> selection) -> std::unique_ptr<TPropertyEditor> {
+                return std::make_unique<T>(std::move(selection));
+            } };
 }
 
 // The editor the inspector uses for a property without a registered editor:
