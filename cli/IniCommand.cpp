@@ -9,19 +9,20 @@ namespace xktcli {
 
 namespace {
 
-constexpr std::string_view IniUsage = "usage: xktlang ini FILE OPERATION\n"
-                                      "\n"
-                                      "Reads and changes FILE as the component's INI accessor sees it.\n"
-                                      "\n"
-                                      "operations:\n"
-                                      "  sections      the section names, one a line, in file order\n"
-                                      "  section S     the entries of section S as key=value, one a line\n"
-                                      "  get S K       the value of key K in section S; exit status 1 if absent\n"
-                                      "  set S K V     set key K in section S to V and write the file back\n"
-                                      "  delete S K    remove key K from section S and write the file back\n"
-                                      "  erase S       remove section S and write the file back\n"
-                                      "\n"
-                                      "Exit status 2 for usage errors and for files that cannot be read or written.\n";
+constexpr std::string_view IniUsage
+    = "usage: xktlang ini FILE OPERATION\n"
+      "\n"
+      "Reads and changes FILE as the component's INI accessor sees it.\n"
+      "\n"
+      "operations:\n"
+      "  sections      the section names, one a line, in file order\n"
+      "  section S     the entries of section S as key=value, one a line\n"
+      "  get S K       the value of key K in section S; exit status 1 if absent\n"
+      "  set S K V     set key K in section S to V and write the file back\n"
+      "  delete S K    remove key K from section S and write the file back\n"
+      "  erase S       remove section S and write the file back\n"
+      "\n"
+      "Exit status 2 for usage errors and for files that cannot be read or written.\n";
 
 struct TIniOperation {
     std::string_view Name;
@@ -68,7 +69,8 @@ int RunIniCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     if (!known)
         return UsageError(err, "unknown operation '" + operation + "'");
     if (args.size() - 2 != known->Operands)
-        return UsageError(err, "'" + operation + "' takes " + std::to_string(known->Operands) + " operand(s)");
+        return UsageError(
+            err, "'" + operation + "' takes " + std::to_string(known->Operands) + " operand(s)");
     auto operand = [&](std::size_t i) -> const std::string& { return args[2 + i]; };
 
     vcl::TIniFile ini(fileName);

@@ -232,7 +232,7 @@ std::string Describe(const TIniQuery& query)
     return text;
 }
 
-class IniCases : public testing::TestWithParam<TIniCase> {};
+class IniCases : public testing::TestWithParam<TIniCase> { };
 
 TEST_P(IniCases, ReadAsTheProfileApiRead)
 {

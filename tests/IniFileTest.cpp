@@ -2,7 +2,6 @@
 // writing, refusals, and write-back failures.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,16 +9,18 @@
 #include <type_traits>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "IniTestSupport.h"
 #include "TestSupport.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 
 namespace {
 
+using xkttest::TFileSizeLimit;
+using xkttest::Utf16LeFile;
 using vcl::EIniFileException;
 using vcl::TIniChange;
 using vcl::TIniFile;
@@ -47,17 +48,6 @@ std::vector<std::string> SectionValues(const TIniFile& ini, const std::string& s
     return Lines(list);
 }
 
-// UTF-16LE bytes with a BOM, for files written by Windows tools.
-std::string Utf16LeFile(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 std::string Numbered(char prefix, int i)
 {
     std::string name(1, prefix);
@@ -78,7 +68,7 @@ struct TFileIdentity {
 
 TFileIdentity Identity(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return { st.st_ino, std::filesystem::last_write_time(path) };
 }
@@ -151,7 +141,10 @@ void Apply(TIniFile& ini, const std::vector<TOp>& ops)
 
 // Table rows show as their names in test output.
 template <class TCase>
-    requires requires(const TCase& c) { c.Name; }
+requires requires(const TCase& c)
+{
+    c.Name;
+}
 void PrintTo(const TCase& c, std::ostream* os)
 {
     *os << c.Name;
@@ -215,10 +208,11 @@ const TReadCase ReadCases[] = {
     { "HighBytesAndControlsKept", "[s]\r\nk=\x80\xFF\x01\x7F\r\n", "s", "k", "\x80\xFF\x01\x7F" },
     { "NulCutsAfterTrimming", "[s]\r\nk=ab \0cd \r\n"s, "s", "k", "ab " },
     { "NulCutsBeforeQuotes", "[s]\r\nk=\"ab\0cd\"\r\n"s, "s", "k", "\"ab" },
-    { "NoLineLengthLimit", "[s]\r\nk=" + std::string(100000, 'x') + "\r\n", "s", "k", std::string(100000, 'x') },
+    { "NoLineLengthLimit", "[s]\r\nk=" + std::string(100000, 'x') + "\r\n", "s", "k",
+        std::string(100000, 'x') },
 };
 
-class IniRead : public IniFileTest, public testing::WithParamInterface<TReadCase> {};
+class IniRead : public IniFileTest, public testing::WithParamInterface<TReadCase> { };
 
 TEST_P(IniRead, FindsWhatTheRuleSays)
 {
@@ -251,7 +245,7 @@ const TListCase ListCases[] = {
     { "MissingSectionIsEmpty", "[s]\r\nk=v\r\n", { "s" }, "t", {} },
 };
 
-class IniList : public IniFileTest, public testing::WithParamInterface<TListCase> {};
+class IniList : public IniFileTest, public testing::WithParamInterface<TListCase> { };
 
 TEST_P(IniList, ListsSectionsAndValues)
 {
@@ -349,7 +343,8 @@ const TWriteCase WriteCases[] = {
     { "NewSectionAtEndWithoutBlankLine", "[a]\r\nx=1\r\n\r\n", { Write("n", "k", "v"), Write("n", "j", "w") },
         "[a]\r\nx=1\r\n\r\n[n]\r\nk=v\r\nj=w\r\n" },
     { "NewFileUsesCrLf", std::nullopt, { Write("s", "k", "v") }, "[s]\r\nk=v\r\n" },
-    { "LfFileKeepsLf", "[a]\nx=1\n", { Write("a", "y", "2"), Write("b", "k", "v") }, "[a]\nx=1\ny=2\n[b]\nk=v\n" },
+    { "LfFileKeepsLf", "[a]\nx=1\n", { Write("a", "y", "2"), Write("b", "k", "v") },
+        "[a]\nx=1\ny=2\n[b]\nk=v\n" },
     { "CrFileKeepsCr", "[a]\rx=1\r", { Write("a", "y", "2") }, "[a]\rx=1\ry=2\r" },
     { "FirstLineEndIsTheFilesLineEnd", "[a]\nx=1\r\n", { Write("a", "y", "2") }, "[a]\nx=1\r\ny=2\n" },
     { "LastLineGetsALineEndWhenFollowed", "[a]\r\nx=1", { Write("a", "y", "2") }, "[a]\r\nx=1\r\ny=2\r\n" },
@@ -359,19 +354,22 @@ const TWriteCase WriteCases[] = {
     { "Utf16LeKept", Utf16LeFile(u"[s]\r\nk=\u00e9\r\n"),
         { Write("s", "k", "\xE2\x82\xAC"), Write("s", "n", "\xF0\x9F\x98\x80") },
         Utf16LeFile(u"[s]\r\nk=\u20ac\r\nn=\U0001F600\r\n") },
-    { "SectionMatchedIgnoringCase", "[Main]\r\nkey=1\r\n", { Write("MAIN", "KEY", "2") }, "[Main]\r\nkey=2\r\n" },
+    { "SectionMatchedIgnoringCase", "[Main]\r\nkey=1\r\n", { Write("MAIN", "KEY", "2") },
+        "[Main]\r\nkey=2\r\n" },
     { "NamesWrittenTrimmed", std::nullopt, { Write(" s\t", "\tk ", "v") }, "[s]\r\nk=v\r\n" },
     { "ValuesQuotedWhereReadingWouldChangeThem", "[s]\r\n",
-        { Write("s", "a", " lead"), Write("s", "b", "trail\t"), Write("s", "c", "\"q\""), Write("s", "d", "'q'"),
-            Write("s", "e", "\"x'"), Write("s", "f", "\""), Write("s", "g", ""), Write("s", "h", "a \"b\" c"),
-            Write("s", "i", "  ") },
+        { Write("s", "a", " lead"), Write("s", "b", "trail\t"), Write("s", "c", "\"q\""),
+            Write("s", "d", "'q'"), Write("s", "e", "\"x'"), Write("s", "f", "\""), Write("s", "g", ""),
+            Write("s", "h", "a \"b\" c"), Write("s", "i", "  ") },
         "[s]\r\na=\" lead\"\r\nb=\"trail\t\"\r\nc=\"\"q\"\"\r\nd=\"'q'\"\r\ne=\"x'\r\nf=\"\r\ng=\r\n"
         "h=a \"b\" c\r\ni=\"  \"\r\n" },
-    { "DuplicateKeyUpdatesFirst", "[s]\r\nk=1\r\nk=2\r\n", { Write("s", "k", "3") }, "[s]\r\nk=3\r\nk=2\r\n" },
+    { "DuplicateKeyUpdatesFirst", "[s]\r\nk=1\r\nk=2\r\n", { Write("s", "k", "3") },
+        "[s]\r\nk=3\r\nk=2\r\n" },
     { "DuplicateSectionFirstGetsKey", "[s]\r\na=1\r\n[t]\r\n[S]\r\nb=2\r\n", { Write("s", "c", "3") },
         "[s]\r\na=1\r\nc=3\r\n[t]\r\n[S]\r\nb=2\r\n" },
     { "UpdateDropsTextAfterNul", "[s]\r\nk=ab\0cd\r\n"s, { Write("s", "k", "x") }, "[s]\r\nk=x\r\n" },
-    { "DeleteKeyRemovesItsLine", "[s]\r\na=1\r\nb=2\r\n; c\r\n", { Delete("s", "A") }, "[s]\r\nb=2\r\n; c\r\n" },
+    { "DeleteKeyRemovesItsLine", "[s]\r\na=1\r\nb=2\r\n; c\r\n", { Delete("s", "A") },
+        "[s]\r\nb=2\r\n; c\r\n" },
     { "DeleteKeyRemovesEveryEntryOfIt", "[s]\r\nk=1\r\nj=0\r\n K =2\r\n[t]\r\nk=3\r\n", { Delete("s", "k") },
         "[s]\r\nj=0\r\n[t]\r\nk=3\r\n" },
     { "DeleteLastLineWithoutLineEnd", "[s]\r\na=1\r\nb=2", { Delete("s", "b") }, "[s]\r\na=1\r\n" },
@@ -387,7 +385,7 @@ const TWriteCase WriteCases[] = {
         "\xEF\xBB\xBFk=1\r\n[s]\r\n" },
 };
 
-class IniWrite : public IniFileTest, public testing::WithParamInterface<TWriteCase> {};
+class IniWrite : public IniFileTest, public testing::WithParamInterface<TWriteCase> { };
 
 TEST_P(IniWrite, ChangesOnlyWhatTheOperationsSay)
 {
@@ -424,7 +422,7 @@ const TNoChangeCase NoChangeCases[] = {
     { "EraseNothingBeforeFirstHeader", { Erase("") } },
 };
 
-class IniNoChange : public IniFileTest, public testing::WithParamInterface<TNoChangeCase> {};
+class IniNoChange : public IniFileTest, public testing::WithParamInterface<TNoChangeCase> { };
 
 TEST_P(IniNoChange, DoesNotRewriteTheFile)
 {
@@ -521,20 +519,23 @@ TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
     TIniFile reread(path);
     EXPECT_EQ(Sections(reread).size(), 11u);
     for (int i = 0; i < 10000; ++i)
-        EXPECT_EQ(reread.ReadString(section(i), Numbered('k', i), "<absent>"), i % 2 ? std::to_string(i) : "<absent>");
+        EXPECT_EQ(reread.ReadString(section(i), Numbered('k', i), "<absent>"),
+            i % 2 ? std::to_string(i) : "<absent>");
     EXPECT_EQ(SectionValues(reread, "s1").size(), 1000u);
 }
 
 TEST_F(IniFileTest, PermissionBitsKept)
 {
     const std::string path = Put("[s]\r\nk=1\r\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+    std::filesystem::permissions(path,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
             | std::filesystem::perms::others_read);
     TIniFile ini(path);
     ini.WriteString("s", "k", "2");
     ini.UpdateFile();
     EXPECT_EQ(std::filesystem::status(path).permissions(),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::others_read);
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+            | std::filesystem::perms::others_read);
 }
 
 TEST_F(IniFileTest, NewFileGetsTheUsualPermissions)
@@ -544,7 +545,7 @@ TEST_F(IniFileTest, NewFileGetsTheUsualPermissions)
     TIniFile ini(Path());
     ini.WriteString("s", "k", "1");
     ini.UpdateFile();
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 }
@@ -635,14 +636,13 @@ struct TOneKeyCase {
 
 const TOneKeyCase OneKeyCases[] = {
     { "Utf8", HandEditedFile, "ENGLISH.MAINFORM", "openbutton.c", "Open|204", "OpenButton.C=Open|204\r" },
-    { "FirstOfDuplicates", HandEditedFile, "English.MainForm", "MainForm.C", "Ed",
-        "  MainForm.C = Ed\r\n" },
+    { "FirstOfDuplicates", HandEditedFile, "English.MainForm", "MainForm.C", "Ed", "  MainForm.C = Ed\r\n" },
     { "LastLine", HandEditedFile, "last", "K", "w", "k=w" },
     { "Utf16Le", Utf16LeFile(u"; c\r\n[s]\r\n a = 1\r\nb=2\r\n\r\n[t]\r\nc=3"), "s", "a", "\xC3\xA9",
         " a = \xE9\r\n" },
 };
 
-class IniOneKey : public IniFileTest, public testing::WithParamInterface<TOneKeyCase> {};
+class IniOneKey : public IniFileTest, public testing::WithParamInterface<TOneKeyCase> { };
 
 TEST_P(IniOneKey, ChangesOnlyThatLine)
 {
@@ -692,11 +692,12 @@ const TRefusalCase RefusalCases[] = {
     { "ValueWithNul", "s", "k", "a\0b"s, "[s], key \"k\"", "the value contains a NUL byte" },
     { "KeyBeginsWithBracket", "s", "[x]", "v", "[s], key \"[x]\"", "the key begins with \"[\"" },
     { "KeyBeginsWithSemicolon", "s", ";k", "v", "[s], key \";k\"", "the key begins with \";\"" },
-    { "KeyBeginsWithSemicolonAfterBlanks", "s", " \t;k", "v", "[s], key \";k\"", "the key begins with \";\"" },
+    { "KeyBeginsWithSemicolonAfterBlanks", "s", " \t;k", "v", "[s], key \";k\"",
+        "the key begins with \";\"" },
     { "KeyWithEquals", "s", "a=b", "v", "[s], key \"a=b\"", "the key contains \"=\"" },
 };
 
-class IniRefusal : public IniFileTest, public testing::WithParamInterface<TRefusalCase> {};
+class IniRefusal : public IniFileTest, public testing::WithParamInterface<TRefusalCase> { };
 
 TEST_P(IniRefusal, RaisesAndChangesNothing)
 {
@@ -745,32 +746,6 @@ TEST_F(IniFileTest, RefusalKeepsEarlierChanges)
 
 // --- Write-back failures -----------------------------------------------------
 
-// Lowers the file-size limit, which stops every writer, root too, with EFBIG.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        FSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-    bool Set() const { return FSet; }
-
-private:
-    rlimit FOld {};
-    void (*FOldHandler)(int) = nullptr;
-    bool FSet = false;
-};
-
 constexpr rlim_t SizeLimit = 4096;
 const std::string BigValue(3 * SizeLimit, 'v');
 
@@ -818,7 +793,7 @@ const TFailureCase FailureCases[] = {
         } },
 };
 
-class IniWriteFailure : public IniFileTest, public testing::WithParamInterface<TFailureCase> {};
+class IniWriteFailure : public IniFileTest, public testing::WithParamInterface<TFailureCase> { };
 
 TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
 {
@@ -829,7 +804,8 @@ TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
     const std::string path = c.Prepare(Dir);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const bool folderExists = std::filesystem::is_directory(folder);
-    const std::vector<std::string> entries = folderExists ? FolderEntries(folder) : std::vector<std::string> {};
+    const std::vector<std::string> entries
+        = folderExists ? FolderEntries(folder) : std::vector<std::string> {};
     const std::string before = std::filesystem::is_regular_file(path) ? xkttest::ReadFile(path) : "";
 
     TIniFile ini(path);
@@ -843,7 +819,8 @@ TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
         ini.UpdateFile();
         FAIL() << "written";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + path + ": " + std::generic_category().message(c.Error));
+        EXPECT_EQ(
+            e.Message(), "Unable to write to " + path + ": " + std::generic_category().message(c.Error));
     }
     limit.reset();
     EXPECT_TRUE(ini.Modified()) << "the change must stay pending";
@@ -854,7 +831,8 @@ TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
         EXPECT_EQ(FolderEntries(folder), entries) << "a temporary file stayed behind";
     }
     std::error_code ec;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, IniWriteFailure, testing::ValuesIn(FailureCases),
@@ -884,12 +862,12 @@ const TDeletionFailureCase DeletionFailureCases[] = {
     { "OnlyDeletionsDropped", { Delete("s", "orphan"), Delete("s", "other") }, vcl::TDeletionFailure::Ignore,
         false },
     { "OnlyDeletionsRaiseOnRequest", { Delete("s", "orphan") }, vcl::TDeletionFailure::Raise, true },
-    { "WriteAmongDeletionsRaises", { Delete("s", "orphan"), Write("s", "k", "2") }, vcl::TDeletionFailure::Ignore,
-        true },
+    { "WriteAmongDeletionsRaises", { Delete("s", "orphan"), Write("s", "k", "2") },
+        vcl::TDeletionFailure::Ignore, true },
     { "EraseRaises", { Erase("t") }, vcl::TDeletionFailure::Ignore, true },
 };
 
-class IniDeletionFailure : public IniFileTest, public testing::WithParamInterface<TDeletionFailureCase> {};
+class IniDeletionFailure : public IniFileTest, public testing::WithParamInterface<TDeletionFailureCase> { };
 
 TEST_P(IniDeletionFailure, FollowsThePlatformsDeleteKey)
 {
@@ -922,7 +900,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniDeletionFailure, testing::ValuesIn(DeletionFa
 
 class EWorkFailed : public vcl::Exception {
 public:
-    EWorkFailed() : Exception("work failed") {}
+    EWorkFailed()
+        : Exception("work failed")
+    {
+    }
 };
 
 TEST_F(IniFileTest, WithIniFileWritesBackAndReturns)
@@ -957,7 +938,8 @@ TEST_F(IniFileTest, WithIniFileKeepsTheFirstError)
                          throw EWorkFailed();
                      }),
         EWorkFailed);
-    EXPECT_THROW(vcl::WithIniFile(Path("missing/lang.ini"), [](TIniFile& ini) { ini.WriteString("s", "k", "2"); }),
+    EXPECT_THROW(
+        vcl::WithIniFile(Path("missing/lang.ini"), [](TIniFile& ini) { ini.WriteString("s", "k", "2"); }),
         EIniFileException);
 }
 

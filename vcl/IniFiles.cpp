@@ -127,7 +127,10 @@ bool EndsWithLineBreak(std::string_view s)
 // in a file that has only one kind of break.
 class TLineBreaks {
 public:
-    explicit TLineBreaks(std::string_view text) : FText(text) {}
+    explicit TLineBreaks(std::string_view text)
+        : FText(text)
+    {
+    }
 
     // End of the content of the line that holds `from`; `from` must not go
     // backwards between calls.
@@ -205,7 +208,11 @@ bool IsSurrogate(char32_t cp)
 bool NextCodePoint(std::string_view s, std::size_t& i, char32_t& cp, bool allowSurrogates)
 {
     unsigned char b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t length = b0 < 0x80 ? 1
+        : (b0 & 0xE0) == 0xC0      ? 2
+        : (b0 & 0xF0) == 0xE0      ? 3
+        : (b0 & 0xF8) == 0xF0      ? 4
+                                   : 0;
     if (length == 0 || i + length > s.size())
         return false;
     cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
@@ -323,7 +330,7 @@ TFileBytes ReadFileBytes(const std::string& fileName)
         int Fd;
         ~TCloser() { ::close(Fd); }
     } closer { fd };
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         RaiseReadError(fileName, ErrorText(errno));
     if (S_ISDIR(st.st_mode))
@@ -357,7 +364,11 @@ protected:
 // buffer to the file without a copy. Raises std::system_error.
 class TFileSink final : public TByteSink {
 public:
-    explicit TFileSink(int fd) : FFd(fd) { FBuffer.reserve(BufferSize); }
+    explicit TFileSink(int fd)
+        : FFd(fd)
+    {
+        FBuffer.reserve(BufferSize);
+    }
 
     void Write(std::string_view bytes) override
     {
@@ -398,7 +409,10 @@ private:
 // gets ends on a code point boundary: pieces are split at line breaks only.
 class TUtf16LeSink final : public TByteSink {
 public:
-    explicit TUtf16LeSink(TByteSink& out) : FOut(out) {}
+    explicit TUtf16LeSink(TByteSink& out)
+        : FOut(out)
+    {
+    }
 
     void Write(std::string_view text) override
     {
@@ -437,7 +451,7 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
     if (fileName.empty())
         RaiseWriteError("an unnamed file", "the file name is empty");
     std::string target = fileName;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Renaming over the link would cut it off from the file it points to.
         std::error_code ec;
@@ -467,7 +481,8 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
         }
     } temp;
     // A short stem keeps the temporary name within the folder's name limit.
-    std::string stem = (slash == std::string::npos ? std::string() : folder) + "." + baseName.substr(0, 64) + ".tmp";
+    std::string stem
+        = (slash == std::string::npos ? std::string() : folder) + "." + baseName.substr(0, 64) + ".tmp";
     for (int attempt = 0;; ++attempt) {
         std::string path = stem + UniqueSuffix();
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -694,7 +709,11 @@ struct TSectionBlock {
 // a line break, and it gets the file's break once something follows it.
 class TIniWriter {
 public:
-    TIniWriter(TByteSink& out, std::string_view lineBreak) : FOut(out), FLineBreak(lineBreak) {}
+    TIniWriter(TByteSink& out, std::string_view lineBreak)
+        : FOut(out)
+        , FLineBreak(lineBreak)
+    {
+    }
 
     void Raw(std::string_view lines)
     {
@@ -1003,7 +1022,8 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) cons
         body->ListValues(out);
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+std::string TIniFile::ReadString(
+    const std::string& section, const std::string& key, const std::string& def) const
 {
     const TSectionBody* body = FDocument->FindSection(TrimBlanks(section));
     std::size_t entry = body ? body->Find(TrimBlanks(key)) : None;
@@ -1021,8 +1041,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     std::string_view s = TrimBlanks(section);
     std::string_view k = TrimBlanks(key);
     auto refuse = [&](const std::string& reason) {
-        throw EIniFileException("Cannot write section [" + Printable(s) + "], key \"" + Printable(k) + "\" to "
-            + FFileName + ": " + reason);
+        throw EIniFileException("Cannot write section [" + Printable(s) + "], key \"" + Printable(k)
+            + "\" to " + FFileName + ": " + reason);
     };
     struct TPart {
         std::string_view Text;
@@ -1049,7 +1069,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    Record({ TIniChange::TKind::DeleteKey, std::string(TrimBlanks(section)), std::string(TrimBlanks(key)), {} });
+    Record(
+        { TIniChange::TKind::DeleteKey, std::string(TrimBlanks(section)), std::string(TrimBlanks(key)), {} });
 }
 
 void TIniFile::EraseSection(const std::string& section)

@@ -26,7 +26,7 @@ struct TIniChange {
     enum class TKind { WriteString, DeleteKey, EraseSection };
     TKind Kind;
     std::string Section;
-    std::string Key;   // empty for EraseSection
+    std::string Key; // empty for EraseSection
     std::string Value; // WriteString only
 };
 
@@ -35,7 +35,7 @@ class TIniDocument;
 // What UpdateFile does when a write-back of nothing but deletions fails.
 enum class TDeletionFailure {
     Ignore, // as the platform: a running program deletes orphan entries of a file it may not write
-    Raise,  // for callers that must know the file changed, such as a command-line tool
+    Raise, // for callers that must know the file changed, such as a command-line tool
 };
 
 // Reading: names match ignoring ASCII case only; blanks and tabs around
