@@ -14,6 +14,13 @@ const TClassInfo& TForm::StaticClass()
     return info;
 }
 
+const TClassInfo& TFrame::StaticClass()
+{
+    static const TClassInfo info("TFrame", &TWinControl::StaticClass(), { HintProp(), FontProp() },
+        FactoryOf<TFrame>());
+    return info;
+}
+
 const TClassInfo& TDataModule::StaticClass()
 {
     static const TClassInfo info("TDataModule", &TComponent::StaticClass(), {}, FactoryOf<TDataModule>());
@@ -24,6 +31,7 @@ void RegisterStandardClasses()
 {
     for (const TClassInfo* info : {
              &TForm::StaticClass(),
+             &TFrame::StaticClass(),
              &TDataModule::StaticClass(),
              &TButton::StaticClass(),
              &TLabel::StaticClass(),

@@ -12,6 +12,14 @@ public:
     using TWinControl::TWinControl;
 };
 
+// Hint, Font. A frame placed on a form (`inline` in its form file) owns the
+// components inside it, not the form.
+class TFrame : public TWinControl {
+    VCL_CLASS(TFrame)
+public:
+    using TWinControl::TWinControl;
+};
+
 // An owner of non-visual components that is not a form.
 class TDataModule : public TComponent {
     VCL_CLASS(TDataModule)
