@@ -180,6 +180,8 @@ std::vector<TIniCase> LoadCaseFile(const std::filesystem::path& path)
         } else if (keyword == "exit") {
             if (!inQuery)
                 return fail(lineNumber, "exit outside a query"), cases;
+            if (fields[0].empty() || fields[0].find_first_not_of("0123456789") != std::string::npos)
+                return fail(lineNumber, "exit status is not a number"), cases;
             query.Exit = std::stoi(fields[0]);
             current->Queries.push_back(query);
             inQuery = false;

@@ -178,6 +178,8 @@ const TReadCase ReadCases[] = {
     { "BlanksAndTabsTrimmed", "[ \tS x\t ]\r\n \tk y \t= \tv  v \t\r\n", "S x", "k y", "v  v" },
     { "ArgumentsTrimmed", "[s]\r\nk=v\r\n", " s\t", "\tk ", "v" },
     { "VerticalTabIsNotABlank", "[s]\r\nk=\x0Bv\x0B\r\n", "s", "k", "\x0Bv\x0B" },
+    { "HeaderAfterBlanks", "x=0\r\n \t[s]\r\nk=1\r\n", "s", "k", "1" },
+    { "BracketAfterTextIsNoHeader", "[s]\r\nx [t]\r\nk=1\r\n", "s", "k", "1" },
     { "JunkAfterHeaderIgnored", "[h]=x\r\nk=1\r\n", "h", "k", "1" },
     { "NameRunsToLastBracket", "[a]b] c\r\nk=1\r\n", "a]b", "k", "1" },
     { "BracketWithoutCloseIsAnEntry", "[a]\r\n[b=2\r\n", "a", "[b", "2" },
