@@ -286,7 +286,7 @@ TEST_F(IniFileTest, MissingFileFolderAndEmptyPathReadAsEmpty)
     }
 }
 
-TEST_F(IniFileTest, UnreadableFileRaises)
+TEST_F(IniFileTest, FifoRaises)
 {
     const std::string fifo = Path("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -296,8 +296,12 @@ TEST_F(IniFileTest, UnreadableFileRaises)
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(), "Unable to read " + fifo + ": not a regular file");
     }
+}
+
+TEST_F(IniFileTest, UnreadableFileRaises)
+{
     if (RunsAsRoot())
-        GTEST_SKIP() << "runs as root, where permission bits do not stop reading; the FIFO covered the error";
+        GTEST_SKIP() << "runs as root, where permission bits do not stop reading; FifoRaises covers the error";
     const std::string locked = Put("[s]\r\nk=v\r\n", "locked.ini");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     try {
