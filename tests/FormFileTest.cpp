@@ -32,7 +32,8 @@ std::string StateOf(const TComponent& c)
 
 const TTypeInfo& TypeInfoRecMode()
 {
-    static const TTypeInfo info { TTypeKind::tkEnumeration, "TRecMode", { "rmOff", "rmOn", "rmAuto" }, {}, nullptr };
+    static const TTypeInfo info { TTypeKind::tkEnumeration, "TRecMode", { "rmOff", "rmOn", "rmAuto" }, {},
+        nullptr };
     return info;
 }
 
@@ -114,7 +115,8 @@ const TClassInfo& TRecorder::StaticClass()
         {
             props::String<TRecorder>("Title", &TRecorder::FTitle, &TRecorder::SetTitle),
             props::Object<TRecorder, TStrings>("Items", &TRecorder::Items, &TRecorder::SetItems),
-            props::Ordinal<TRecorder, bool>("Enabled", &TRecorder::FEnabled, TypeInfoBoolean(), &TRecorder::SetEnabled),
+            props::Ordinal<TRecorder, bool>(
+                "Enabled", &TRecorder::FEnabled, TypeInfoBoolean(), &TRecorder::SetEnabled),
             props::Ordinal<TRecorder, int>("Count", &TRecorder::FCount, TypeInfoInteger()),
             props::Ordinal<TRecorder, int>("Mode", &TRecorder::FMode, TypeInfoRecMode()),
             props::Ordinal<TRecorder, int>("Styles", &TRecorder::FStyles, TypeInfoRecStyles()),
@@ -321,7 +323,7 @@ TEST(FormFileTest, AnInlineFrameOwnsWhatIsNestedInIt)
   end
   inline Frame1: TFrameSearch
     Left = 8
-    inherited Panel1: TPanel
+    inherited Panel1: TPanel [0]
       inherited Button1: TButton
         Caption = 'Go'
       end
@@ -539,13 +541,10 @@ TEST_P(FormFileStringTest, ReadsTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormFileTest, FormFileStringTest,
-    testing::Values(TStringCase { "Plain", "'Hello'", "Hello" },
-        TStringCase { "Empty", "''", "" },
-        TStringCase { "DoubledQuote", "'don''t'", "don't" },
-        TStringCase { "OnlyAQuote", "''''", "'" },
+    testing::Values(TStringCase { "Plain", "'Hello'", "Hello" }, TStringCase { "Empty", "''", "" },
+        TStringCase { "DoubledQuote", "'don''t'", "don't" }, TStringCase { "OnlyAQuote", "''''", "'" },
         TStringCase { "CodesBetweenPieces", "'a'#13#10'b'", "a\r\nb" },
-        TStringCase { "CodesOnly", "#72#105", "Hi" },
-        TStringCase { "HexadecimalCode", "#$41'B'", "AB" },
+        TStringCase { "CodesOnly", "#72#105", "Hi" }, TStringCase { "HexadecimalCode", "#$41'B'", "AB" },
         TStringCase { "NulCode", "'a'#0'b'", std::string("a\0b", 3) },
         TStringCase { "PlusContinuation", "'abc' +\n    'def'", "abcdef" },
         TStringCase { "PlusBetweenCodes", "'a' +\n    #13#10 +\n    'b'", "a\r\nb" },
@@ -557,7 +556,11 @@ INSTANTIATE_TEST_SUITE_P(FormFileTest, FormFileStringTest,
         TStringCase { "EuroSign", "#8364", "\xE2\x82\xAC" },
         TStringCase { "LastBmpCode", "#65535", "\xEF\xBF\xBF" },
         TStringCase { "SurrogatePair", "#55357#56832", "\xF0\x9F\x98\x80" },
-        TStringCase { "RawUtf8StaysBytes", "'Gr\xC3\xBC\xC3\x9F" "e'", "Gr\xC3\xBC\xC3\x9F" "e" },
+        TStringCase { "RawUtf8StaysBytes",
+            "'Gr\xC3\xBC\xC3\x9F"
+            "e'",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e" },
         TStringCase { "RawAnsiStaysBytes", "'\xE9t\xE9'", "\xE9t\xE9" }),
     [](const testing::TestParamInfo<TStringCase>& info) { return std::string(info.param.Name); });
 
@@ -582,12 +585,9 @@ TEST_P(FormFileWriteStringTest, WritesTheValueAsTheIdeDoes)
 
 INSTANTIATE_TEST_SUITE_P(FormFileTest, FormFileWriteStringTest,
     testing::Values(TWriteCase { "Ascii", "Hello, world", " 'Hello, world'" },
-        TWriteCase { "Empty", "", " ''" },
-        TWriteCase { "Quote", "it's", " 'it''s'" },
-        TWriteCase { "LineBreak", "a\r\nb", " 'a'#13#10'b'" },
-        TWriteCase { "TrailingTab", "x\t", " 'x'#9" },
-        TWriteCase { "OnlyCodes", "\r\n", " #13#10" },
-        TWriteCase { "Delete", "\x7F", " #127" },
+        TWriteCase { "Empty", "", " ''" }, TWriteCase { "Quote", "it's", " 'it''s'" },
+        TWriteCase { "LineBreak", "a\r\nb", " 'a'#13#10'b'" }, TWriteCase { "TrailingTab", "x\t", " 'x'#9" },
+        TWriteCase { "OnlyCodes", "\r\n", " #13#10" }, TWriteCase { "Delete", "\x7F", " #127" },
         TWriteCase { "Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8!", " #1055#1088#1080'!'" },
         TWriteCase { "OutsideTheBmp", "\xF0\x9F\x98\x80", " #55357#56832" },
         TWriteCase { "NotUtf8StaysBytes", "\xE9t\xE9", " '\xE9t\xE9'" },
@@ -865,20 +865,24 @@ TEST(FormFileTest, ARenamedComponentChangesItsHeader)
     auto file = Read("object Form1: TForm\n  object Button1 : TButton\n  end\n  object TLabel\n  end\nend\n");
     file->Root()->FindComponent("Button1")->SetName("ButtonOk");
     file->Root()->Components(1)->SetName("LabelTitle");
-    EXPECT_EQ(file->Write(), "object Form1: TForm\n  object ButtonOk: TButton\n  end\n  object LabelTitle: TLabel\n  end\nend\n");
+    EXPECT_EQ(file->Write(),
+        "object Form1: TForm\n  object ButtonOk: TButton\n  end\n  object LabelTitle: TLabel\n  end\nend\n");
 }
 
 TEST(FormFileTest, AChangedListIsWrittenWhole)
 {
-    auto file = Read("object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = (\n      'a')\n  end\nend\n");
+    auto file
+        = Read("object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = (\n      'a')\n  end\nend\n");
     TStrings* lines = Get<TMemo>(*file, "Memo1").Lines();
     lines->Add("don't");
     lines->Add(std::string(65, 'x'));
     EXPECT_EQ(file->Write(),
-        "object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = (\n      'a'\n      'don''t'\n      '"
-            + std::string(64, 'x') + "' +\n      'x')\n  end\nend\n");
+        "object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = (\n      'a'\n      'don''t'\n      "
+        "'" + std::string(64, 'x')
+            + "' +\n      'x')\n  end\nend\n");
     lines->Clear();
-    EXPECT_EQ(file->Write(), "object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = ()\n  end\nend\n");
+    EXPECT_EQ(
+        file->Write(), "object Form1: TForm\n  object Memo1: TMemo\n    Lines.Strings = ()\n  end\nend\n");
 }
 
 TEST(FormFileTest, AChangedValueThatCouldNotBeReadAgainIsRefused)
@@ -965,7 +969,8 @@ TEST_P(FormFileRealisticTest, AMultiLineHintIsRewrittenInPlace)
     auto file = TFormFile::Parse(bytes, "MainForm.dfm");
     auto& edit = As<TEdit>(file->Root()->FindComponent("EditFind"));
     EXPECT_EQ(edit.Hint(),
-        "Type a part of the file name. The search ignores case and finds every file whose name contains the text.");
+        "Type a part of the file name. The search ignores case and finds every file whose name contains the "
+        "text.");
     edit.SetHint("Short");
     std::string oldHint = "      Hint = " + eol
         + "        'Type a part of the file name. The search ignores case and finds ' +" + eol
@@ -1066,6 +1071,45 @@ TEST(FormFileTest, EveryTruncationOfTheRealisticFormFailsCleanly)
     }
 }
 
+// Each byte of a small form replaced by each of the characters that steer
+// the reader: the result is either refused with a position or, when it is
+// still a form, written back as it was.
+TEST(FormFileTest, AMutatedFormIsRefusedOrWrittenBackUnchanged)
+{
+    const std::string form = "object Form1: TForm\r\n"
+                             "  Caption = 'A'#13#10'b' +\r\n"
+                             "    'c'\r\n"
+                             "  Data = {0A0B}\r\n"
+                             "  Style = [a, b]\r\n"
+                             "  object Memo1: TMemo\r\n"
+                             "    Lines.Strings = (\r\n"
+                             "      'x')\r\n"
+                             "  end\r\n"
+                             "  object Header1: THeaderControl\r\n"
+                             "    Sections = <\r\n"
+                             "      item\r\n"
+                             "        Text = 'S'\r\n"
+                             "        Width = -1.5e3\r\n"
+                             "      end>\r\n"
+                             "  end\r\n"
+                             "end\r\n";
+    int read = 0;
+    for (std::size_t at = 0; at < form.size(); ++at) {
+        for (char c : std::string("'#+({<[]>})=:,.$-0 \r\nxe\x80")) {
+            std::string text = form;
+            text[at] = c;
+            try {
+                auto file = TFormFile::Parse(text, "mutant.dfm");
+                EXPECT_EQ(file->Write(), text) << at << " " << int(c);
+                ++read;
+            } catch (const EFormFileError& e) {
+                EXPECT_GE(e.Line(), 1) << at << " " << int(c);
+            }
+        }
+    }
+    EXPECT_GT(read, 0);
+}
+
 TEST(FormFileTest, SavingReplacesTheFileWhole)
 {
     xkttest::TTempDir dir;
@@ -1137,76 +1181,90 @@ TEST_P(FormFileMalformedTest, NamesFileLineAndColumn)
 const std::string Head = "object Form1: TForm\n";
 
 INSTANTIATE_TEST_SUITE_P(FormFileTest, FormFileMalformedTest,
-    testing::Values(
-        TMalformedCase { "Empty", "", 1, 1, "'object', 'inherited' or 'inline' expected" },
-        TMalformedCase { "NoObject", "form Form1: TForm\nend\n", 1, 1, "'object', 'inherited' or 'inline' expected" },
+    testing::Values(TMalformedCase { "Empty", "", 1, 1, "'object', 'inherited' or 'inline' expected" },
+        TMalformedCase {
+            "NoObject", "form Form1: TForm\nend\n", 1, 1, "'object', 'inherited' or 'inline' expected" },
         TMalformedCase { "MissingEnd", Head, 2, 1, "'end' expected" },
         TMalformedCase { "TextAfterTheRoot", Head + "end\nend\n", 3, 1, "end of file expected" },
-        TMalformedCase { "MissingClass", Head + "  object Button1:\n  end\nend\n", 3, 3, "class name expected" },
+        TMalformedCase {
+            "MissingClass", Head + "  object Button1:\n  end\nend\n", 3, 3, "class name expected" },
         TMalformedCase { "DottedName", Head + "  object A.B: TButton\n  end\nend\n", 2, 10,
             "invalid component name 'A.B'" },
-        TMalformedCase { "DuplicateName", Head + "  object A: TButton\n  end\n  object A: TLabel\n  end\nend\n", 4,
-            10, "A component named A already exists" },
-        TMalformedCase { "PropertyAfterChild", Head + "  object A: TButton\n  end\n  Caption = 'x'\nend\n", 4, 3,
-            "'end' expected" },
+        TMalformedCase { "DuplicateName",
+            Head + "  object A: TButton\n  end\n  object A: TLabel\n  end\nend\n", 4, 10,
+            "A component named A already exists" },
+        TMalformedCase { "PropertyAfterChild", Head + "  object A: TButton\n  end\n  Caption = 'x'\nend\n", 4,
+            3, "'end' expected" },
         TMalformedCase { "MissingEquals", Head + "  Caption 'x'\nend\n", 2, 11, "'=' expected" },
         TMalformedCase { "MissingValue", Head + "  Caption =\nend\n", 3, 1, "value expected" },
-        TMalformedCase { "UnterminatedString", Head + "  Caption = 'abc\nend\n", 2, 13, "unterminated string" },
-        TMalformedCase { "HashWithoutCode", Head + "  Caption = 'a'#\nend\n", 2, 16,
-            "character code expected after '#'" },
-        TMalformedCase { "CodeOutOfRange", Head + "  Caption = #65536\nend\n", 2, 13, "character code out of range" },
-        TMalformedCase { "HighSurrogateAlone", Head + "  Caption = #55357'x'\nend\n", 2, 13,
-            "unpaired surrogate #55357" },
-        TMalformedCase { "LowSurrogateAlone", Head + "  Caption = 'x'#56832\nend\n", 2, 16,
-            "unpaired surrogate #56832" },
+        TMalformedCase {
+            "UnterminatedString", Head + "  Caption = 'abc\nend\n", 2, 13, "unterminated string" },
+        TMalformedCase {
+            "HashWithoutCode", Head + "  Caption = 'a'#\nend\n", 2, 16, "character code expected after '#'" },
+        TMalformedCase {
+            "CodeOutOfRange", Head + "  Caption = #65536\nend\n", 2, 13, "character code out of range" },
+        TMalformedCase {
+            "HighSurrogateAlone", Head + "  Caption = #55357'x'\nend\n", 2, 13, "unpaired surrogate #55357" },
+        TMalformedCase {
+            "LowSurrogateAlone", Head + "  Caption = 'x'#56832\nend\n", 2, 16, "unpaired surrogate #56832" },
         TMalformedCase { "TwoHighSurrogates", Head + "  Caption = #55357#55357\nend\n", 2, 13,
             "unpaired surrogate #55357" },
-        TMalformedCase { "PlusWithoutString", Head + "  Caption = 'a' +\nend\n", 3, 1, "string expected after '+'" },
-        TMalformedCase { "PlusBeforeNumber", Head + "  Caption = 'a' + 5\nend\n", 2, 19,
-            "string expected after '+'" },
-        TMalformedCase { "OddHexDigits", Head + "  Data = {ABC}\nend\n", 2, 10, "odd number of hexadecimal digits" },
+        TMalformedCase {
+            "PlusWithoutString", Head + "  Caption = 'a' +\nend\n", 3, 1, "string expected after '+'" },
+        TMalformedCase {
+            "PlusBeforeNumber", Head + "  Caption = 'a' + 5\nend\n", 2, 19, "string expected after '+'" },
+        TMalformedCase {
+            "OddHexDigits", Head + "  Data = {ABC}\nend\n", 2, 10, "odd number of hexadecimal digits" },
         TMalformedCase { "NotHex", Head + "  Data = {12G4}\nend\n", 2, 13, "hexadecimal digit expected" },
         TMalformedCase { "UnterminatedBinary", Head + "  Data = {1234\n", 2, 10, "unterminated binary data" },
         TMalformedCase { "LettersAfterNumber", Head + "  Left = 12abc\nend\n", 2, 10, "invalid number" },
-        TMalformedCase { "IntegerTooLarge", Head + "  Left = 99999999999999999999\nend\n", 2, 10,
-            "integer out of range" },
-        TMalformedCase { "HexTooLarge", Head + "  Left = $1FFFFFFFFFFFFFFFF\nend\n", 2, 10,
-            "integer out of range" },
+        TMalformedCase {
+            "IntegerTooLarge", Head + "  Left = 99999999999999999999\nend\n", 2, 10, "integer out of range" },
+        TMalformedCase {
+            "HexTooLarge", Head + "  Left = $1FFFFFFFFFFFFFFFF\nend\n", 2, 10, "integer out of range" },
         TMalformedCase { "StrayCharacter", Head + "  Left = @\nend\n", 2, 10, "unexpected character" },
         TMalformedCase { "DotWithoutName", Head + "  Font. = 1\nend\n", 2, 7, "unexpected character" },
         TMalformedCase { "KeywordAsValue", Head + "  Caption = end\n", 2, 13, "value expected" },
-        TMalformedCase { "UnterminatedList", Head + "  Items.Strings = (\n    'a'\nend\n", 4, 1, "')' expected" },
-        TMalformedCase { "ItemWithoutEnd", Head + "  Sections = <\n    item\n      Text = 'a'\n    >\nend\n", 5, 5,
-            "'end' expected" },
-        TMalformedCase { "CollectionWithoutClose", Head + "  Sections = <\nend\n", 3, 1, "'item' or '>' expected" },
+        TMalformedCase {
+            "UnterminatedList", Head + "  Items.Strings = (\n    'a'\nend\n", 4, 1, "')' expected" },
+        TMalformedCase { "ItemWithoutEnd", Head + "  Sections = <\n    item\n      Text = 'a'\n    >\nend\n",
+            5, 5, "'end' expected" },
+        TMalformedCase {
+            "CollectionWithoutClose", Head + "  Sections = <\nend\n", 3, 1, "'item' or '>' expected" },
         TMalformedCase { "SetWithoutComma", Head + "  Style = [a b]\nend\n", 2, 14, "',' or ']' expected" },
         TMalformedCase { "SetOfStrings", Head + "  Style = [a, 'b']\nend\n", 2, 15, "set element expected" },
         TMalformedCase { "StringForKnownString", Head + "  Caption = 5\nend\n", 2, 13,
             "invalid value for Form1.Caption: string expected" },
         TMalformedCase { "CollectionForAString", Head + "  Caption = <>\nend\n", 2, 13,
             "invalid value for Form1.Caption: not a collection" },
-        TMalformedCase { "NumberForAList", Head + "  object C: TComboBox\n    Items.Strings = (\n      1)\n  end\nend\n",
-            4, 7, "invalid value for C.Items.Strings: string expected" },
-        TMalformedCase { "UnknownBoolean", Head + "  object R: TRecorder\n    Enabled = Maybe\n  end\nend\n", 3, 15,
-            "invalid value for R.Enabled: Boolean value expected" },
+        TMalformedCase { "NumberForAList",
+            Head + "  object C: TComboBox\n    Items.Strings = (\n      1)\n  end\nend\n", 4, 7,
+            "invalid value for C.Items.Strings: string expected" },
+        TMalformedCase { "UnknownBoolean", Head + "  object R: TRecorder\n    Enabled = Maybe\n  end\nend\n",
+            3, 15, "invalid value for R.Enabled: Boolean value expected" },
         TMalformedCase { "UnknownSetElement",
             Head + "  object R: TRecorder\n    Styles = [rsBold, rsStrike]\n  end\nend\n", 3, 23,
             "invalid value for R.Styles: not an element of TRecStyles" },
-        TMalformedCase { "UnknownCharsetName", Head + "  object R: TRecorder\n    Charset = KLINGON_CHARSET\n  end\nend\n",
-            3, 15, "invalid value for R.Charset: integer expected" },
-        TMalformedCase { "SetterRaises", Head + "  object R: TRecorder\n    Title = 'refuse'\n  end\nend\n", 3, 5,
-            "error reading R.Title: titles may not refuse" },
-        TMalformedCase { "LoadedRaises", Head + "  object R: TRecorder\n    Title = 'unloadable'\n  end\nend\n", 2, 3,
+        TMalformedCase { "UnknownCharsetName",
+            Head + "  object R: TRecorder\n    Charset = KLINGON_CHARSET\n  end\nend\n", 3, 15,
+            "invalid value for R.Charset: integer expected" },
+        TMalformedCase { "SetterRaises", Head + "  object R: TRecorder\n    Title = 'refuse'\n  end\nend\n",
+            3, 5, "error reading R.Title: titles may not refuse" },
+        TMalformedCase { "LoadedRaises",
+            Head + "  object R: TRecorder\n    Title = 'unloadable'\n  end\nend\n", 2, 3,
             "error loading R: nothing to load" },
         TMalformedCase { "CreationRefused",
             Head + "  object L1: TLoner\n  end\n  object L2: TLoner\n  end\nend\n", 4, 3,
             "cannot create a TLoner: Only single instance of TLoner is permitted to exist on form" },
-        TMalformedCase { "CrLfLines", "object Form1: TForm\r\n  Caption = 'abc\r\nend\r\n", 2, 13,
-            "unterminated string" },
+        TMalformedCase {
+            "CrLfLines", "object Form1: TForm\r\n  Caption = 'abc\r\nend\r\n", 2, 13, "unterminated string" },
         TMalformedCase { "CrLines", "object Form1: TForm\r  Left = @\rend\r", 2, 10, "unexpected character" },
-        TMalformedCase { "BomIsNoColumn", "\xEF\xBB\xBF" "objekt Form1: TForm\nend\n", 1, 1,
-            "'object', 'inherited' or 'inline' expected" },
-        TMalformedCase { "NulByte", Head + std::string("  Left = 1\0\nend\n", 16), 2, 11, "unexpected character" }),
+        TMalformedCase { "BomIsNoColumn",
+            "\xEF\xBB\xBF"
+            "objekt Form1: TForm\nend\n",
+            1, 1, "'object', 'inherited' or 'inline' expected" },
+        TMalformedCase {
+            "NulByte", Head + std::string("  Left = 1\0\nend\n", 16), 2, 11, "unexpected character" }),
     [](const testing::TestParamInfo<TMalformedCase>& info) { return std::string(info.param.Name); });
 
 // ---- Limits
@@ -1280,8 +1338,9 @@ TEST(FormFileTest, LinesStopAtTheLimit)
     auto file = TFormFile::Parse(withLine(MaxFormLineLength), "long.dfm");
     EXPECT_EQ(As<TForm>(file->Root()).Caption().size(), MaxFormLineLength - prefix.size() - 1);
     // A BOM is not part of the first line.
-    EXPECT_NO_THROW(TFormFile::Parse("\xEF\xBB\xBF" "object F: TForm " + std::string(MaxFormLineLength - 19, ' ')
-            + "end\n",
+    EXPECT_NO_THROW(TFormFile::Parse("\xEF\xBB\xBF"
+                                     "object F: TForm "
+            + std::string(MaxFormLineLength - 19, ' ') + "end\n",
         "bom.dfm"));
     try {
         TFormFile::Parse(withLine(MaxFormLineLength + 1), "long.dfm");

@@ -130,8 +130,14 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& cp)
     return n;
 }
 
-bool IsHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(std::uint32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(std::uint32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // ---- Writing values
 
@@ -216,7 +222,8 @@ std::vector<std::string> WritablePieces(std::string_view value, const TLayout& l
     return StringPieces(value);
 }
 
-std::string JoinPieces(const std::vector<std::string>& pieces, const std::string& indent, const TLayout& layout)
+std::string JoinPieces(
+    const std::vector<std::string>& pieces, const std::string& indent, const TLayout& layout)
 {
     std::string out;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -271,14 +278,7 @@ bool IsHeaderProp(const TPersistent& holder, const TPropInfo& prop)
 void ListPublished(const TPersistent& obj, const std::string& prefix, int order, int depth,
     std::vector<TPublishedPath>& out);
 
-// The published property of `holder` named `name`, or null.
-const TPropInfo* FindPublished(const TPersistent& holder, std::string_view name);
-
-} // namespace
-
 // ---- Generic classes: for a class the file names and nobody registered
-
-namespace {
 
 // The string properties a generic class publishes, learnt from the file.
 // Kept in a hash beside the class information so that a file with many
@@ -300,7 +300,7 @@ public:
         return it == FIndex.end() ? nullptr : &FProps[it->second];
     }
 
-    const TPropInfo& Add(const std::string& name)
+    void Add(const std::string& name)
     {
         std::size_t index = FValues.size();
         FValues.emplace_back();
@@ -310,7 +310,6 @@ public:
         FInfo.AddProp(prop);
         FProps.push_back(std::move(prop));
         FIndex.emplace(AnsiLowerCase(name), index);
-        return FProps.back();
     }
 
 private:
@@ -344,6 +343,7 @@ private:
     TFileClassProps FProps;
 };
 
+// The published property of `holder` named `name`, or null.
 const TPropInfo* FindPublished(const TPersistent& holder, std::string_view name)
 {
     if (auto* generic = dynamic_cast<const IFileClass*>(&holder)) {
@@ -380,9 +380,7 @@ struct THostNode {
     std::vector<TUnlisted> Unlisted;
 };
 
-struct TItemNode : THostNode {
-    std::size_t Begin = 0;
-};
+struct TItemNode : THostNode { };
 
 enum class TBinding {
     None, // nobody publishes it: the text is kept
@@ -611,7 +609,10 @@ bool IsIdentChar(unsigned char c)
     return IsIdentStart(c) || (c >= '0' && c <= '9');
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c)
 {
@@ -679,7 +680,10 @@ private:
     void LeaveLevel() { --FDepth; }
 
     std::string HeaderIndent(const TToken& tok) const;
-    TAnchor AnchorOf(const TToken& tok) const { return { tok.FirstOnLine ? tok.LineStart : tok.Begin, tok.FirstOnLine }; }
+    TAnchor AnchorOf(const TToken& tok) const
+    {
+        return { tok.FirstOnLine ? tok.LineStart : tok.Begin, tok.FirstOnLine };
+    }
 
     TComponent* ReadObject(TComponent* enclosing, TComponent* owner);
     // The root when `owner` is null.
@@ -794,7 +798,8 @@ void TReader::Next()
         FPos = FTok.End = end;
     } else if (c == '\'' || c == '#') {
         LexString();
-    } else if (IsDigit(c) || c == '$' || (c == '-' && FPos + 1 < FText.size() && (IsDigit(FText[FPos + 1]) || FText[FPos + 1] == '$'))) {
+    } else if (IsDigit(c) || c == '$'
+        || (c == '-' && FPos + 1 < FText.size() && (IsDigit(FText[FPos + 1]) || FText[FPos + 1] == '$'))) {
         LexNumber();
     } else if (c == '{') {
         LexBinary();
@@ -967,7 +972,8 @@ void TReader::Expect(char symbol, const char* what)
 
 std::string TReader::HeaderIndent(const TToken& tok) const
 {
-    return tok.FirstOnLine ? std::string(FText.substr(tok.LineStart, tok.Begin - tok.LineStart)) : std::string();
+    return tok.FirstOnLine ? std::string(FText.substr(tok.LineStart, tok.Begin - tok.LineStart))
+                           : std::string();
 }
 
 TComponent* TReader::MakeComponent(const TToken& header, const std::string& className, TComponent* owner)
@@ -1169,7 +1175,8 @@ TValue TReader::ReadValue()
             while (!IsSymbol(']')) {
                 if (!value.Items.empty())
                     Expect(',', "',' or ']'");
-                if ((FTok.Kind != TTokenKind::Ident || IsReservedWord(FTok)) && FTok.Kind != TTokenKind::Integer)
+                if ((FTok.Kind != TTokenKind::Ident || IsReservedWord(FTok))
+                    && FTok.Kind != TTokenKind::Integer)
                     Fail(FTok.Begin, "set element expected");
                 TValue element;
                 element.Kind = FTok.Kind;
@@ -1209,7 +1216,6 @@ void TReader::ReadCollection(TCollection* collection, TPropNode& prop)
     while (IsKeyword(FTok, "item")) {
         EnterLevel(FTok.Begin);
         TItemNode item;
-        item.Begin = FTok.Begin;
         std::string itemIndent = FTok.FirstOnLine ? HeaderIndent(FTok) : prop.Indent + "  ";
         TCollectionItem* target = collection ? collection->Add() : nullptr;
         Next();
@@ -1287,8 +1293,9 @@ bool TReader::Assign(const TTarget& target, const TValue& value, const TPropNode
                 invalid(value.Begin, "set expected");
             std::int64_t mask = 0;
             for (const TValue& element : value.Items) {
-                std::int64_t bit = element.Kind == TTokenKind::Integer ? element.Int
-                                                                       : IndexOfName(type.EnumNames, element.Text);
+                std::int64_t bit = element.Kind == TTokenKind::Integer
+                    ? element.Int
+                    : IndexOfName(type.EnumNames, element.Text);
                 if (bit < 0 || bit >= 64)
                     invalid(element.Begin, "not an element of " + type.Name);
                 mask |= std::int64_t(1) << bit;
@@ -1458,7 +1465,8 @@ void TWriter::WriteHost(TPersistent& host, const THostNode& node, const std::str
         std::optional<std::string> now = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
         if (now && *now != unlisted.Value)
             pending.push_back({ unlisted.Path.Order,
-                PropertyLine(host, unlisted.Path, LayoutFor(node.Indent, owner + "." + unlisted.Path.Path)) });
+                PropertyLine(
+                    host, unlisted.Path, LayoutFor(node.Indent, owner + "." + unlisted.Path.Path)) });
     }
     // A new property goes before the first one the file has that is published after it.
     std::vector<int> orders;
@@ -1494,15 +1502,16 @@ void TWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::str
     if (prop.Binding == TBinding::Value) {
         std::optional<std::string> now = FormatValue(*target, CanonicalLayout);
         if (now && *now != prop.Value)
-            FEdits.push_back({ prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
+            FEdits.push_back(
+                { prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
         return;
     }
     TCollection* collection = target->Collection;
     if (!collection)
         return;
     if (std::size_t(collection->Count()) != prop.ItemCount) {
-        FEdits.push_back(
-            { prop.EqualsEnd, prop.ValueEnd, " " + FormatCollection(*collection, LayoutFor(prop.Indent, subject)) });
+        FEdits.push_back({ prop.EqualsEnd, prop.ValueEnd,
+            " " + FormatCollection(*collection, LayoutFor(prop.Indent, subject)) });
         return;
     }
     for (std::size_t i = 0; i < prop.Items.size(); ++i)
@@ -1544,7 +1553,8 @@ TFormFile::TFormFile(std::unique_ptr<TImpl> impl)
 
 TFormFile::~TFormFile() = default;
 
-std::unique_ptr<TFormFile> TFormFile::Parse(std::string text, std::string fileName, const TFormReadOptions& options)
+std::unique_ptr<TFormFile> TFormFile::Parse(
+    std::string text, std::string fileName, const TFormReadOptions& options)
 {
     auto impl = std::make_unique<TImpl>();
     impl->FileName = std::move(fileName);
