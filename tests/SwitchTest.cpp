@@ -4,6 +4,7 @@
 #include "component/XKTLang.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/DesignIntf.h"
+#include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -362,4 +363,75 @@ TEST_F(TSwitchTest, ARunTimeSwitchNeverCaptures)
     Lang->SetActiveLanguage("English");
     EXPECT_EQ(OkButton->Caption(), "OK");
     EXPECT_EQ(ReadFile(LangPath), bytes);
+}
+
+namespace {
+
+const char* const SavedForm = R"(object MainForm: TForm
+  Caption = 'Saved caption'
+  object XKTLang1: TXKTLang
+    ActiveLanguage = 'German'
+    Languages.Strings = (
+      'Stale')
+    LangFile = 'lang.ini'
+    ScanLngFile = True
+    UseCharset = True
+    ResStrings.Strings = (
+      '1=Stored with the form')
+    Version = '0.9'
+  end
+  object OkButton: TButton
+    Caption = 'Saved OK'
+  end
+end
+)";
+
+// Acts as the application at `exePath` while it lives.
+struct TApplicationPath {
+    std::string Saved = ParamStr(0);
+    explicit TApplicationPath(const std::string& exePath) { SetApplicationExeName(exePath); }
+    ~TApplicationPath() { SetApplicationExeName(Saved); }
+};
+
+} // namespace
+
+TEST(FormReadingTest, RestoresSettingsWithoutApplyingOrWriting)
+{
+    TTempDir dir;
+    TApplicationPath app(dir.File("editor"));
+    const std::string langPath = dir.File("lang.ini");
+    const std::string bytes = "[German.MainForm]\nOkButton.C=Ja\nGone.C=x\n"
+                              "[German.MainForm.ResStrings]\n1=From the file\n[Russian.MainForm]\n";
+    WriteFile(langPath, bytes);
+
+    auto file = TFormFile::Parse(SavedForm, "MainForm.dfm");
+    auto& form = As<TForm>(file->Root());
+    auto& lang = As<TXKTLang>(form.FindComponent("XKTLang1"));
+    EXPECT_EQ(form.Caption(), "Saved caption");
+    EXPECT_EQ(As<TButton>(form.FindComponent("OkButton")).Caption(), "Saved OK");
+    EXPECT_EQ(lang.ActiveLanguage(), "German");
+    EXPECT_EQ(lang.FullLangFile(), langPath);
+    EXPECT_EQ(lang.Languages()->Text(), "German\r\nRussian\r\n"); // scanned by Loaded
+    EXPECT_EQ(lang.ResStrings()->Text(), "1=Stored with the form\r\n");
+    EXPECT_TRUE(lang.UseCharset());
+    EXPECT_EQ(lang.Version(), "1.31");
+    EXPECT_EQ(ReadFile(langPath), bytes);
+
+    lang.SetActiveLanguage("German");
+    EXPECT_EQ(As<TButton>(form.FindComponent("OkButton")).Caption(), "Ja");
+    EXPECT_EQ(lang.GetResString(1), "From the file");
+}
+
+TEST(FormReadingTest, ASecondInstanceInTheFileIsRefused)
+{
+    std::string text = SavedForm;
+    text.replace(text.rfind("end"), 3, "object XKTLang2: TXKTLang\n  end\nend");
+    try {
+        TFormFile::Parse(text, "MainForm.dfm");
+        FAIL();
+    } catch (const EFormFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Only single instance of TXKTLang is permitted to exist on form"),
+            std::string::npos)
+            << e.what();
+    }
 }

@@ -978,6 +978,9 @@ std::string TReader::HeaderIndent(const TToken& tok) const
 
 TComponent* TReader::MakeComponent(const TToken& header, const std::string& className, TComponent* owner)
 {
+    // The platform's own classes are always known to form files.
+    static const bool standardClassesRegistered = (RegisterStandardClasses(), true);
+    (void)standardClassesRegistered;
     const TClassInfo* info = FindClass(className);
     try {
         if (!owner) {

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "component/XKTLang.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+
+using namespace vcl;
+using XKTLang::TXKTLang;
+using xkttest::ReadFile;
+using xkttest::TTempDir;
+using xkttest::WriteFile;
+
+namespace {
+
+template <class T> T* Named(TComponent* owner, const char* name)
+{
+    T* c = Create<T>(owner);
+    c->SetName(name);
+    return c;
+}
+
+// The form 'MainForm' captioned 'Editor' in the designer, with its
+// TXKTLang on `lang.ini`.
+struct TCaptureTest : ::testing::Test {
+    TTempDir Dir;
+    std::string LangPath = Dir.File("lang.ini");
+    TForm Form { nullptr };
+    TXKTLang* Lang = nullptr;
+
+    void SetUp() override
+    {
+        Form.SetName("MainForm");
+        Form.SetCaption("Editor");
+        Form.SetDesigning(true);
+        Lang = Named<TXKTLang>(&Form, "XKTLang1");
+        Lang->SetLngFile(LangPath);
+    }
+
+    void Capture(const std::string& language = "English") { Lang->SaveLanguage(language, LangPath); }
+};
+
+} // namespace
+
+TEST_F(TCaptureTest, TheFormCaptionIsAlwaysWrittenAndTheComponentItselfAddsNothing)
+{
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=Editor\r\n");
+    Form.SetCaption("");
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=\r\n");
+    Form.SetCaption(" A~~B ");
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=`A~~B`\r\n");
+}
+
+TEST_F(TCaptureTest, TextsAreEncoded)
+{
+    auto* open = Named<TButton>(&Form, "OpenButton");
+    open->SetCaption("Open");
+    open->SetHint("  Open a file");
+    Named<TLabel>(&Form, "InfoLabel")->SetCaption("One\r\nTwo");
+    Named<TEdit>(&Form, "Edit1")->SetText("   ");
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\r\n"
+        "MainForm.C=Editor\r\n"
+        "OpenButton.C=Open\r\n"
+        "OpenButton.H=``Open a file\r\n"
+        "InfoLabel.C=One~~Two\r\n"
+        "Edit1.T=```\r\n");
+}
+
+TEST_F(TCaptureTest, CharsetSuffixesOnlyWithUseCharset)
+{
+    auto* open = Named<TButton>(&Form, "OpenButton");
+    open->SetCaption("Open");
+    open->Font()->SetCharset(204);
+    Named<TMenuItem>(&Form, "FileItem")->SetCaption("File");
+    auto* header = Named<THeaderControl>(&Form, "HeaderControl1");
+    header->Font()->SetCharset(0);
+    header->SetHint("never captured");
+    for (const char* text : { "Name", "Size", "Date" })
+        header->Sections()->Add()->SetText(text);
+    Form.Font()->SetCharset(204);
+
+    Capture();
+    const std::string plain = ReadFile(LangPath);
+    EXPECT_NE(plain.find("OpenButton.C=Open\r\n"), std::string::npos);
+
+    Lang->SetUseCharSet(true);
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\r\n"
+        "MainForm.C=Editor\r\n"
+        "OpenButton.C=Open|204\r\n"
+        "FileItem.C=File\r\n"
+        "HeaderControl1.0.T=Name|0\r\n"
+        "HeaderControl1.1.T=Size|0\r\n"
+        "HeaderControl1.2.T=Date|0\r\n");
+}
+
+TEST_F(TCaptureTest, EmptiedTextsAreRemovedFromEveryListedLanguage)
+{
+    auto* open = Named<TButton>(&Form, "OpenButton");
+    open->SetCaption("Open");
+    auto* separator = Named<TMenuItem>(&Form, "Separator1");
+    separator->SetCaption("-");
+    auto* bar = Named<TStatusBar>(&Form, "StatusBar1");
+    bar->Panels()->Add()->SetText("");
+    bar->Panels()->Add()->SetText("Ready");
+    const std::string before = "[English.MainForm]\n"
+                               "OpenButton.H=old\nSeparator1.C=-\nStatusBar1.0.T=old\n"
+                               "[German.MainForm]\n"
+                               "OpenButton.H=alt\nSeparator1.C=-\nStatusBar1.0.T=alt\nOpenButton.C=Offnen\n"
+                               "[Russian.MainForm]\n"
+                               "OpenButton.H=old\nSeparator1.C=-\n";
+    WriteFile(LangPath, before);
+    Lang->Languages()->SetText("German\nRussian");
+    Capture("English"); // not listed: keeps its keys
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\n"
+        "OpenButton.H=old\nSeparator1.C=-\nStatusBar1.0.T=old\n"
+        "MainForm.C=Editor\nOpenButton.C=Open\nStatusBar1.1.T=Ready\n"
+        "[German.MainForm]\n"
+        "OpenButton.C=Offnen\n"
+        "[Russian.MainForm]\n");
+
+    Lang->Languages()->SetText("English\nGerman\nRussian");
+    Capture("English");
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\n"
+        "MainForm.C=Editor\nOpenButton.C=Open\nStatusBar1.1.T=Ready\n"
+        "[German.MainForm]\n"
+        "OpenButton.C=Offnen\n"
+        "[Russian.MainForm]\n");
+}
+
+TEST_F(TCaptureTest, ADesignerSwitchCapturesThenApplies)
+{
+    auto* open = Named<TButton>(&Form, "OpenButton");
+    open->SetCaption("Open");
+    open->SetHint("Opens a file");
+    TStringList res;
+    res.SetText("1=File not found");
+    Lang->SetResString(res); // no language yet: the list only
+    Lang->SetActiveLanguage("English"); // nothing to capture yet; applies nothing
+    EXPECT_EQ(open->Caption(), "Open");
+    EXPECT_EQ(Lang->ResStrings()->Count(), 0);
+    Lang->ResStrings()->SetText("1=File not found");
+
+    Lang->SetActiveLanguage("German"); // captures English
+    EXPECT_EQ(Lang->ResStrings()->Count(), 0);
+    open->SetCaption("Offnen");
+    open->SetHint("");
+    Lang->ResStrings()->SetText("1=Datei fehlt");
+    Lang->Languages()->SetText("English\nGerman");
+
+    Lang->SetActiveLanguage("English"); // captures German, removes the emptied hint everywhere
+    EXPECT_EQ(open->Caption(), "Open");
+    EXPECT_EQ(open->Hint(), ""); // its entry went with the German capture
+    EXPECT_EQ(Lang->GetResString(1), "File not found");
+    Lang->SetActiveLanguage("German");
+    EXPECT_EQ(open->Caption(), "Offnen");
+    EXPECT_EQ(Lang->GetResString(1), "Datei fehlt");
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\r\n"
+        "MainForm.C=Editor\r\nOpenButton.C=Open\r\n"
+        "[English.MainForm.ResStrings]\r\n1=File not found\r\n"
+        "[German.MainForm]\r\n"
+        "MainForm.C=Editor\r\nOpenButton.C=Offnen\r\n"
+        "[German.MainForm.ResStrings]\r\n1=Datei fehlt\r\n");
+}
+
+TEST_F(TCaptureTest, ATextTheFileCannotCarryIsRefusedAndTheFileKept)
+{
+    auto* open = Named<TButton>(&Form, "OpenButton");
+    open->SetCaption("Open");
+    auto* info = Named<TLabel>(&Form, "InfoLabel");
+    info->SetCaption("fine");
+    Named<TLabel>(&Form, "Later")->SetCaption("later");
+    Capture();
+    const std::string before = ReadFile(LangPath);
+
+    info->SetCaption("lone\nLF");
+    try {
+        Capture();
+        FAIL() << "expected a refusal";
+    } catch (const EIniFileException& e) {
+        EXPECT_NE(std::string(e.what()).find("InfoLabel.C"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("English.MainForm"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(LangPath), before);
+
+    // Entries captured before the refused one stay written.
+    open->SetCaption("Open it");
+    EXPECT_THROW(Capture(), EIniFileException);
+    EXPECT_NE(ReadFile(LangPath).find("OpenButton.C=Open it\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(LangPath).find("Later.C=later\r\n"), std::string::npos);
+}
+
+TEST(CaptureAtRunTimeTest, DoesNothing)
+{
+    TTempDir dir;
+    TForm form(nullptr);
+    form.SetName("MainForm");
+    TXKTLang* lang = Create<TXKTLang>(&form);
+    lang->SaveLanguage("English", dir.File("lang.ini"));
+    EXPECT_FALSE(FileExists(dir.File("lang.ini")));
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "component/XKTLang.h"
+#include "vcl/Forms.h"
+
+using namespace vcl;
+using XKTLang::TXKTLang;
+using xkttest::ReadFile;
+using xkttest::TTempDir;
+using xkttest::WriteFile;
+
+namespace {
+
+struct TResStringsTest : ::testing::Test {
+    TTempDir Dir;
+    std::string LangPath = Dir.File("lang.ini");
+    TForm Form { nullptr };
+    TXKTLang* Lang = nullptr;
+
+    void SetUp() override
+    {
+        Form.SetName("MainForm");
+        Lang = Create<TXKTLang>(&Form);
+        Lang->SetLngFile(LangPath);
+    }
+
+    void Assign(const std::string& text)
+    {
+        TStringList list;
+        list.SetText(text);
+        Lang->SetResString(list);
+    }
+};
+
+} // namespace
+
+TEST_F(TResStringsTest, AnEmptyListIsNotAssigned)
+{
+    EXPECT_EQ(Lang->GetResString(1), "XKTResString is not assigned");
+    EXPECT_EQ(Lang->GetNameResString("Confirm"), "XKTResString is not assigned");
+}
+
+TEST_F(TResStringsTest, LookupsByNumberAndByName)
+{
+    Assign("1=File not found\nConfirm=Quit?|Changes are lost.\n5=\n05=x\n-4=minus\nconfirm=second");
+    struct TCase {
+        std::string Got;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        { Lang->GetResString(1), "File not found" },
+        { Lang->GetNameResString("confirm"), "Quit?\r\nChanges are lost." },
+        { Lang->GetResString(2), "XKTResString not found (2)" },
+        { Lang->GetNameResString("Missing"), "XKTResString not found (Missing)" },
+        { Lang->GetResString(5), "XKTResString not found (5)" },
+        { Lang->GetResString(-4), "minus" },
+        { Lang->GetNameResString("05"), "x" },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Got, c.Expected);
+}
+
+TEST_F(TResStringsTest, AssigningWithoutAnActiveLanguageChangesOnlyTheList)
+{
+    Assign("1=One");
+    EXPECT_EQ(Lang->GetResString(1), "One");
+    EXPECT_FALSE(FileExists(LangPath));
+}
+
+TEST_F(TResStringsTest, SavingCutsLowerCasesAndLetTheLastDuplicateWin)
+{
+    WriteFile(LangPath, "[English.MainForm.ResStrings]\nstale=gone\n[Other]\nkeep=1\n");
+    Lang->SetActiveLanguage("English");
+    Assign("WelcomeMessageForNewUsersOfTheProgram=Hi\n"
+           "Title=A\n"
+           "no equals sign\n"
+           "\n"
+           "=empty name\n"
+           "title=B\n"
+           "Eq=a=b|c");
+    // Rewritten where it stood.
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm.ResStrings]\n"
+        "welcomemessagefornewusersofthe=Hi\n"
+        "title=B\n"
+        "=empty name\n"
+        "eq=a=b|c\n"
+        "[Other]\nkeep=1\n");
+
+    Lang->SetActiveLanguage("English");
+    EXPECT_EQ(Lang->GetNameResString("WelcomeMessageForNewUsersOfTheProgram"),
+        "XKTResString not found (WelcomeMessageForNewUsersOfTheProgram)");
+    EXPECT_EQ(Lang->GetNameResString("welcomemessagefornewusersofthe"), "Hi");
+    EXPECT_EQ(Lang->GetNameResString("Eq"), "a=b\r\nc");
+}
+
+TEST_F(TResStringsTest, ASaveWithoutEntriesErasesTheSection)
+{
+    for (const char* text : { "", "no equals\nsign either" }) {
+        WriteFile(LangPath, "[English.MainForm]\nMainForm.C=x\n[English.MainForm.ResStrings]\n1=One\n");
+        Lang->SetActiveLanguage("English");
+        Assign(text);
+        EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\nMainForm.C=x\n") << text;
+    }
+}
