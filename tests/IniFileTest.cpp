@@ -19,11 +19,11 @@
 
 namespace {
 
-using xkttest::TFileSizeLimit;
-using xkttest::Utf16LeFile;
 using vcl::EIniFileException;
 using vcl::TIniChange;
 using vcl::TIniFile;
+using xkttest::TFileSizeLimit;
+using xkttest::Utf16LeFile;
 using TKind = TIniChange::TKind;
 using namespace std::string_literals;
 
@@ -301,7 +301,8 @@ TEST_F(IniFileTest, FifoRaises)
 TEST_F(IniFileTest, UnreadableFileRaises)
 {
     if (RunsAsRoot())
-        GTEST_SKIP() << "runs as root, where permission bits do not stop reading; FifoRaises covers the error";
+        GTEST_SKIP()
+            << "runs as root, where permission bits do not stop reading; FifoRaises covers the error";
     const std::string locked = Put("[s]\r\nk=v\r\n", "locked.ini");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     try {
@@ -383,8 +384,14 @@ const TWriteCase WriteCases[] = {
         { Delete("s", "b"), Write("s", "c", "3") }, "[s]\r\na=1\r\nc=3\r\n; about b\r\n" },
     { "EraseRemovesEveryOccurrence", "[a]\r\nx=1\r\n; about b\r\n[b]\r\ny=2\r\n\r\n[A]\r\nz=3\r\n[c]\r\n",
         { Erase("a") }, "[b]\r\ny=2\r\n\r\n[c]\r\n" },
-    { "EraseThenWriteAddsAtEnd", "[a]\r\nx=1\r\n[b]\r\n", { Erase("a"), Write("a", "y", "2") },
-        "[b]\r\n[a]\r\ny=2\r\n" },
+    { "EraseThenWriteKeepsThePlace", "[a] ; x\r\nx=1\r\n; about x\r\n[b]\r\n",
+        { Erase("a"), Write("A", "y", "2") }, "[a] ; x\r\ny=2\r\n[b]\r\n" },
+    { "EraseThenWriteRevivesOnlyTheFirst", "[a]\r\nx=1\r\n[b]\r\n[A]\r\nz=1\r\n",
+        { Erase("a"), Write("a", "k", "v"), Write("a", "j", "w") }, "[a]\r\nk=v\r\nj=w\r\n[b]\r\n" },
+    { "EraseTwiceThenWrite", "[a]\r\nx=1\r\n[b]\r\n",
+        { Erase("a"), Write("a", "k", "v"), Erase("a"), Write("a", "j", "w") }, "[a]\r\nj=w\r\n[b]\r\n" },
+    { "EraseLastSectionThenWrite", "[a]\r\n[b]\r\nx=1", { Erase("b"), Write("b", "y", "2") },
+        "[a]\r\n[b]\r\ny=2\r\n" },
     { "EraseLinesBeforeFirstHeader", "k=1\r\n; c\r\n[s]\r\n", { Erase("") }, "[s]\r\n" },
     { "WriteBeforeFirstHeader", "[s]\r\n", { Write("", "k", "1") }, "k=1\r\n[s]\r\n" },
     { "WriteBeforeFirstHeaderAfterBom", "\xEF\xBB\xBF[s]\r\n", { Write("", "k", "1") },

@@ -901,6 +901,8 @@ private:
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value)
     {
         std::size_t index = FindBlock(section);
+        if (index == None && FErased.contains(section))
+            index = ReviveErased(section);
         if (index == None) {
             std::string header;
             header += '[';
@@ -958,8 +960,27 @@ private:
             return false;
         for (std::size_t i = it->second.First; i != None; i = FBlocks[i].NextSameName)
             FBlocks[i].Erased = true;
+        FErased.try_emplace(FBlocks[it->second.First].Name, it->second.First);
         FNames.erase(it);
         return true;
+    }
+
+    // A section erased and written again, as when resource strings are
+    // saved, goes back where its first occurrence stood, keeping its header
+    // line: saving the same entries again then changes no byte.
+    std::size_t ReviveErased(std::string_view section)
+    {
+        auto it = FErased.find(section);
+        std::size_t index = it->second;
+        FErased.erase(it);
+        TSectionBlock& block = FBlocks[index];
+        TSectionBody& body = Body(index);
+        body.DeleteAll();
+        body.Changed = true;
+        block.Erased = false;
+        block.NextSameName = None;
+        FNames.try_emplace(block.Name, TNameChain { index, index });
+        return index;
     }
 
     void Render(TByteSink& out)
@@ -994,6 +1015,7 @@ private:
     TLineBreak FLineBreak = TLineBreak::None;
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
+    TIniNameMap<std::size_t> FErased; // erased sections: the first block each had
     std::deque<std::string> FStore; // text of changed and added lines
 };
 

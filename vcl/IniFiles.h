@@ -70,7 +70,8 @@ public:
     bool ValueExists(const std::string& section, const std::string& key) const;
 
     // Updates the first entry of the key in place, or adds the key after the
-    // last entry of the section, or adds the section at the end of the file.
+    // last entry of the section, or adds the section at the end of the file;
+    // a section erased before goes back where its first occurrence stood.
     // A value that reading would change is written inside double quotes.
     // Raises EIniFileException, changing nothing, for a section, key or
     // value with CR, LF or NUL, a key that begins with "[" or ";" or holds
