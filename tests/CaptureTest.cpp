@@ -9,18 +9,12 @@
 
 using namespace vcl;
 using XKTLang::TXKTLang;
+using xkttest::Named;
 using xkttest::ReadFile;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
 
 namespace {
-
-template <class T> T* Named(TComponent* owner, const char* name)
-{
-    T* c = Create<T>(owner);
-    c->SetName(name);
-    return c;
-}
 
 // The form 'MainForm' captioned 'Editor' in the designer, with its
 // TXKTLang on `lang.ini`.

@@ -11,6 +11,7 @@
 
 using namespace vcl;
 using XKTLang::TXKTLang;
+using xkttest::Named;
 using xkttest::ReadFile;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
@@ -47,13 +48,6 @@ const TClassInfo& TOddControl::StaticClass()
             FontProp(),
         });
     return info;
-}
-
-template <class T> T* Named(TComponent* owner, const char* name)
-{
-    T* c = Create<T>(owner);
-    c->SetName(name);
-    return c;
 }
 
 // The form 'MainForm' with a button, an edit box, a menu item, a header

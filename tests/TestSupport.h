@@ -1,4 +1,5 @@
-// Helpers shared by the tests: a scratch folder and whole-file access.
+// Helpers shared by the tests: named components, a scratch folder and
+// whole-file access.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,17 @@
 #include <random>
 #include <string>
 
+#include "vcl/Classes.h"
+
 namespace xkttest {
+
+// A component of class T owned by `owner`, with a name.
+template <class T> T* Named(vcl::TComponent* owner, const char* name)
+{
+    T* c = vcl::Create<T>(owner);
+    c->SetName(name);
+    return c;
+}
 
 // A fresh folder, removed with everything in it when the test ends.
 class TTempDir {
