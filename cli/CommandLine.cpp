@@ -1,0 +1,119 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+
+namespace xktcli {
+
+namespace {
+
+constexpr std::string_view EndOfOptions = "--";
+
+bool LooksLikeOption(std::string_view arg)
+{
+    // A lone "-" is an operand, as it is for most tools.
+    return arg.size() > 1 && arg.front() == '-';
+}
+
+const TOptionSpec* FindSpec(const TCommandHelp& help, std::string_view name)
+{
+    for (const TOptionSpec& spec : help.Options)
+        if (spec.Name == name || (!spec.Alias.empty() && spec.Alias == name))
+            return &spec;
+    return nullptr;
+}
+
+} // namespace
+
+bool AsksForHelp(const TArgs& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == EndOfOptions)
+            return false;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+TCommandLine::TCommandLine(const TArgs& args, const TCommandHelp& help)
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !LooksLikeOption(arg)) {
+            FOperands.push_back(arg);
+            continue;
+        }
+        if (arg == EndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(0, eq);
+        const TOptionSpec* spec = FindSpec(help, name);
+        if (!spec)
+            throw EUsageError("unknown option '" + std::string(name) + "'");
+        if (Find(spec->Name))
+            throw EUsageError("option " + std::string(spec->Name) + " given twice");
+        TGiven given { spec->Name, {} };
+        if (spec->ValueName.empty()) {
+            if (eq != std::string::npos)
+                throw EUsageError("option " + std::string(spec->Name) + " takes no value");
+        } else if (eq != std::string::npos) {
+            given.Value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            given.Value = args[++i];
+        } else {
+            throw EUsageError("option " + std::string(spec->Name) + " needs a value (" + std::string(spec->ValueName)
+                + ")");
+        }
+        FGiven.push_back(std::move(given));
+    }
+}
+
+const TCommandLine::TGiven* TCommandLine::Find(std::string_view name) const
+{
+    auto it = std::find_if(FGiven.begin(), FGiven.end(), [&](const TGiven& g) { return g.Name == name; });
+    return it == FGiven.end() ? nullptr : &*it;
+}
+
+bool TCommandLine::Flag(std::string_view name) const
+{
+    return Find(name) != nullptr;
+}
+
+std::optional<std::string> TCommandLine::Value(std::string_view name) const
+{
+    if (const TGiven* given = Find(name))
+        return given->Value;
+    return std::nullopt;
+}
+
+std::string TCommandLine::Required(std::string_view name) const
+{
+    if (const TGiven* given = Find(name))
+        return given->Value;
+    throw EUsageError("option " + std::string(name) + " is required");
+}
+
+void TCommandLine::ExpectOperands(std::size_t min, std::size_t max, std::string_view what) const
+{
+    if (FOperands.size() < min)
+        throw EUsageError("expected " + std::string(what));
+    if (FOperands.size() > max)
+        throw EUsageError("unexpected operand '" + FOperands[max] + "'");
+}
+
+void PrintHelp(const TCommandHelp& help, std::ostream& out)
+{
+    out << "usage: " << help.Usage << "\n\n" << help.Text;
+}
+
+void PrintUsageError(const TCommandHelp& help, const std::string& message, std::ostream& err)
+{
+    err << "xktlang " << help.Name << ": " << message << "\n"
+        << "usage: " << help.Usage << "\n"
+        << "Run 'xktlang " << help.Name << " --help' for details.\n";
+}
+
+} // namespace xktcli

@@ -1,0 +1,17 @@
+#include "Errors.h"
+
+namespace xktcli {
+
+std::string PlacePrefix(const std::string& fileName, int line, int column)
+{
+    if (line <= 0)
+        return fileName + ": ";
+    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
+EInputError::EInputError(const std::string& fileName, int line, int column, const std::string& text)
+    : Exception(PlacePrefix(fileName, line, column) + text)
+{
+}
+
+} // namespace xktcli

@@ -1,0 +1,231 @@
+#include "FormSession.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "Errors.h"
+#include "LangFileChanges.h"
+#include "LangFileText.h"
+#include "langfile/LangFile.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/DesignIntf.h"
+#include "vcl/Forms.h"
+
+namespace xktcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only their folders matter: the component takes the folder part of
+// ParamStr(0), or of the project's path in the designing state.
+constexpr std::string_view ApplicationExeName = "xktlang-application";
+constexpr std::string_view ProjectFileName = "xktlang-project.dpr";
+// The added TXKTLang's name; a digit is appended while the form has it.
+constexpr std::string_view AddedLangName = "XKTLangTool";
+
+std::string FolderWithDelimiter(const fs::path& folder)
+{
+    std::string text = folder.lexically_normal().string();
+    if (text.empty() || !vcl::IsPathDelimiter(text.back()))
+        text += static_cast<char>(fs::path::preferred_separator);
+    return text;
+}
+
+std::string BaseFolder(const TFormOptions& options)
+{
+    std::error_code ec;
+    fs::path base = options.BaseDir ? fs::path(*options.BaseDir) : fs::path(options.FormPath).parent_path();
+    if (base.empty())
+        base = ".";
+    if (options.BaseDir && !fs::is_directory(base, ec))
+        throw EUsageError("--base " + *options.BaseDir + " is not a folder");
+    return FolderWithDelimiter(fs::absolute(base));
+}
+
+// A path as messages show it: relative to the working folder when inside it.
+std::string DisplayPath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path relative = fs::proximate(path, ec);
+    if (ec || relative.empty() || *relative.begin() == "..")
+        return path;
+    return relative.string();
+}
+
+XKTLang::TXKTLang* FindLang(const vcl::TComponent& form)
+{
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto* lang = dynamic_cast<XKTLang::TXKTLang*>(form.Components(i)))
+            return lang;
+    return nullptr;
+}
+
+std::string UnusedName(const vcl::TComponent& form)
+{
+    std::string name(AddedLangName);
+    for (int n = 1; form.FindComponent(name); ++n)
+        name = std::string(AddedLangName) + std::to_string(n);
+    return name;
+}
+
+TLangFileText TextOrEmpty(const std::string& path, const std::string& fileName)
+{
+    if (vcl::FileExists(path))
+        return ReadLangFileText(path, fileName);
+    TLangFileText text;
+    text.FileName = fileName;
+    return text;
+}
+
+} // namespace
+
+TFormSession::TFormSession(const TFormOptions& options)
+    : FFormFileName(options.FormPath)
+{
+    vcl::RegisterStandardClasses();
+    // Set before reading: the form's TXKTLang resolves its LangFile while the
+    // file is read, against one of these two folders.
+    const std::string base = BaseFolder(options);
+    vcl::SetApplicationExeName(base + std::string(ApplicationExeName));
+    vcl::ToolServices().SetProjectName(base + std::string(ProjectFileName));
+    vcl::TFormReadOptions read;
+    read.Designing = options.Designing;
+    FFile = vcl::TFormFile::Load(options.FormPath, read);
+    FLang = FindLang(Form());
+    if (options.Need != TLangFileNeed::None)
+        UseLangFile(options);
+}
+
+TFormSession::~TFormSession() = default;
+
+void TFormSession::UseLangFile(const TFormOptions& options)
+{
+    std::string path;
+    if (options.LangFile) {
+        path = fs::absolute(*options.LangFile).string();
+        FLangFileName = *options.LangFile;
+    } else if (FLang) {
+        path = FLang->FullLangFile();
+        FLangFileName = DisplayPath(path);
+    } else {
+        throw EUsageError(FFormFileName + " has no TXKTLang: --lang FILE is required");
+    }
+    if (options.Need == TLangFileNeed::Existing && !vcl::FileExists(path))
+        throw EInputError(FLangFileName, "no such language file");
+    // Refuse a malformed file before the component changes anything in it.
+    TextOrEmpty(path, FLangFileName);
+    if (!options.LangFile)
+        return;
+    if (FLang) {
+        FOriginalLangFile = FLang->LangFile();
+        FLang->SetLngFile(path);
+        return;
+    }
+    try {
+        FLang = vcl::Create<XKTLang::TXKTLang>(&Form());
+    } catch (const vcl::Exception& e) {
+        throw EInputError(FFormFileName, e.what());
+    }
+    FLang->SetName(UnusedName(Form()));
+    FLang->SetScan(true);
+    FLang->SetLngFile(path);
+}
+
+template <class F> int TFormSession::Reported(F&& operation, std::ostream& report, const std::string& prefix)
+{
+    const std::string path = FLang->FullLangFile();
+    const TLangFileText before = TextOrEmpty(path, FLangFileName);
+    const TLangFileSnapshot snapshot = TLangFileSnapshot::Take(path);
+    auto reportChanges = [&] {
+        const TLangFileSnapshot after = TLangFileSnapshot::Take(path);
+        const std::vector<TKeyChange> changes = snapshot.ChangesTo(after);
+        for (const TKeyChange& change : changes)
+            report << prefix << DescribeChange(change, before, &Form()) << '\n';
+        for (const std::string& section : snapshot.MovedSections(after))
+            report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
+                   << "] was written anew and now stands further down in the file\n";
+        return static_cast<int>(changes.size());
+    };
+    try {
+        operation();
+    } catch (...) {
+        // What the component wrote before the error stays in the file.
+        reportChanges();
+        throw;
+    }
+    return reportChanges();
+}
+
+void TFormSession::Switch(const std::string& language, std::ostream& report, const std::string& prefix)
+{
+    Reported(
+        [&] {
+            try {
+                FLang->SetActiveLanguage(language);
+            } catch (const vcl::EListError& e) {
+                ExplainListError(language, e);
+            }
+        },
+        report, prefix);
+}
+
+int TFormSession::Capture(const std::string& language, std::ostream& report, const std::string& prefix)
+{
+    return Reported([&] { FLang->SaveLanguage(language, FLang->FullLangFile()); }, report, prefix);
+}
+
+void TFormSession::ExplainListError(const std::string& language, const vcl::EListError& error)
+{
+    const TLangFileText text = TextOrEmpty(FLang->FullLangFile(), FLangFileName);
+    const std::string section = langfile::FormSectionName(language, Form().Name());
+    if (const TTextSection* s = text.FindSection(section)) {
+        for (const TTextEntry& entry : s->Entries) {
+            const langfile::TEntry parsed = langfile::ParseEntry(entry.Key + "=");
+            if (parsed.ComponentName == Form().Name())
+                continue;
+            const vcl::TComponent* component = Form().FindComponent(parsed.ComponentName);
+            const vcl::TCollection* items = nullptr;
+            std::string what;
+            if (auto* header = dynamic_cast<const vcl::THeaderControl*>(component)) {
+                items = header->Sections();
+                what = " section(s)";
+            } else if (auto* bar = dynamic_cast<const vcl::TStatusBar*>(component)) {
+                items = bar->Panels();
+                what = " panel(s)";
+            }
+            const int n = vcl::StrToIntDef(parsed.ItemPart, 0);
+            if (items && (n < 0 || n >= items->Count()))
+                throw EInputError(FLangFileName, entry.Place.Line, entry.Place.Column,
+                    entry.Key + ": " + error.what() + ": " + component->Name() + " has "
+                        + std::to_string(items->Count()) + what);
+        }
+    }
+    throw error;
+}
+
+void TFormSession::RestoreLangFile()
+{
+    if (!FOriginalLangFile)
+        return;
+    // Without the scan, so that resolving the old name creates no file there.
+    const bool scan = FLang->ScanLngFile();
+    FLang->SetScan(false);
+    FLang->SetLngFile(*FOriginalLangFile);
+    FLang->SetScan(scan);
+    FOriginalLangFile.reset();
+}
+
+std::string TFormSession::WriteForm()
+{
+    RestoreLangFile();
+    return FFile->Write();
+}
+
+void TFormSession::SaveForm(const std::string& path)
+{
+    RestoreLangFile();
+    FFile->SaveToFile(path);
+}
+
+} // namespace xktcli

@@ -1,0 +1,56 @@
+// A language file as lines: where each section and key stands, what the
+// INI accessor would skip without a word, and which bytes are not UTF-8.
+// The accessor gives the meaning of the file; this gives the places, so
+// that the tool can point at a line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xktcli {
+
+struct TTextPlace {
+    int Line = 0;   // from 1
+    int Column = 0; // from 1, in bytes
+};
+
+struct TTextEntry {
+    std::string Key; // trimmed of blanks and tabs, as the accessor takes it
+    TTextPlace Place;
+    int FirstLine = 0; // of the same key earlier in its section, 0 if none
+};
+
+struct TTextSection {
+    std::string Name; // "" for the lines before the first header
+    TTextPlace Place; // of its "[", or line 0 for the part before the first header
+    std::vector<TTextEntry> Entries;
+    int FirstLine = 0; // of an earlier section of the same name, 0 if none
+};
+
+struct TLangFileText {
+    std::string FileName;
+    // Sections[0] holds the entries before the first header.
+    std::vector<TTextSection> Sections;
+    // The first byte of each line that is not valid UTF-8.
+    std::vector<TTextPlace> InvalidUtf8;
+
+    // The first section of that name, as the accessor finds it; null if none.
+    const TTextSection* FindSection(std::string_view name) const;
+    // The key's first entry in that section; null if none.
+    const TTextEntry* FindEntry(std::string_view section, std::string_view key) const;
+};
+
+// Section and key names match as the accessor matches them: ASCII case ignored.
+bool SameIniName(std::string_view a, std::string_view b);
+// The name with ASCII letters lower-cased: equal for names that match.
+std::string IniNameKey(std::string_view name);
+
+// Reads the file at `path`, shown as `fileName` in messages. EInputError
+// when it cannot be read, and at the place of a line that the accessor would
+// drop although it was meant to say something: a line that is neither
+// blank, a comment, a section header nor an entry (it has no "="), a header
+// without its closing "]", text after a header's "]", a header without a name.
+TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
+
+} // namespace xktcli
