@@ -211,11 +211,6 @@ std::vector<std::string> ChangedLines(const std::string& before, const std::stri
     return changed;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    return StringReplace(text, from, to);
-}
-
 // ---- Ownership and parenthood
 
 TEST(FormFileTest, EveryNestedObjectIsOwnedByTheRootInFileOrder)
@@ -363,6 +358,7 @@ end
 
 TEST(FormFileTest, PropertiesGoThroughTheirSettersInFileOrderAndLoadedFollowsAll)
 {
+    Events().clear();
     auto file = Read(R"(object Form1: TRecordingForm
   object Rec1: TRecorder
     Title = 'first'
@@ -397,11 +393,11 @@ end
     EXPECT_EQ(rec1.Items()->Text(), "one\r\ntwo\r\n");
     for (TComponent* c : file->FileComponents())
         EXPECT_EQ(StateOf(*c), "--") << c->Name();
-    Events().clear();
 }
 
 TEST(FormFileTest, DesigningMarksEveryComponentFromItsConstructionOn)
 {
+    Events().clear();
     auto file = Read(R"(object Form1: TForm
   inline Frame1: TSomeFrame
     object Rec1: TRecorder
@@ -414,11 +410,11 @@ end
     EXPECT_EQ(Events(), (std::vector<std::string> { "create -D", "Rec1.Title=x LD", "Rec1.Loaded" }));
     for (TComponent* c : file->FileComponents())
         EXPECT_TRUE(c->IsDesigning()) << c->Name();
-    Events().clear();
 }
 
 TEST(FormFileTest, TStringsAreFilledInPlace)
 {
+    Events().clear();
     auto file = Read(R"(object Form1: TForm
   object Rec1: TRecorder
     Items.Strings = (
@@ -440,7 +436,6 @@ end
     EXPECT_EQ(rec.Items()->Strings(2), "ab\tc");
     EXPECT_EQ(std::count(Events().begin(), Events().end(), "Rec1.Items=setter L-"), 0);
     EXPECT_EQ(Get<TComboBox>(*file, "Combo").Items()->Text(), "only\r\n");
-    Events().clear();
 }
 
 TEST(FormFileTest, OrdinalFloatAndSetPropertiesTakeTheirTextForms)
@@ -478,7 +473,6 @@ end
     EXPECT_EQ(rec2.FRatio, 2.0);
     EXPECT_EQ(rec2.FCharset, EASTEUROPE_CHARSET);
     EXPECT_EQ(rec2.FOnChange, "");
-    Events().clear();
 }
 
 TEST(FormFileTest, ChangedOrdinalFloatAndSetValuesAreWrittenByName)
@@ -510,7 +504,6 @@ TEST(FormFileTest, ChangedOrdinalFloatAndSetValuesAreWrittenByName)
         "    Charset = GREEK_CHARSET\n"
         "  end\n"
         "end\n");
-    Events().clear();
 }
 
 TEST(FormFileTest, ASetterThatDiscardsItsValueKeepsTheFileText)
@@ -519,7 +512,6 @@ TEST(FormFileTest, ASetterThatDiscardsItsValueKeepsTheFileText)
     auto file = Read(text);
     EXPECT_EQ(GetStrProp(Get<TRecorder>(*file, "Rec1"), "Version"), "2.0");
     EXPECT_EQ(file->Write(), text);
-    Events().clear();
 }
 
 // ---- String syntax
@@ -857,7 +849,6 @@ TEST(FormFileTest, ComponentsTheFileDidNotContainAreNotWritten)
     EXPECT_TRUE(file->IsFromFile(file->Root()));
     EXPECT_TRUE(file->IsFromFile(file->Root()->FindComponent("Rec1")));
     EXPECT_EQ(file->Write(), text);
-    Events().clear();
 }
 
 TEST(FormFileTest, ARenamedComponentChangesItsHeader)
@@ -919,7 +910,7 @@ protected:
     static std::string Bytes()
     {
         const TVariant& v = GetParam();
-        return v.Bom + Replace(xkttest::ReadFile(MainFormPath()), "\r\n", v.LineBreak);
+        return v.Bom + StringReplace(xkttest::ReadFile(MainFormPath()), "\r\n", v.LineBreak);
     }
 };
 
@@ -976,10 +967,10 @@ TEST_P(FormFileRealisticTest, AMultiLineHintIsRewrittenInPlace)
         + "        'Type a part of the file name. The search ignores case and finds ' +" + eol
         + "        'every file whose name contains the text.'" + eol;
     std::string written = file->Write();
-    EXPECT_EQ(written, Replace(bytes, oldHint, "      Hint = 'Short'" + eol));
+    EXPECT_EQ(written, StringReplace(bytes, oldHint, "      Hint = 'Short'" + eol));
     edit.SetHint(std::string(100, '-'));
     EXPECT_EQ(file->Write(),
-        Replace(bytes, oldHint,
+        StringReplace(bytes, oldHint,
             "      Hint = " + eol + "        '" + std::string(64, '-') + "' +" + eol + "        '"
                 + std::string(36, '-') + "'" + eol));
 }
@@ -1175,7 +1166,6 @@ TEST_P(FormFileMalformedTest, NamesFileLineAndColumn)
         EXPECT_EQ(e.Message(),
             "bad.dfm:" + std::to_string(c.Line) + ":" + std::to_string(c.Column) + ": " + c.Message);
     }
-    Events().clear();
 }
 
 const std::string Head = "object Form1: TForm\n";

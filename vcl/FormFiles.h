@@ -18,8 +18,10 @@
 // Reading, in file order: the root is made from the class registry, or as a
 // form of its own class when the registry does not know the class. Every
 // nested object is owned by the root, except that an `inline` frame owns
-// the objects nested in it. A control nested in a windowed control gets it
-// as Parent; a menu item nested in a menu or menu item is added to it.
+// the objects nested in it. `inherited` objects are made like the others
+// (the ancestor's form file is not read). A control nested in a windowed
+// control gets it as Parent (one nested in anything else gets none); a
+// menu item nested in a menu or menu item is added to it.
 // Properties are assigned through their setters; a TStrings property
 // (`X.Strings = (...)`) and a collection (`X = <...>`) are filled in the
 // object the component holds, so their setters do not run. Every new
@@ -28,7 +30,8 @@
 // first. A class nobody registered becomes a generic component (a frame
 // for `inline`) that reports the file's class name and publishes the
 // string-valued properties the file gives it as long strings. Properties
-// nobody publishes (Left, OnClick, Font.Color, ...) are kept as text.
+// nobody publishes (Left, OnClick, Font.Color, ...) and references to other
+// components (Menu = MainMenu1) are kept as text only.
 //
 // Strings: `'...'` with `''` for a quote, `#n` or `#$h` character codes and
 // `+` joining pieces across lines. Bytes inside quotes stay as they are;
@@ -45,7 +48,11 @@
 // of at most FormStringPieceLength characters on `+` continuation lines,
 // and in the file's own line break. Components that the file did not
 // contain are never written. A collection whose item count changed is
-// written whole from its items' published properties.
+// written whole from its items' published properties; what its items said
+// beyond those is then not kept.
+//
+// Reading takes time linear in the file's size; positions in messages count
+// lines from 1 (CR LF, LF or a lone CR ends one) and columns in bytes.
 #pragma once
 
 #include <cstddef>
