@@ -109,7 +109,18 @@ int AnsiCompareText(std::string_view a, std::string_view b)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
-    return AnsiLowerCase(a) == AnsiLowerCase(b);
+    // Folding keeps every character's length, so unequal lengths never match;
+    // ASCII, the usual case, is compared without making lower-case copies.
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if ((x | y) >= 0x80)
+            return AnsiLowerCase(a.substr(i)) == AnsiLowerCase(b.substr(i));
+        if (LowerCodePoint(x) != LowerCodePoint(y))
+            return false;
+    }
+    return true;
 }
 
 std::string StringReplace(std::string_view text, std::string_view from, std::string_view to)
