@@ -1,6 +1,8 @@
 #include "FormSession.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "Errors.h"
@@ -67,6 +69,13 @@ std::string UnusedName(const vcl::TComponent& form)
     for (int n = 1; form.FindComponent(name); ++n)
         name = std::string(AddedLangName) + std::to_string(n);
     return name;
+}
+
+// The whole file, or empty when there is none.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TLangFileText TextOrEmpty(const std::string& path, const std::string& fileName)
@@ -137,14 +146,19 @@ template <class F> int TFormSession::Reported(F&& operation, std::ostream& repor
     const std::string path = FLang->FullLangFile();
     const TLangFileText before = TextOrEmpty(path, FLangFileName);
     const TLangFileSnapshot snapshot = TLangFileSnapshot::Take(path);
+    const std::string bytes = FileBytes(path);
     auto reportChanges = [&] {
         const TLangFileSnapshot after = TLangFileSnapshot::Take(path);
         const std::vector<TKeyChange> changes = snapshot.ChangesTo(after);
         for (const TKeyChange& change : changes)
             report << prefix << DescribeChange(change, before, &Form()) << '\n';
-        for (const std::string& section : snapshot.MovedSections(after))
+        const std::vector<std::string> moved = snapshot.MovedSections(after);
+        for (const std::string& section : moved)
             report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
                    << "] was written anew and now stands further down in the file\n";
+        if (changes.empty() && moved.empty() && FileBytes(path) != bytes)
+            report << prefix << PlacePrefix(FLangFileName, 0, 0)
+                   << "written again with the same values; blank lines or comments of a section written anew are gone\n";
         return static_cast<int>(changes.size());
     };
     try {
