@@ -1,0 +1,456 @@
+// The xktlang tool, driven as a program: arguments in, exit status and the
+// two output streams out, files compared before and after.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include "TestSupport.h"
+#include "vcl/IniFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xkttest::ReadFile;
+using xkttest::TTempDir;
+using xkttest::WriteFile;
+
+const std::string CliData = std::string(XKT_TEST_DATA) + "/cli";
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ShellQuoted(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the tool in `folder` with `args`.
+TRun RunTool(const fs::path& folder, const std::vector<std::string>& args)
+{
+    TTempDir streams;
+    std::string command = "cd " + ShellQuoted(folder.string()) + " && " + ShellQuoted(XKT_TOOL);
+    for (const std::string& arg : args)
+        command += " " + ShellQuoted(arg);
+    command += " >" + ShellQuoted(streams.File("out")) + " 2>" + ShellQuoted(streams.File("err")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    TRun run;
+#if defined(_WIN32)
+    run.Exit = status;
+#else
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    run.Out = ReadFile(streams.File("out"));
+    run.Err = ReadFile(streams.File("err"));
+    return run;
+}
+
+// The shipped example copied into a scratch folder, so that nothing a test
+// does can reach the examples themselves.
+struct TExampleCopy {
+    TExampleCopy()
+    {
+        for (const char* name : { "MainForm.dfm", "lang.ini" })
+            fs::copy_file(fs::path(XKT_EXAMPLES_DIR) / name, Dir.Path / name);
+    }
+    std::string File(const std::string& name) const { return Dir.File(name); }
+    TTempDir Dir;
+};
+
+// Every section of the file as the component's accessor reads it, by name:
+// a capture writes the resource strings anew, at the end of the file.
+std::map<std::string, std::string> SectionsAsRead(const std::string& path)
+{
+    vcl::TIniFile ini(path);
+    vcl::TStringList sections;
+    vcl::TStringList lines;
+    ini.ReadSections(sections);
+    std::map<std::string, std::string> read;
+    for (const std::string& section : sections) {
+        ini.ReadSectionValues(section, lines);
+        read[section] = lines.Text();
+    }
+    return read;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool HoldsText(const std::string& line)
+{
+    for (const char* property : { "Caption = ", "Hint = ", "Text = ", "ActiveLanguage = " })
+        if (line.find(property) != std::string::npos)
+            return true;
+    // The lines of ResStrings.Strings, which a switch reloads.
+    return line.find_first_not_of(' ') != std::string::npos && line[line.find_first_not_of(' ')] == '\'';
+}
+
+const char* const ExampleLanguages[] = { "English", "German", "Russian" };
+
+class CliLanguageTest : public testing::TestWithParam<const char*> { };
+
+INSTANTIATE_TEST_SUITE_P(Example, CliLanguageTest, testing::ValuesIn(ExampleLanguages));
+
+TEST_P(CliLanguageTest, ShowPrintsTheSwitchedFormAsJson)
+{
+    TExampleCopy example;
+    const std::string language = GetParam();
+    const TRun run = RunTool(example.Dir.Path, { "show", "MainForm.dfm", "--language", language, "--json" });
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, ReadFile(CliData + "/show-" + language + ".json"));
+    EXPECT_EQ(ReadFile(example.File("lang.ini")), ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini"));
+}
+
+TEST_P(CliLanguageTest, ApplyThenCaptureGivesBackTheSameSections)
+{
+    TExampleCopy example;
+    const std::string language = GetParam();
+    const std::string source = ReadFile(example.File("MainForm.dfm"));
+    const std::string langFile = ReadFile(example.File("lang.ini"));
+
+    const TRun apply = RunTool(example.Dir.Path, { "apply", "MainForm.dfm", "--language", language, "-o", "out.dfm" });
+    ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    EXPECT_EQ(apply.Err, "");
+    const std::string translated = ReadFile(example.File("out.dfm"));
+    if (language == "English") {
+        // The form file already shows English: nothing to change.
+        EXPECT_EQ(translated, source);
+    }
+    // Every line that holds no text comes through byte for byte, in order.
+    const std::vector<std::string> out = Lines(translated);
+    std::size_t next = 0;
+    for (const std::string& line : Lines(source)) {
+        if (HoldsText(line))
+            continue;
+        while (next < out.size() && out[next] != line)
+            ++next;
+        ASSERT_LT(next, out.size()) << "missing or reordered: " << line;
+        ++next;
+    }
+
+    const TRun capture
+        = RunTool(example.Dir.Path, { "capture", "out.dfm", "--language", language, "--lang", "lang.ini" });
+    ASSERT_EQ(capture.Exit, 0) << capture.Err;
+    EXPECT_EQ(capture.Out, "captured " + language + " of MainForm into lang.ini: no value changed\n");
+    EXPECT_EQ(ReadFile(example.File("lang.ini")), langFile);
+}
+
+TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
+{
+    TTempDir dir;
+    fs::copy_file(CliData + "/Orders.dfm", dir.Path / "Orders.dfm");
+    const std::string source = ReadFile(dir.File("Orders.dfm"));
+
+    // Its LangFile 'orders.ini' resolves against the form's folder, and
+    // ScanLngFile creates it there.
+    const TRun capture = RunTool(dir.Path, { "capture", "Orders.dfm", "--language", "English" });
+    ASSERT_EQ(capture.Exit, 0) << capture.Err;
+    EXPECT_NE(capture.Out.find("captured English of OrdersForm into orders.ini: 33 key(s) changed\n"),
+        std::string::npos)
+        << capture.Out;
+    auto captured = SectionsAsRead(dir.File("orders.ini"));
+    auto shipped = SectionsAsRead(CliData + "/orders.ini");
+    for (const char* section : { "English.OrdersForm", "English.OrdersForm.ResStrings" })
+        EXPECT_EQ(captured[section], shipped[section]) << section;
+
+    fs::copy_file(CliData + "/orders.ini", dir.Path / "orders.ini", fs::copy_options::overwrite_existing);
+    const TRun apply = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "German", "-o", "de.dfm" });
+    ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    const TRun back = RunTool(dir.Path, { "capture", "de.dfm", "--language", "German", "--lang", "orders.ini" });
+    EXPECT_EQ(back.Out, "captured German of OrdersForm into orders.ini: no value changed\n");
+    EXPECT_EQ(ReadFile(dir.File("orders.ini")), ReadFile(CliData + "/orders.ini"));
+
+    // The one text the file cannot carry is what check reports, and the one
+    // line that applying the language the form already shows changes.
+    const TRun check = RunTool(dir.Path, { "check", "orders.ini", "Orders.dfm" });
+    EXPECT_EQ(check.Exit, 1);
+    EXPECT_EQ(check.Out,
+        "orders.ini:\n"
+        "form OrdersForm: 2 language(s), 30 entry key(s), 3 resource string(s)\n"
+        "  English  30 entries, 3 resource string(s), 100% coverage\n"
+        "  German   30 entries, 3 resource string(s), 100% coverage\n"
+        "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a text "
+        "cannot hold \"|\": everything after it is read as a charset)\n"
+        "Orders.dfm: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot carry (the "
+        "rest is read as a charset): \"New order|Starts an empty order\"\n"
+        "2 problem(s) found\n");
+    const TRun english = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "English" });
+    ASSERT_EQ(english.Exit, 0) << english.Err;
+    const std::vector<std::string> in = Lines(source);
+    const std::vector<std::string> out = Lines(english.Out);
+    ASSERT_EQ(in.size(), out.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != out[i]) {
+            EXPECT_EQ(out[i], "      Hint = 'New order'") << "line " << i + 1;
+        }
+    }
+    EXPECT_NE(english.Out, source);
+}
+
+TEST(CliTest, AFormWithoutTXKTLangGetsOneThatIsNeverWritten)
+{
+    TTempDir dir;
+    WriteFile(dir.File("Plain.dfm"),
+        "object PlainForm: TForm\n"
+        "  Caption = 'Plain'\n"
+        "  object OkButton: TButton\n"
+        "    Caption = 'OK'\n"
+        "    Hint = 'Confirm'\n"
+        "  end\n"
+        "  object Bar: TStatusBar\n"
+        "    Panels = <\n"
+        "      item\n"
+        "        Text = 'Ready'\n"
+        "      end>\n"
+        "  end\n"
+        "end\n");
+    WriteFile(dir.File("plain.ini"),
+        "[German.PlainForm]\n"
+        "PlainForm.C=Schlicht\n"
+        "OkButton.C=Gut\n"
+        "OldButton.C=Alt\n"
+        "OldButton.H=Alter Knopf\n"
+        "Bar.0.T=Bereit\n");
+
+    const TRun apply = RunTool(dir.Path, { "apply", "Plain.dfm", "--language", "German", "--lang", "plain.ini" });
+    EXPECT_EQ(apply.Exit, 0) << apply.Err;
+    EXPECT_EQ(apply.Out,
+        "object PlainForm: TForm\n"
+        "  Caption = 'Schlicht'\n"
+        "  object OkButton: TButton\n"
+        "    Caption = 'Gut'\n"
+        "    Hint = 'Confirm'\n"
+        "  end\n"
+        "  object Bar: TStatusBar\n"
+        "    Panels = <\n"
+        "      item\n"
+        "        Text = 'Bereit'\n"
+        "      end>\n"
+        "  end\n"
+        "end\n");
+    // The switch removes what the form no longer has, and says so.
+    EXPECT_EQ(apply.Err,
+        "xktlang: plain.ini:4:1: removed OldButton.C from [German.PlainForm]: the form has no component OldButton\n"
+        "xktlang: plain.ini:5:1: removed OldButton.H from [German.PlainForm]: the form has no component OldButton\n");
+    EXPECT_EQ(ReadFile(dir.File("plain.ini")),
+        "[German.PlainForm]\n"
+        "PlainForm.C=Schlicht\n"
+        "OkButton.C=Gut\n"
+        "Bar.0.T=Bereit\n");
+
+    const TRun capture = RunTool(dir.Path, { "capture", "Plain.dfm", "--language", "French", "--lang", "new.ini" });
+    EXPECT_EQ(capture.Exit, 0) << capture.Err;
+    EXPECT_EQ(ReadFile(dir.File("new.ini")),
+        "[French.PlainForm]\r\n"
+        "PlainForm.C=Plain\r\n"
+        "OkButton.C=OK\r\n"
+        "OkButton.H=Confirm\r\n"
+        "Bar.0.T=Ready\r\n");
+    EXPECT_EQ(ReadFile(dir.File("Plain.dfm")).find("TXKTLang"), std::string::npos);
+}
+
+TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Out;
+    };
+    const TCase cases[] = {
+        { { "languages", "lang.ini" }, 0, "English\nGerman\nRussian\n" },
+        { { "resstring", "lang.ini", "--form", "MainForm", "--language", "German", "--index", "2" }, 0,
+            "Die Datei %s wurde geändert.\nÄnderungen speichern?\n" },
+        { { "resstring", "lang.ini", "--form", "MainForm", "--language", "Russian", "--name", "ConfirmExit" }, 0,
+            "Выйти сейчас?\nНесохранённые изменения будут потеряны.\n" },
+        { { "resstring", "lang.ini", "--form", "MainForm", "--language", "English", "--index", "9" }, 1,
+            "XKTResString not found (9)\n" },
+        { { "resstring", "lang.ini", "--form", "OtherForm", "--language", "English", "--name", "confirmexit" }, 1,
+            "XKTResString is not assigned\n" },
+    };
+    TExampleCopy example;
+    const std::string langFile = ReadFile(example.File("lang.ini"));
+    for (const TCase& c : cases) {
+        const TRun run = RunTool(example.Dir.Path, c.Args);
+        EXPECT_EQ(run.Exit, c.Exit) << c.Args[0] << " " << c.Args.back() << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(run.Err, "");
+    }
+    EXPECT_EQ(ReadFile(example.File("lang.ini")), langFile);
+}
+
+TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
+{
+    TTempDir dir;
+    for (const char* name : { "Planted.dfm", "planted.ini" })
+        fs::copy_file(CliData + "/" + name, dir.Path / name);
+    const TRun run = RunTool(dir.Path, { "check", "planted.ini", "Planted.dfm" });
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const char* const planted[] = {
+        "planted.ini:2:1: entry stray stands before the first section header: no section holds it",
+        "planted.ini:7:1: OkButton.X applies nothing: unknown property letter \"X\" (C, H or T)",
+        "planted.ini:8:1: NoDot applies nothing: the key has no \".\" between component and property",
+        "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255",
+        "planted.ini:12:1: Header.5.T: Header has 2 section(s); the switch fails with 'List index out of bounds (5)'",
+        "planted.ini:13:1: component GoneButton no longer exists: the next switch deletes GoneButton.C",
+        "planted.ini:14:1: GoneButton.Caption applies nothing: the form has no component GoneButton",
+        "planted.ini:15:1: duplicate key OkButton.C in [English.PlantedForm]: the platform reads only the first, at "
+        "line 5",
+        "planted.ini:16:1: plantedform.H applies nothing: 'plantedform' is not the form's name 'PlantedForm'",
+        "planted.ini:18:1: ExitItem.T applies nothing: TMenuItem ExitItem has no string property Text",
+        "planted.ini:22:1: resource string name averyveryveryverylongresourcestringname is longer than 30 characters",
+        "planted.ini:23:1: [German.PlantedForm] lacks GoneButton.C, which English has",
+        "planted.ini:25:1: [German.PlantedForm] OkButton.C has 0 '&' accelerator(s), English has 1",
+        "planted.ini:27:1: NameEdit.T: charset part \"300\" is not a number 0-255",
+        "planted.ini:32:1: [German.PlantedForm.ResStrings] lacks 2, which English has",
+        "planted.ini:33:1: [German.PlantedForm.ResStrings] 1 has 0 %-placeholder(s), English has 1",
+        "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at line 3",
+        "planted.ini:36:12: bytes that are not valid UTF-8",
+        "Planted.dfm: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
+        "Planted.dfm: the caption of PipeLabel (TLabel) holds \"|\"",
+        "Planted.dfm: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
+        "ResourceStringNamesAreCutAtThirtyBytes are all saved as resourcestringnamesarecutatthi",
+    };
+    for (const char* problem : planted)
+        EXPECT_NE(run.Out.find(std::string("\n") + problem), std::string::npos) << problem << "\n" << run.Out;
+    // Reading a form resolves its LangFile, and with ScanLngFile creates a
+    // missing one; check must not, nor touch the files it reads.
+    EXPECT_EQ(ReadFile(dir.File("planted.ini")), ReadFile(CliData + "/planted.ini"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 2);
+
+    TExampleCopy example;
+    const TRun clean = RunTool(example.Dir.Path, { "check", "lang.ini", "MainForm.dfm" });
+    EXPECT_EQ(clean.Exit, 0) << clean.Out;
+    EXPECT_EQ(clean.Out,
+        "lang.ini:\n"
+        "form MainForm: 3 language(s), 21 entry key(s), 5 resource string(s)\n"
+        "  English  21 entries, 5 resource string(s), 100% coverage\n"
+        "  German   21 entries, 5 resource string(s), 100% coverage\n"
+        "  Russian  21 entries, 5 resource string(s), 100% coverage\n"
+        "no problems found\n");
+}
+
+TEST(CliTest, BadInputAndUsageErrorsExitWithTwoAndSayWhere)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::vector<std::string> Args;
+        std::string ErrStart; // the first bytes of standard error
+    };
+    const std::string plainForm = "object PlainForm: TForm\n"
+                                  "  object Bar: TStatusBar\n"
+                                  "    Panels = <\n"
+                                  "      item\n"
+                                  "        Text = 'Ready'\n"
+                                  "      end>\n"
+                                  "  end\n"
+                                  "end\n";
+    const TCase cases[] = {
+        { "malformed form file", { { "Bad.dfm", "object BadForm: TForm\n  Caption = 'open\nend\n" } },
+            { "show", "Bad.dfm" }, "xktlang: Bad.dfm:2:" },
+        { "missing form file", {}, { "show", "None.dfm" }, "xktlang: None.dfm: " },
+        { "header without ]", { { "P.dfm", plainForm }, { "bad.ini", "[German.PlainForm\nBar.0.T=x\n" } },
+            { "show", "P.dfm", "--lang", "bad.ini", "--language", "German" },
+            "xktlang: bad.ini:1:1: section header without its closing ']'\n" },
+        { "line without =", { { "bad.ini", "[German.PlainForm]\n  Bar.0.T Bereit\n" } }, { "languages", "bad.ini" },
+            "xktlang: bad.ini:2:3: neither an entry (key=value), a section header nor a comment (the platform "
+            "ignores it)\n" },
+        { "panel out of range", { { "P.dfm", plainForm }, { "bad.ini", "[German.PlainForm]\nBar.3.T=x\n" } },
+            { "apply", "P.dfm", "--lang", "bad.ini", "--language", "German" },
+            "xktlang: bad.ini:2:1: Bar.3.T: List index out of bounds (3): Bar has 1 panel(s)\n" },
+        { "missing language file", { { "P.dfm", plainForm } },
+            { "apply", "P.dfm", "--lang", "none.ini", "--language", "German" },
+            "xktlang: none.ini: no such language file\n" },
+        { "unknown language", { { "P.dfm", plainForm }, { "l.ini", "[German.PlainForm]\nBar.0.T=x\n" } },
+            { "show", "P.dfm", "--lang", "l.ini", "--language", "Klingon" },
+            "xktlang show: l.ini has no language 'Klingon' for form PlainForm (it has German)\n" },
+        { "no TXKTLang and no --lang", { { "P.dfm", plainForm } }, { "capture", "P.dfm", "--language", "German" },
+            "xktlang capture: P.dfm has no TXKTLang: --lang FILE is required\n" },
+        { "unknown command", {}, { "translate" }, "xktlang: unknown command 'translate'\n" },
+        { "unknown option", {}, { "languages", "l.ini", "--all" }, "xktlang languages: unknown option '--all'\n" },
+        { "missing operand", {}, { "check" }, "xktlang check: expected the language FILE\n" },
+        { "missing value", {}, { "apply", "P.dfm", "--language" },
+            "xktlang apply: option --language needs a value (NAME)\n" },
+        { "both lookups", {}, { "resstring", "l.ini", "--form", "F", "--language", "E", "--index", "1", "--name", "x" },
+            "xktlang resstring: give either --index N or --name KEY\n" },
+    };
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        for (const auto& [name, text] : c.Files)
+            WriteFile(dir.File(name), text);
+        const TRun run = RunTool(dir.Path, c.Args);
+        EXPECT_EQ(run.Exit, 2) << c.Name;
+        EXPECT_EQ(run.Err.substr(0, c.ErrStart.size()), c.ErrStart) << c.Name;
+        EXPECT_EQ(run.Out, "") << c.Name;
+    }
+}
+
+TEST(CliTest, EveryCommandHasHelp)
+{
+    TTempDir dir;
+    const TRun overview = RunTool(dir.Path, { "--help" });
+    EXPECT_EQ(overview.Exit, 0);
+    for (const char* command : { "show", "apply", "capture", "languages", "resstring", "check", "ini", "demo" }) {
+        EXPECT_NE(overview.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        const TRun run = RunTool(dir.Path, { command, "--help" });
+        EXPECT_EQ(run.Exit, 0) << command;
+        EXPECT_EQ(run.Out.rfind(std::string("usage: xktlang ") + command, 0), 0u) << command << ": " << run.Out;
+        EXPECT_GT(Lines(run.Out).size(), 3u) << command;
+    }
+}
+
+TEST(CliTest, DemoRunsTheExampleAndLeavesItAsShipped)
+{
+    TExampleCopy example;
+    const std::string form = ReadFile(example.File("MainForm.dfm"));
+    const std::string langFile = ReadFile(example.File("lang.ini"));
+    const TRun run = RunTool(example.Dir.Path, { "demo", "--examples", example.Dir.Path.string() });
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const char* const expected[] = {
+        "== The form as read (ActiveLanguage = 'English')\nMainForm: TMainForm\n  caption = \"Text Editor\"\n",
+        "== ActiveLanguage := 'German'\nMainForm: TMainForm\n  caption = \"Texteditor\"\n",
+        "== ActiveLanguage := 'Russian'\nMainForm: TMainForm\n  caption = \"Текстовый редактор\"\n",
+        "  OpenButton: TButton\n    caption = \"&Открыть\"\n    hint = \"  Открыть файл\"\n    charset = 204\n",
+        "  GetResString(2) = \"Die Datei %s wurde geändert.\\r\\nÄnderungen speichern?\"\n",
+        "  GetNameResString('confirmexit') = \"Выйти сейчас?\\r\\nНесохранённые изменения будут потеряны.\"\n",
+        "  GetResString(4) = \"XKTResString not found (4)\"\n",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(run.Out.find(text), std::string::npos) << text << "\n" << run.Out;
+    EXPECT_EQ(ReadFile(example.File("MainForm.dfm")), form);
+    EXPECT_EQ(ReadFile(example.File("lang.ini")), langFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(example.Dir.Path), fs::directory_iterator()), 2);
+
+    // Without --examples: the source tree's, which must stay as shipped too.
+    const std::string shippedForm = ReadFile(std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm");
+    const std::string shippedLangFile = ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini");
+    const TRun shipped = RunTool(example.Dir.Path, { "demo" });
+    EXPECT_EQ(shipped.Exit, 0) << shipped.Err;
+    EXPECT_EQ(shipped.Out.substr(shipped.Out.find('\n')), run.Out.substr(run.Out.find('\n')));
+    EXPECT_EQ(ReadFile(std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm"), shippedForm);
+    EXPECT_EQ(ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini"), shippedLangFile);
+}
+
+} // namespace
