@@ -429,3 +429,16 @@ TEST(FormReadingTest, ASecondInstanceInTheFileIsRefused)
             << e.what();
     }
 }
+
+TEST(ProgramMadeTest, ASwitchBeforeLangFileAppliesFromTheEmptyPath)
+{
+    TForm form(nullptr);
+    form.SetName("MainForm");
+    form.SetCaption("Editor");
+    TXKTLang& lang = *Create<TXKTLang>(&form);
+    lang.ResStrings()->Add("1=kept until the switch");
+    lang.SetActiveLanguage("English");
+    EXPECT_EQ(lang.ActiveLanguage(), "English");
+    EXPECT_EQ(form.Caption(), "Editor");
+    EXPECT_EQ(lang.ResStrings()->Count(), 0);
+}
