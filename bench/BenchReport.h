@@ -1,0 +1,70 @@
+// Reporting: every run gets ratio_to_floor, its time over the median time of
+// Floor at the same size in the same run; the medians are kept for the
+// closing summary, which checks the performance goals.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace xktbench {
+
+// Runs are named "Workload/Size".
+struct TRunName {
+    std::string Workload;
+    std::string Size;
+};
+TRunName SplitRunName(const benchmark::BenchmarkReporter::Run& run);
+
+class TFloorRatios {
+public:
+    using TRun = benchmark::BenchmarkReporter::Run;
+
+    // Adds the counter to `runs` and returns the batches to pass on now.
+    // Floor's own repetitions wait for their median, which follows them.
+    std::vector<std::vector<TRun>> Annotate(const std::vector<TRun>& runs);
+
+    // Median seconds per iteration, by workload and size; medians of the
+    // repetitions, or the single run when there was one.
+    const std::map<std::string, std::map<std::string, double>>& Medians() const { return FMedians; }
+
+private:
+    void AddRatios(std::vector<TRun>& runs) const;
+    void Remember(const std::vector<TRun>& runs);
+
+    std::map<std::string, double> FFloorSeconds; // by size
+    std::vector<TRun> FHeld;
+    std::map<std::string, std::map<std::string, double>> FMedians;
+};
+
+// A Google Benchmark reporter with the ratio added.
+template <class TBase> class TFloorRatioReporter : public TBase {
+public:
+    using TBase::TBase;
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
+    {
+        for (const auto& batch : FRatios.Annotate(runs))
+            TBase::ReportRuns(batch);
+    }
+    const TFloorRatios& Ratios() const { return FRatios; }
+
+private:
+    TFloorRatios FRatios;
+};
+
+struct TSummaryInput {
+    std::vector<std::string> Sizes;
+    std::map<std::string, std::size_t> LangFileBytes; // by size
+    int LookupsPerIteration = 0;
+    // Peak resident memory of one Switch on the largest file; 0 if not measured.
+    std::size_t SwitchPeakBytes = 0;
+    std::string SwitchPeakSize;
+};
+
+// The table of medians, ratios and growth, with each goal met or missed.
+void PrintSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input);
+
+} // namespace xktbench
