@@ -30,5 +30,22 @@ clang-test:
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
+# Runs the benchmarks in a Release build: a table on the terminal, Google
+# Benchmark's JSON in $(BUILD)/bench/results.json. BENCH_FLAGS passes flags
+# on, for example --sizes=5MB or --benchmark_filter=Switch.
+BENCH_FLAGS ?=
+
+bench:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
+	$(BUILD)/bench/xkt_bench $(BENCH_FLAGS)
+
+# What CI runs of the benchmarks through CTest: the smallest size once, to
+# catch a crash; no figure is judged.
+bench-smoke:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
+	ctest --test-dir $(BUILD) -R '^BenchSmoke$$' --output-on-failure
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows
