@@ -71,7 +71,6 @@ struct TFormOfFile {
     std::string Form; // as the first section spells it
     std::vector<TLanguageOfForm> Languages;
     const vcl::TComponent* Root = nullptr; // from a FORM operand, when given
-    std::string FormFileName;
 };
 
 struct TProblem {
@@ -85,7 +84,8 @@ class TReport {
 public:
     void Add(int file, const std::string& fileName, TTextPlace place, const std::string& text)
     {
-        FProblems.push_back({ file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
+        FProblems.push_back(
+            { file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
     }
     std::size_t Count() const { return FProblems.size(); }
     void Print(std::ostream& out)
@@ -140,9 +140,10 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
         const bool res = EndsWithIniName(form, ResStringsSuffix);
         if (res)
             form.resize(form.size() - ResStringsSuffix.size());
-        auto f = std::find_if(forms.begin(), forms.end(), [&](const TFormOfFile& x) { return SameIniName(x.Form, form); });
+        auto f = std::find_if(
+            forms.begin(), forms.end(), [&](const TFormOfFile& x) { return SameIniName(x.Form, form); });
         if (f == forms.end())
-            f = forms.insert(forms.end(), TFormOfFile { form, {}, nullptr, {} });
+            f = forms.insert(forms.end(), TFormOfFile { form, {}, nullptr });
         auto l = std::find_if(f->Languages.begin(), f->Languages.end(),
             [&](const TLanguageOfForm& x) { return SameIniName(x.Language, language); });
         if (l == f->Languages.end())
@@ -156,11 +157,6 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
         }
     }
     return forms;
-}
-
-std::string Quoted(std::string_view text)
-{
-    return QuotedText(text);
 }
 
 std::string LanguageLabel(const std::string& language)
@@ -241,8 +237,8 @@ public:
 
     void CheckText();
     void CheckForm(const TFormOfFile& form);
-    void CheckFormFile(const TFormOfFile* form, const vcl::TComponent& root, int file, const std::string& fileName,
-        const TFormSession& session);
+    void CheckFormFile(const TFormOfFile* form, const vcl::TComponent& root, int file,
+        const std::string& fileName, const TFormSession& session);
     void PrintSummary(const TFormOfFile& form, std::ostream& out) const;
 
 private:
@@ -264,9 +260,11 @@ private:
     void CheckCoverage(const TFormOfFile& form);
     void CheckEntry(const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key,
         const std::string& value);
-    void CheckItemEntry(const TLanguageOfForm& language, const std::string& key, const langfile::TEntry& entry,
-        const vcl::TCollection& items, const char* what, const std::string& component);
-    void CheckCounts(const TFormOfFile& form, bool resStrings, const char* what, int (*count)(std::string_view));
+    void CheckItemEntry(const TLanguageOfForm& language, const std::string& key,
+        const langfile::TEntry& entry, const vcl::TCollection& items, const char* what,
+        const std::string& component);
+    void CheckCounts(
+        const TFormOfFile& form, bool resStrings, const char* what, int (*count)(std::string_view));
     void CheckResStringNames(const std::vector<std::string>& names, int file, const std::string& fileName,
         TTextPlace where, const std::function<TTextPlace(const std::string&)>& placeOf);
 
@@ -289,11 +287,12 @@ void TChecker::CheckText()
         }
         for (const TTextEntry& entry : section.Entries) {
             if (i == 0)
-                Problem(entry.Place, "entry " + entry.Key + " stands before the first section header: no section holds it");
+                Problem(entry.Place,
+                    "entry " + entry.Key + " stands before the first section header: no section holds it");
             else if (entry.FirstLine != 0)
                 Problem(entry.Place,
-                    "duplicate key " + entry.Key + " in [" + section.Name + "]: the platform reads only the first, at line "
-                        + std::to_string(entry.FirstLine));
+                    "duplicate key " + entry.Key + " in [" + section.Name
+                        + "]: the platform reads only the first, at line " + std::to_string(entry.FirstLine));
         }
     }
 }
@@ -344,18 +343,21 @@ void TChecker::CheckCoverage(const TFormOfFile& form)
         for (const TLanguageOfForm& language : form.Languages) {
             const auto& section = resStrings ? language.ResSection : language.FormSection;
             const TEntries& entries = resStrings ? language.ResStrings : language.Entries;
-            const std::string sectionName = resStrings ? langfile::ResStringSectionName(language.Language, form.Form)
-                                                       : langfile::FormSectionName(language.Language, form.Form);
+            const std::string sectionName = resStrings
+                ? langfile::ResStringSectionName(language.Language, form.Form)
+                : langfile::FormSectionName(language.Language, form.Form);
             if (!section) {
-                Problem({}, "no section [" + sectionName + "]; other languages have " + std::to_string(universe.Keys.size())
+                Problem({},
+                    "no section [" + sectionName + "]; other languages have "
+                        + std::to_string(universe.Keys.size())
                         + (resStrings ? " resource string(s)" : " entries"));
                 continue;
             }
             for (const std::string& key : universe.Keys)
                 if (!FindValue(entries, key))
                     Problem(SectionPlace(section),
-                        "[" + *section + "] lacks " + key + ", which " + LanguageLabel(universe.FirstOwner.at(IniNameKey(key)))
-                            + " has");
+                        "[" + *section + "] lacks " + key + ", which "
+                            + LanguageLabel(universe.FirstOwner.at(IniNameKey(key))) + " has");
         }
     }
 }
@@ -386,8 +388,8 @@ void TChecker::PrintSummary(const TFormOfFile& form, std::ostream& out) const
     }
 }
 
-void TChecker::CheckEntry(
-    const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key, const std::string& value)
+void TChecker::CheckEntry(const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key,
+    const std::string& value)
 {
     const langfile::TEntry entry = langfile::ParseEntry(key + "=" + value);
     const TTextPlace place = PlaceOf(language.FormSection, key);
@@ -402,25 +404,30 @@ void TChecker::CheckEntry(
         return;
     }
     if (SameIniName(entry.ComponentName, formName)) {
-        Problem(place, key + " applies nothing: '" + entry.ComponentName + "' is not the form's name '" + formName
+        Problem(place,
+            key + " applies nothing: '" + entry.ComponentName + "' is not the form's name '" + formName
                 + "' (case counts); the next switch deletes it");
         return;
     }
     if (!entry.CharsetPart.empty() && !IsCharsetNumber(entry.CharsetPart))
-        Problem(place, key + ": charset part " + Quoted(entry.CharsetPart)
-                + " is not a number 0-255 (a text cannot hold \"|\": everything after it is read as a charset)");
+        Problem(place,
+            key + ": charset part " + QuotedText(entry.CharsetPart)
+                + " is not a number 0-255 (a text cannot hold \"|\": everything after it is read as a "
+                  "charset)");
     if (!form.Root) {
         if (entry.Property == langfile::TEntryProperty::None)
-            Problem(place, key + " applies nothing: unknown property letter " + Quoted(PropertyLetters(key))
+            Problem(place,
+                key + " applies nothing: unknown property letter " + QuotedText(PropertyLetters(key))
                     + " (C, H or T)");
         return;
     }
     const vcl::TComponent* component = form.Root->FindComponent(entry.ComponentName);
     if (!component) {
-        const bool deleted = SameIniName(key, entry.ComponentName + ".C") || SameIniName(key, entry.ComponentName + ".H")
-            || SameIniName(key, entry.ComponentName + ".T");
-        Problem(place, deleted ? "component " + entry.ComponentName + " no longer exists: the next switch deletes " + key
-                               : key + " applies nothing: the form has no component " + entry.ComponentName);
+        const bool deleted = SameIniName(key, entry.ComponentName + ".C")
+            || SameIniName(key, entry.ComponentName + ".H") || SameIniName(key, entry.ComponentName + ".T");
+        Problem(place,
+            deleted ? "component " + entry.ComponentName + " no longer exists: the next switch deletes " + key
+                    : key + " applies nothing: the form has no component " + entry.ComponentName);
         return;
     }
     if (auto* header = dynamic_cast<const vcl::THeaderControl*>(component)) {
@@ -432,29 +439,35 @@ void TChecker::CheckEntry(
         return;
     }
     if (entry.Property == langfile::TEntryProperty::None) {
-        Problem(place, key + " applies nothing: unknown property letter " + Quoted(PropertyLetters(key)) + " (C, H or T)");
+        Problem(place,
+            key + " applies nothing: unknown property letter " + QuotedText(PropertyLetters(key))
+                + " (C, H or T)");
         return;
     }
     const std::string property(langfile::PropertyName(entry.Property));
     const vcl::TPropInfo* prop = vcl::GetPropInfo(*component, property);
     if (!prop || prop->Kind() != vcl::TTypeKind::tkLString)
-        Problem(place, key + " applies nothing: " + component->ClassName() + " " + component->Name()
+        Problem(place,
+            key + " applies nothing: " + component->ClassName() + " " + component->Name()
                 + " has no string property " + property);
 }
 
-void TChecker::CheckItemEntry(const TLanguageOfForm& language, const std::string& key, const langfile::TEntry& entry,
-    const vcl::TCollection& items, const char* what, const std::string& component)
+void TChecker::CheckItemEntry(const TLanguageOfForm& language, const std::string& key,
+    const langfile::TEntry& entry, const vcl::TCollection& items, const char* what,
+    const std::string& component)
 {
     const TTextPlace place = PlaceOf(language.FormSection, key);
     const int n = vcl::StrToIntDef(entry.ItemPart, 0);
     if (entry.ItemPart.empty() || vcl::IntToStr(n) != entry.ItemPart)
         Problem(place, key + ": no item number; the switch sets " + what + " 0 of " + component);
     else if (n < 0 || n >= items.Count())
-        Problem(place, key + ": " + component + " has " + std::to_string(items.Count()) + " " + what
+        Problem(place,
+            key + ": " + component + " has " + std::to_string(items.Count()) + " " + what
                 + "(s); the switch fails with 'List index out of bounds (" + entry.ItemPart + ")'");
 }
 
-void TChecker::CheckCounts(const TFormOfFile& form, bool resStrings, const char* what, int (*count)(std::string_view))
+void TChecker::CheckCounts(
+    const TFormOfFile& form, bool resStrings, const char* what, int (*count)(std::string_view))
 {
     for (const std::string& key : UniverseOf(form, resStrings).Keys) {
         struct TCounted {
@@ -475,8 +488,8 @@ void TChecker::CheckCounts(const TFormOfFile& form, bool resStrings, const char*
         const TCounted* reference = &counted.front();
         std::size_t best = 0;
         for (const TCounted& c : counted) {
-            const auto agree = static_cast<std::size_t>(
-                std::count_if(counted.begin(), counted.end(), [&](const TCounted& x) { return x.Count == c.Count; }));
+            const auto agree = static_cast<std::size_t>(std::count_if(
+                counted.begin(), counted.end(), [&](const TCounted& x) { return x.Count == c.Count; }));
             if (agree > best) {
                 best = agree;
                 reference = &c;
@@ -487,24 +500,28 @@ void TChecker::CheckCounts(const TFormOfFile& form, bool resStrings, const char*
                 const auto& section = resStrings ? c.Language->ResSection : c.Language->FormSection;
                 Problem(PlaceOf(section, key),
                     "[" + *section + "] " + key + " has " + std::to_string(c.Count) + " " + what + ", "
-                        + LanguageLabel(reference->Language->Language) + " has " + std::to_string(reference->Count));
+                        + LanguageLabel(reference->Language->Language) + " has "
+                        + std::to_string(reference->Count));
             }
     }
 }
 
-void TChecker::CheckResStringNames(const std::vector<std::string>& names, int file, const std::string& fileName,
-    TTextPlace where, const std::function<TTextPlace(const std::string&)>& placeOf)
+void TChecker::CheckResStringNames(const std::vector<std::string>& names, int file,
+    const std::string& fileName, TTextPlace where,
+    const std::function<TTextPlace(const std::string&)>& placeOf)
 {
     std::map<std::string, std::vector<std::string>> byKey;
     for (const std::string& name : names) {
         const std::string key = langfile::ResStringKey(name);
         auto& same = byKey[key];
-        if (std::none_of(same.begin(), same.end(), [&](const std::string& n) { return SameIniName(n, name); }))
+        if (std::none_of(
+                same.begin(), same.end(), [&](const std::string& n) { return SameIniName(n, name); }))
             same.push_back(name);
         if (name.size() > langfile::MaxResStringNameLength)
             FReport.Add(file, fileName, placeOf(name),
-                "resource string name " + name + " is longer than " + std::to_string(langfile::MaxResStringNameLength)
-                    + " characters: saving keeps " + key + ", and the full name is then not found");
+                "resource string name " + name + " is longer than "
+                    + std::to_string(langfile::MaxResStringNameLength) + " characters: saving keeps " + key
+                    + ", and the full name is then not found");
     }
     for (const auto& [key, same] : byKey) {
         if (same.size() < 2)
@@ -555,7 +572,8 @@ std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFor
             if (text.empty() || (std::string_view(property) == "caption" && text == "-"))
                 continue;
             const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(property[0])));
-            texts.push_back({ c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner });
+            texts.push_back(
+                { c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner });
         }
     }
     return texts;
@@ -572,13 +590,14 @@ void TChecker::CheckFormFile(const TFormOfFile* form, const vcl::TComponent& roo
             const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
                 [&](const TLanguageOfForm& l) { return FindValue(l.Entries, t.Key) != nullptr; });
             if (!anyHas)
-                problem("no language has " + t.Key + ", " + t.What + ": " + Quoted(t.Text));
+                problem("no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
         }
     }
     for (const TCapturedText& t : CapturedTexts(root, session))
         if (t.Key != root.Name() + ".C" && t.Text.find('|') != std::string::npos)
-            problem(t.What + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
-                + Quoted(t.Text));
+            problem(t.What
+                + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
+                + QuotedText(t.Text));
     if (const XKTLang::TXKTLang* lang = session.Lang()) {
         std::vector<std::string> names;
         for (const std::string& line : *lang->ResStrings())
@@ -621,12 +640,10 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         checker.CheckText();
         for (std::size_t i = 0; i < sessions.size(); ++i) {
             const vcl::TComponent& root = sessions[i]->Form();
-            auto form = std::find_if(
-                forms.begin(), forms.end(), [&](const TFormOfFile& f) { return SameIniName(f.Form, root.Name()); });
-            if (form != forms.end() && !form->Root) {
+            auto form = std::find_if(forms.begin(), forms.end(),
+                [&](const TFormOfFile& f) { return SameIniName(f.Form, root.Name()); });
+            if (form != forms.end() && !form->Root)
                 form->Root = &root;
-                form->FormFileName = sessions[i]->FormFileName();
-            }
             checker.CheckFormFile(form == forms.end() ? nullptr : &*form, root, static_cast<int>(i) + 1,
                 sessions[i]->FormFileName(), *sessions[i]);
         }

@@ -64,8 +64,8 @@ TCommandLine::TCommandLine(const TArgs& args, const TCommandHelp& help)
         } else if (i + 1 < args.size()) {
             given.Value = args[++i];
         } else {
-            throw EUsageError("option " + std::string(spec->Name) + " needs a value (" + std::string(spec->ValueName)
-                + ")");
+            throw EUsageError("option " + std::string(spec->Name) + " needs a value ("
+                + std::string(spec->ValueName) + ")");
         }
         FGiven.push_back(std::move(given));
     }

@@ -15,16 +15,16 @@
 namespace xktcli {
 
 struct TOptionSpec {
-    std::string_view Name;      // "--lang"
+    std::string_view Name; // "--lang"
     std::string_view ValueName; // "FILE"; empty for a flag
     std::string_view Alias = {}; // "-o"
 };
 
 // What a command says about itself for --help and for usage errors.
 struct TCommandHelp {
-    std::string_view Name;  // "show"
+    std::string_view Name; // "show"
     std::string_view Usage; // "xktlang show FORM [--lang FILE] ..."
-    std::string_view Text;  // what it does, its options, its exit status
+    std::string_view Text; // what it does, its options, its exit status
     std::span<const TOptionSpec> Options;
 };
 

@@ -65,7 +65,8 @@ void PrintResStrings(const XKTLang::TXKTLang& lang, std::ostream& out)
             highest = std::max(highest, number);
             out << "  GetResString(" << number << ") = " << QuotedText(lang.GetResString(number)) << '\n';
         } else {
-            out << "  GetNameResString('" << name << "') = " << QuotedText(lang.GetNameResString(name)) << '\n';
+            out << "  GetNameResString('" << name << "') = " << QuotedText(lang.GetNameResString(name))
+                << '\n';
         }
     }
     out << "  GetResString(" << highest + 1 << ") = " << QuotedText(lang.GetResString(highest + 1)) << '\n';
@@ -82,7 +83,8 @@ int RunDemoCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         for (std::string_view name : { ExampleForm, ExampleLangFile }) {
             const fs::path source = examples / name;
             if (!vcl::FileExists(source.string()))
-                throw EInputError(source.string(), "no such file (give the examples folder with --examples DIR)");
+                throw EInputError(
+                    source.string(), "no such file (give the examples folder with --examples DIR)");
             fs::copy_file(source, scratch.Path() / name);
         }
 

@@ -21,7 +21,10 @@ public:
 class EInputError : public vcl::Exception {
 public:
     EInputError(const std::string& fileName, int line, int column, const std::string& text);
-    EInputError(const std::string& fileName, const std::string& text) : EInputError(fileName, 0, 0, text) {}
+    EInputError(const std::string& fileName, const std::string& text)
+        : EInputError(fileName, 0, 0, text)
+    {
+    }
 };
 
 // "FILE:LINE:COLUMN: " or "FILE: " when line is 0: the one way the tool

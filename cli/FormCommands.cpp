@@ -150,7 +150,8 @@ void RequireLanguage(const TFormSession& session, const std::string& language)
     for (const std::string& l : languages)
         known += (known.empty() ? "" : ", ") + l;
     throw EUsageError(session.LangFileName() + " has no language '" + language + "' for form "
-        + session.Form().Name() + (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")"));
+        + session.Form().Name()
+        + (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")"));
 }
 
 } // namespace
@@ -160,8 +161,8 @@ int RunShowCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, ShowHelp, out, err, [&](const TCommandLine& line) {
         const std::optional<std::string> language = line.Value("--language");
         const bool needsFile = language || line.Value("--lang");
-        TFormSession session(
-            FormOptionsFrom(line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None));
+        TFormSession session(FormOptionsFrom(
+            line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None));
         if (language) {
             RequireLanguage(session, *language);
             session.Switch(*language, err, std::string(Report));
@@ -195,8 +196,9 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string language = line.Required("--language");
         TFormSession session(FormOptionsFrom(line, true, TLangFileNeed::MayCreate));
         const int changes = session.Capture(language, out, "");
-        out << "captured " << language << " of " << session.Form().Name() << " into " << session.LangFileName()
-            << ": " << (changes == 0 ? std::string("no value changed") : std::to_string(changes) + " key(s) changed")
+        out << "captured " << language << " of " << session.Form().Name() << " into "
+            << session.LangFileName() << ": "
+            << (changes == 0 ? std::string("no value changed") : std::to_string(changes) + " key(s) changed")
             << '\n';
         return 0;
     });

@@ -158,7 +158,8 @@ template <class F> int TFormSession::Reported(F&& operation, std::ostream& repor
                    << "] was written anew and now stands further down in the file\n";
         if (changes.empty() && moved.empty() && FileBytes(path) != bytes)
             report << prefix << PlacePrefix(FLangFileName, 0, 0)
-                   << "written again with the same values; blank lines or comments of a section written anew are gone\n";
+                   << "written again with the same values; blank lines or comments of a section written anew "
+                      "are gone\n";
         return static_cast<int>(changes.size());
     };
     try {

@@ -13,7 +13,7 @@
 namespace xktcli {
 
 enum class TLangFileNeed {
-    None,     // the command does not touch the language file
+    None, // the command does not touch the language file
     Existing, // it reads one that must exist
     MayCreate // it writes one that may not exist yet
 };
@@ -22,7 +22,7 @@ struct TFormOptions {
     std::string FormPath;
     bool Designing = false;
     std::optional<std::string> LangFile; // --lang: used in place of the form's own LangFile
-    std::optional<std::string> BaseDir;  // --base: the application's (project's) folder
+    std::optional<std::string> BaseDir; // --base: the application's (project's) folder
     TLangFileNeed Need = TLangFileNeed::None;
 };
 

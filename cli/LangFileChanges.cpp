@@ -33,7 +33,8 @@ const TLangFileSnapshot::TSection* TLangFileSnapshot::Find(const std::string& na
 
 namespace {
 
-const std::string* FindValue(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& key)
+const std::string* FindValue(
+    const std::vector<std::pair<std::string, std::string>>& entries, const std::string& key)
 {
     for (const auto& [k, v] : entries)
         if (SameIniName(k, key))

@@ -17,7 +17,7 @@ struct TKeyChange {
     std::string Section;
     std::string Key;
     std::optional<std::string> Before; // absent: the key was added
-    std::optional<std::string> After;  // absent: the key was removed
+    std::optional<std::string> After; // absent: the key was removed
 };
 
 class TLangFileSnapshot {
@@ -46,6 +46,7 @@ private:
 // with the place the key had in `before` where it had one; for a key
 // removed from the section of `form`, also why, when the form has no
 // component of the key's name.
-std::string DescribeChange(const TKeyChange& change, const TLangFileText& before, const vcl::TComponent* form);
+std::string DescribeChange(
+    const TKeyChange& change, const TLangFileText& before, const vcl::TComponent* form);
 
 } // namespace xktcli

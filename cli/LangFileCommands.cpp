@@ -107,7 +107,8 @@ int RunResStringCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string text = index ? lang->GetResString(number) : lang->GetNameResString(*name);
         out << WithNativeLineBreaks(text) << '\n';
         const vcl::TStrings& strings = *lang->ResStrings();
-        const bool fixedText = strings.Count() == 0 || strings.Values(index ? vcl::IntToStr(number) : *name).empty();
+        const bool fixedText
+            = strings.Count() == 0 || strings.Values(index ? vcl::IntToStr(number) : *name).empty();
         return fixedText ? 1 : 0;
     });
 }

@@ -11,7 +11,7 @@
 namespace xktcli {
 
 struct TTextPlace {
-    int Line = 0;   // from 1
+    int Line = 0; // from 1
     int Column = 0; // from 1, in bytes
 };
 

@@ -21,7 +21,8 @@ constexpr TCommand Commands[] = {
     { "resstring", xktcli::RunResStringCommand, "look up a resource string by number or by name" },
     { "check", xktcli::RunCheckCommand, "report missing, orphaned and doubtful entries of a language file" },
     { "ini", xktcli::RunIniCommand, "read and change an INI file as the component's accessor sees it" },
-    { "demo", xktcli::RunDemoCommand, "run the shipped example: show, switch languages, look up resource strings" },
+    { "demo", xktcli::RunDemoCommand,
+        "run the shipped example: show, switch languages, look up resource strings" },
 };
 
 constexpr std::size_t SummaryColumn = 12;

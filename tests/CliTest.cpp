@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
@@ -31,6 +33,64 @@ struct TRun {
     std::string Err;
 };
 
+#if defined(_WIN32)
+// One argument as the started program's C runtime splits its command line
+// again: in double quotes, doubling the backslashes that precede a quote.
+std::string CommandLineQuoted(const std::string& arg)
+{
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+// Runs the tool in `folder` with `args`, without a shell: cmd.exe quotes
+// differently. The tool's streams are in text mode, as every console
+// program's there, so each of its line breaks arrives as CR LF.
+TRun RunTool(const fs::path& folder, const std::vector<std::string>& args)
+{
+    TTempDir streams;
+    std::string command = CommandLineQuoted(XKT_TOOL);
+    for (const std::string& arg : args)
+        command += " " + CommandLineQuoted(arg);
+    SECURITY_ATTRIBUTES inherited { sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE };
+    auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
+        return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = open("NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = open(streams.File("out"), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = open(streams.File("err"), GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process {};
+    TRun run;
+    if (::CreateProcessA(XKT_TOOL, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+            folder.string().c_str(), &startup, &process)) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD exitCode = 0;
+        if (::GetExitCodeProcess(process.hProcess, &exitCode))
+            run.Exit = static_cast<int>(exitCode);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    for (HANDLE handle : { startup.hStdInput, startup.hStdOutput, startup.hStdError })
+        ::CloseHandle(handle);
+    run.Out = vcl::StringReplace(ReadFile(streams.File("out")), "\r\n", "\n");
+    run.Err = vcl::StringReplace(ReadFile(streams.File("err")), "\r\n", "\n");
+    return run;
+}
+#else
 std::string ShellQuoted(const std::string& arg)
 {
     std::string quoted = "'";
@@ -46,18 +106,16 @@ TRun RunTool(const fs::path& folder, const std::vector<std::string>& args)
     std::string command = "cd " + ShellQuoted(folder.string()) + " && " + ShellQuoted(XKT_TOOL);
     for (const std::string& arg : args)
         command += " " + ShellQuoted(arg);
-    command += " >" + ShellQuoted(streams.File("out")) + " 2>" + ShellQuoted(streams.File("err")) + " </dev/null";
+    command
+        += " >" + ShellQuoted(streams.File("out")) + " 2>" + ShellQuoted(streams.File("err")) + " </dev/null";
     const int status = std::system(command.c_str());
     TRun run;
-#if defined(_WIN32)
-    run.Exit = status;
-#else
     run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
     run.Out = ReadFile(streams.File("out"));
     run.Err = ReadFile(streams.File("err"));
     return run;
 }
+#endif
 
 // The shipped example copied into a scratch folder, so that nothing a test
 // does can reach the examples themselves.
@@ -129,7 +187,8 @@ TEST_P(CliLanguageTest, ApplyThenCaptureGivesBackTheSameSections)
     const std::string source = ReadFile(example.File("MainForm.dfm"));
     const std::string langFile = ReadFile(example.File("lang.ini"));
 
-    const TRun apply = RunTool(example.Dir.Path, { "apply", "MainForm.dfm", "--language", language, "-o", "out.dfm" });
+    const TRun apply
+        = RunTool(example.Dir.Path, { "apply", "MainForm.dfm", "--language", language, "-o", "out.dfm" });
     ASSERT_EQ(apply.Exit, 0) << apply.Err;
     EXPECT_EQ(apply.Err, "");
     const std::string translated = ReadFile(example.File("out.dfm"));
@@ -177,7 +236,8 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
     fs::copy_file(CliData + "/orders.ini", dir.Path / "orders.ini", fs::copy_options::overwrite_existing);
     const TRun apply = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "German", "-o", "de.dfm" });
     ASSERT_EQ(apply.Exit, 0) << apply.Err;
-    const TRun back = RunTool(dir.Path, { "capture", "de.dfm", "--language", "German", "--lang", "orders.ini" });
+    const TRun back
+        = RunTool(dir.Path, { "capture", "de.dfm", "--language", "German", "--lang", "orders.ini" });
     EXPECT_EQ(back.Out, "captured German of OrdersForm into orders.ini: no value changed\n");
     EXPECT_EQ(ReadFile(dir.File("orders.ini")), ReadFile(CliData + "/orders.ini"));
 
@@ -190,9 +250,11 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
         "form OrdersForm: 2 language(s), 30 entry key(s), 3 resource string(s)\n"
         "  English  30 entries, 3 resource string(s), 100% coverage\n"
         "  German   30 entries, 3 resource string(s), 100% coverage\n"
-        "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a text "
+        "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a "
+        "text "
         "cannot hold \"|\": everything after it is read as a charset)\n"
-        "Orders.dfm: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot carry (the "
+        "Orders.dfm: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot carry "
+        "(the "
         "rest is read as a charset): \"New order|Starts an empty order\"\n"
         "2 problem(s) found\n");
     const TRun english = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "English" });
@@ -233,7 +295,8 @@ TEST(CliTest, AFormWithoutTXKTLangGetsOneThatIsNeverWritten)
         "OldButton.H=Alter Knopf\n"
         "Bar.0.T=Bereit\n");
 
-    const TRun apply = RunTool(dir.Path, { "apply", "Plain.dfm", "--language", "German", "--lang", "plain.ini" });
+    const TRun apply
+        = RunTool(dir.Path, { "apply", "Plain.dfm", "--language", "German", "--lang", "plain.ini" });
     EXPECT_EQ(apply.Exit, 0) << apply.Err;
     EXPECT_EQ(apply.Out,
         "object PlainForm: TForm\n"
@@ -251,15 +314,18 @@ TEST(CliTest, AFormWithoutTXKTLangGetsOneThatIsNeverWritten)
         "end\n");
     // The switch removes what the form no longer has, and says so.
     EXPECT_EQ(apply.Err,
-        "xktlang: plain.ini:4:1: removed OldButton.C from [German.PlainForm]: the form has no component OldButton\n"
-        "xktlang: plain.ini:5:1: removed OldButton.H from [German.PlainForm]: the form has no component OldButton\n");
+        "xktlang: plain.ini:4:1: removed OldButton.C from [German.PlainForm]: the form has no component "
+        "OldButton\n"
+        "xktlang: plain.ini:5:1: removed OldButton.H from [German.PlainForm]: the form has no component "
+        "OldButton\n");
     EXPECT_EQ(ReadFile(dir.File("plain.ini")),
         "[German.PlainForm]\n"
         "PlainForm.C=Schlicht\n"
         "OkButton.C=Gut\n"
         "Bar.0.T=Bereit\n");
 
-    const TRun capture = RunTool(dir.Path, { "capture", "Plain.dfm", "--language", "French", "--lang", "new.ini" });
+    const TRun capture
+        = RunTool(dir.Path, { "capture", "Plain.dfm", "--language", "French", "--lang", "new.ini" });
     EXPECT_EQ(capture.Exit, 0) << capture.Err;
     EXPECT_EQ(ReadFile(dir.File("new.ini")),
         "[French.PlainForm]\r\n"
@@ -281,12 +347,13 @@ TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
         { { "languages", "lang.ini" }, 0, "English\nGerman\nRussian\n" },
         { { "resstring", "lang.ini", "--form", "MainForm", "--language", "German", "--index", "2" }, 0,
             "Die Datei %s wurde geändert.\nÄnderungen speichern?\n" },
-        { { "resstring", "lang.ini", "--form", "MainForm", "--language", "Russian", "--name", "ConfirmExit" }, 0,
-            "Выйти сейчас?\nНесохранённые изменения будут потеряны.\n" },
+        { { "resstring", "lang.ini", "--form", "MainForm", "--language", "Russian", "--name", "ConfirmExit" },
+            0, "Выйти сейчас?\nНесохранённые изменения будут потеряны.\n" },
         { { "resstring", "lang.ini", "--form", "MainForm", "--language", "English", "--index", "9" }, 1,
             "XKTResString not found (9)\n" },
-        { { "resstring", "lang.ini", "--form", "OtherForm", "--language", "English", "--name", "confirmexit" }, 1,
-            "XKTResString is not assigned\n" },
+        { { "resstring", "lang.ini", "--form", "OtherForm", "--language", "English", "--name",
+              "confirmexit" },
+            1, "XKTResString is not assigned\n" },
     };
     TExampleCopy example;
     const std::string langFile = ReadFile(example.File("lang.ini"));
@@ -311,20 +378,24 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:7:1: OkButton.X applies nothing: unknown property letter \"X\" (C, H or T)",
         "planted.ini:8:1: NoDot applies nothing: the key has no \".\" between component and property",
         "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255",
-        "planted.ini:12:1: Header.5.T: Header has 2 section(s); the switch fails with 'List index out of bounds (5)'",
+        "planted.ini:12:1: Header.5.T: Header has 2 section(s); the switch fails with 'List index out of "
+        "bounds (5)'",
         "planted.ini:13:1: component GoneButton no longer exists: the next switch deletes GoneButton.C",
         "planted.ini:14:1: GoneButton.Caption applies nothing: the form has no component GoneButton",
-        "planted.ini:15:1: duplicate key OkButton.C in [English.PlantedForm]: the platform reads only the first, at "
+        "planted.ini:15:1: duplicate key OkButton.C in [English.PlantedForm]: the platform reads only the "
+        "first, at "
         "line 5",
         "planted.ini:16:1: plantedform.H applies nothing: 'plantedform' is not the form's name 'PlantedForm'",
         "planted.ini:18:1: ExitItem.T applies nothing: TMenuItem ExitItem has no string property Text",
-        "planted.ini:22:1: resource string name averyveryveryverylongresourcestringname is longer than 30 characters",
+        "planted.ini:22:1: resource string name averyveryveryverylongresourcestringname is longer than 30 "
+        "characters",
         "planted.ini:23:1: [German.PlantedForm] lacks GoneButton.C, which English has",
         "planted.ini:25:1: [German.PlantedForm] OkButton.C has 0 '&' accelerator(s), English has 1",
         "planted.ini:27:1: NameEdit.T: charset part \"300\" is not a number 0-255",
         "planted.ini:32:1: [German.PlantedForm.ResStrings] lacks 2, which English has",
         "planted.ini:33:1: [German.PlantedForm.ResStrings] 1 has 0 %-placeholder(s), English has 1",
-        "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at line 3",
+        "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at "
+        "line 3",
         "planted.ini:36:12: bytes that are not valid UTF-8",
         "Planted.dfm: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
         "Planted.dfm: the caption of PipeLabel (TLabel) holds \"|\"",
@@ -373,8 +444,10 @@ TEST(CliTest, BadInputAndUsageErrorsExitWithTwoAndSayWhere)
         { "header without ]", { { "P.dfm", plainForm }, { "bad.ini", "[German.PlainForm\nBar.0.T=x\n" } },
             { "show", "P.dfm", "--lang", "bad.ini", "--language", "German" },
             "xktlang: bad.ini:1:1: section header without its closing ']'\n" },
-        { "line without =", { { "bad.ini", "[German.PlainForm]\n  Bar.0.T Bereit\n" } }, { "languages", "bad.ini" },
-            "xktlang: bad.ini:2:3: neither an entry (key=value), a section header nor a comment (the platform "
+        { "line without =", { { "bad.ini", "[German.PlainForm]\n  Bar.0.T Bereit\n" } },
+            { "languages", "bad.ini" },
+            "xktlang: bad.ini:2:3: neither an entry (key=value), a section header nor a comment (the "
+            "platform "
             "ignores it)\n" },
         { "panel out of range", { { "P.dfm", plainForm }, { "bad.ini", "[German.PlainForm]\nBar.3.T=x\n" } },
             { "apply", "P.dfm", "--lang", "bad.ini", "--language", "German" },
@@ -385,14 +458,17 @@ TEST(CliTest, BadInputAndUsageErrorsExitWithTwoAndSayWhere)
         { "unknown language", { { "P.dfm", plainForm }, { "l.ini", "[German.PlainForm]\nBar.0.T=x\n" } },
             { "show", "P.dfm", "--lang", "l.ini", "--language", "Klingon" },
             "xktlang show: l.ini has no language 'Klingon' for form PlainForm (it has German)\n" },
-        { "no TXKTLang and no --lang", { { "P.dfm", plainForm } }, { "capture", "P.dfm", "--language", "German" },
+        { "no TXKTLang and no --lang", { { "P.dfm", plainForm } },
+            { "capture", "P.dfm", "--language", "German" },
             "xktlang capture: P.dfm has no TXKTLang: --lang FILE is required\n" },
         { "unknown command", {}, { "translate" }, "xktlang: unknown command 'translate'\n" },
-        { "unknown option", {}, { "languages", "l.ini", "--all" }, "xktlang languages: unknown option '--all'\n" },
+        { "unknown option", {}, { "languages", "l.ini", "--all" },
+            "xktlang languages: unknown option '--all'\n" },
         { "missing operand", {}, { "check" }, "xktlang check: expected the language FILE\n" },
         { "missing value", {}, { "apply", "P.dfm", "--language" },
             "xktlang apply: option --language needs a value (NAME)\n" },
-        { "both lookups", {}, { "resstring", "l.ini", "--form", "F", "--language", "E", "--index", "1", "--name", "x" },
+        { "both lookups", {},
+            { "resstring", "l.ini", "--form", "F", "--language", "E", "--index", "1", "--name", "x" },
             "xktlang resstring: give either --index N or --name KEY\n" },
     };
     for (const TCase& c : cases) {
@@ -411,11 +487,13 @@ TEST(CliTest, EveryCommandHasHelp)
     TTempDir dir;
     const TRun overview = RunTool(dir.Path, { "--help" });
     EXPECT_EQ(overview.Exit, 0);
-    for (const char* command : { "show", "apply", "capture", "languages", "resstring", "check", "ini", "demo" }) {
+    for (const char* command :
+        { "show", "apply", "capture", "languages", "resstring", "check", "ini", "demo" }) {
         EXPECT_NE(overview.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         const TRun run = RunTool(dir.Path, { command, "--help" });
         EXPECT_EQ(run.Exit, 0) << command;
-        EXPECT_EQ(run.Out.rfind(std::string("usage: xktlang ") + command, 0), 0u) << command << ": " << run.Out;
+        EXPECT_EQ(run.Out.rfind(std::string("usage: xktlang ") + command, 0), 0u)
+            << command << ": " << run.Out;
         EXPECT_GT(Lines(run.Out).size(), 3u) << command;
     }
 }
@@ -429,12 +507,15 @@ TEST(CliTest, DemoRunsTheExampleAndLeavesItAsShipped)
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     const char* const expected[] = {
-        "== The form as read (ActiveLanguage = 'English')\nMainForm: TMainForm\n  caption = \"Text Editor\"\n",
+        "== The form as read (ActiveLanguage = 'English')\nMainForm: TMainForm\n  caption = \"Text "
+        "Editor\"\n",
         "== ActiveLanguage := 'German'\nMainForm: TMainForm\n  caption = \"Texteditor\"\n",
         "== ActiveLanguage := 'Russian'\nMainForm: TMainForm\n  caption = \"Текстовый редактор\"\n",
-        "  OpenButton: TButton\n    caption = \"&Открыть\"\n    hint = \"  Открыть файл\"\n    charset = 204\n",
+        "  OpenButton: TButton\n    caption = \"&Открыть\"\n    hint = \"  Открыть файл\"\n    charset = "
+        "204\n",
         "  GetResString(2) = \"Die Datei %s wurde geändert.\\r\\nÄnderungen speichern?\"\n",
-        "  GetNameResString('confirmexit') = \"Выйти сейчас?\\r\\nНесохранённые изменения будут потеряны.\"\n",
+        "  GetNameResString('confirmexit') = \"Выйти сейчас?\\r\\nНесохранённые изменения будут "
+        "потеряны.\"\n",
         "  GetResString(4) = \"XKTResString not found (4)\"\n",
     };
     for (const char* text : expected)

@@ -12,9 +12,13 @@
 #include <system_error>
 #include <unordered_map>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace vcl {
 
@@ -312,6 +316,92 @@ struct TFileBytes {
     std::string_view View() const { return { Data.get(), Size }; }
 };
 
+#if defined(_WIN32)
+// Win32 errors as the errno values of the same meaning, so that a message
+// reads the same on every system; the rest keep the system's own text.
+std::error_code Win32Error(DWORD error)
+{
+    int code = 0;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        code = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        code = EACCES;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        code = ENOSPC;
+        break;
+    case ERROR_WRITE_PROTECT:
+        code = EROFS;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        code = ENAMETOOLONG;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        code = ENOMEM;
+        break;
+    default:
+        return { static_cast<int>(error), std::system_category() };
+    }
+    return { code, std::generic_category() };
+}
+
+struct THandleCloser {
+    HANDLE Handle;
+    ~THandleCloser() { ::CloseHandle(Handle); }
+};
+
+// The whole file in one read. A missing file, a folder and an empty path
+// give no bytes, as the profile API reads them as empty files.
+TFileBytes ReadFileBytes(const std::string& fileName)
+{
+    TFileBytes bytes;
+    if (fileName.empty())
+        return bytes;
+    // Sharing everything: a writer may rename its new file over this one while we read.
+    HANDLE file = ::CreateFileA(fileName.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return bytes;
+        // CreateFileA refuses a folder with "access denied".
+        DWORD attributes = ::GetFileAttributesA(fileName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return bytes;
+        RaiseReadError(fileName, Win32Error(error).message());
+    }
+    THandleCloser closer { file };
+    // Devices such as CON and pipes.
+    if (::GetFileType(file) != FILE_TYPE_DISK)
+        RaiseReadError(fileName, "not a regular file");
+    LARGE_INTEGER size {};
+    if (!::GetFileSizeEx(file, &size))
+        RaiseReadError(fileName, Win32Error(::GetLastError()).message());
+    std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
+    bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
+    while (bytes.Size < capacity) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity - bytes.Size, 1u << 30));
+        DWORD n = 0;
+        if (!::ReadFile(file, bytes.Data.get() + bytes.Size, chunk, &n, nullptr))
+            RaiseReadError(fileName, Win32Error(::GetLastError()).message());
+        if (n == 0)
+            break;
+        bytes.Size += n;
+    }
+    return bytes;
+}
+#else
 // The whole file in one read. A missing file, a folder and an empty path
 // give no bytes, as the profile API reads them as empty files.
 TFileBytes ReadFileBytes(const std::string& fileName)
@@ -351,6 +441,7 @@ TFileBytes ReadFileBytes(const std::string& fileName)
     }
     return bytes;
 }
+#endif
 
 class TByteSink {
 public:
@@ -360,6 +451,51 @@ protected:
     ~TByteSink() = default;
 };
 
+#if defined(_WIN32)
+// Buffers small pieces; unchanged sections pass straight from the read
+// buffer to the file without a copy. Raises std::system_error.
+class TFileSink final : public TByteSink {
+public:
+    explicit TFileSink(HANDLE file)
+        : FFile(file)
+    {
+        FBuffer.reserve(BufferSize);
+    }
+
+    void Write(std::string_view bytes) override
+    {
+        if (FBuffer.size() + bytes.size() > BufferSize)
+            Flush();
+        if (bytes.size() >= BufferSize)
+            WriteAll(bytes);
+        else
+            FBuffer.append(bytes);
+    }
+
+    void Flush()
+    {
+        WriteAll(FBuffer);
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+    void WriteAll(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD n = 0;
+            if (!::WriteFile(FFile, bytes.data(), chunk, &n, nullptr))
+                throw std::system_error(Win32Error(::GetLastError()));
+            bytes.remove_prefix(n);
+        }
+    }
+
+    HANDLE FFile;
+    std::string FBuffer;
+};
+#else
 // Buffers small pieces; unchanged sections pass straight from the read
 // buffer to the file without a copy. Raises std::system_error.
 class TFileSink final : public TByteSink {
@@ -404,6 +540,7 @@ private:
     int FFd;
     std::string FBuffer;
 };
+#endif
 
 // Turns the UTF-8 text of a UTF-16 file back into UTF-16LE. Every piece it
 // gets ends on a code point boundary: pieces are split at line breaks only.
@@ -438,6 +575,90 @@ private:
     std::string FUnits;
 };
 
+#if defined(_WIN32)
+std::string UniqueSuffix()
+{
+    static unsigned counter = 0;
+    return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
+// Writes a new file beside the old one, flushes it to disk and moves it
+// over the old one in one rename, so a crash leaves either the old or the
+// new file whole. The new file is created with the old one's attributes.
+void ReplaceFileContents(const std::string& fileName, const std::function<void(TByteSink&)>& produce)
+{
+    if (fileName.empty())
+        RaiseWriteError("an unnamed file", "the file name is empty");
+    DWORD attributes = ::GetFileAttributesA(fileName.c_str());
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        RaiseWriteError(fileName, ErrorText(EISDIR));
+    // Windows refuses to move over a read-only file, but Wine does not.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        RaiseWriteError(fileName, ErrorText(EACCES));
+    // The archive bit is left to the system: the contents change.
+    constexpr DWORD KeptAttributes
+        = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD newAttributes = exists ? attributes & KeptAttributes : 0;
+
+    std::string folder = ExtractFilePath(fileName);
+    std::string baseName = fileName.substr(folder.size());
+
+    struct TTempFile {
+        std::string Path;
+        HANDLE Handle = INVALID_HANDLE_VALUE;
+        bool Renamed = false;
+        ~TTempFile()
+        {
+            if (Handle != INVALID_HANDLE_VALUE)
+                ::CloseHandle(Handle);
+            if (!Path.empty() && !Renamed)
+                ::DeleteFileA(Path.c_str());
+        }
+    } temp;
+    // A short stem keeps the temporary name within the folder's name limit.
+    std::string stem = folder + "." + baseName.substr(0, 64) + ".tmp";
+    for (int attempt = 0;; ++attempt) {
+        std::string path = stem + UniqueSuffix();
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            newAttributes ? newAttributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            temp.Path = std::move(path);
+            temp.Handle = file;
+            break;
+        }
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS && attempt < 100)
+            continue;
+        // Windows reports a folder that is a file as a missing path.
+        if (error == ERROR_PATH_NOT_FOUND && !folder.empty()) {
+            DWORD folderAttributes = ::GetFileAttributesA(folder.substr(0, folder.size() - 1).c_str());
+            if (folderAttributes != INVALID_FILE_ATTRIBUTES && !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                RaiseWriteError(fileName, ErrorText(ENOTDIR));
+        }
+        RaiseWriteError(fileName, Win32Error(error).message());
+    }
+    try {
+        TFileSink sink(temp.Handle);
+        produce(sink);
+        sink.Flush();
+        if (!::FlushFileBuffers(temp.Handle))
+            throw std::system_error(Win32Error(::GetLastError()));
+        HANDLE file = temp.Handle;
+        temp.Handle = INVALID_HANDLE_VALUE;
+        if (!::CloseHandle(file))
+            throw std::system_error(Win32Error(::GetLastError()));
+        // One rename, as on POSIX: ReplaceFileA would also keep the old
+        // file's security descriptor, but it works in several steps.
+        if (!::MoveFileExA(
+                temp.Path.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw std::system_error(Win32Error(::GetLastError()));
+        temp.Renamed = true;
+    } catch (const std::system_error& e) {
+        RaiseWriteError(fileName, e.code().message());
+    }
+}
+#else
 std::string UniqueSuffix()
 {
     static unsigned counter = 0;
@@ -526,6 +747,7 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
         ::close(folderFd);
     }
 }
+#endif
 
 } // namespace
 

@@ -163,8 +163,15 @@ bool IsNativeAbsolutePath(std::string_view path)
 
 bool FileExists(const std::string& path)
 {
+#if defined(_WIN32)
+    // The ANSI function, as for every other file access: std::filesystem
+    // would convert the bytes by a code page of its own.
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
+#endif
 }
 
 bool FileCreateEmpty(const std::string& path)
@@ -187,9 +194,16 @@ void SetApplicationExeName(std::string path)
 static std::string RunningExecutablePath()
 {
 #if defined(_WIN32)
-    char buffer[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, n);
+    // A path longer than the buffer comes back cut to its size.
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 #else
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();

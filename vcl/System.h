@@ -1,6 +1,7 @@
 // Platform stand-in: the System unit. Exceptions, string helpers, paths and
 // the running program's identity. Strings are byte strings in the ANSI code
-// page; on POSIX that code page is UTF-8 and bytes pass through unchanged.
+// page and pass through unchanged: on POSIX that code page is UTF-8, and on
+// Windows file names go to the ANSI ("A") functions as they are.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +60,8 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 // Every occurrence of `from`, scanning left to right, not overlapping.
 std::string StringReplace(std::string_view text, std::string_view from, std::string_view to);
 
-// True for the characters that end the folder part of a path: backslash and
-// colon, and on POSIX also the slash.
+// True for the characters that end the folder part of a path: backslash,
+// slash and colon, on every system (Windows accepts either slash).
 bool IsPathDelimiter(char c);
 
 // Everything up to and including the last path delimiter; empty if none.
