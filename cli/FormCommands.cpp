@@ -195,6 +195,12 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, CaptureHelp, out, err, [&](const TCommandLine& line) {
         const std::string language = line.Required("--language");
         TFormSession session(FormOptionsFrom(line, true, TLangFileNeed::MayCreate));
+        // The designer captures the language the form shows; storing it as
+        // another is allowed, but rarely meant.
+        const std::string& shown = session.Lang()->ActiveLanguage();
+        if (!shown.empty() && !SameIniName(shown, language))
+            err << Report << session.FormFileName() << ": the form shows ActiveLanguage '" << shown
+                << "'; its texts are stored as " << language << '\n';
         const int changes = session.Capture(language, out, "");
         out << "captured " << language << " of " << session.Form().Name() << " into "
             << session.LangFileName() << ": "
