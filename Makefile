@@ -47,5 +47,19 @@ bench-smoke:
 	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
 	ctest --test-dir $(BUILD) -R '^BenchSmoke$$' --output-on-failure
 
+# The library, the tool and the tests cross-built with mingw-w64 and run
+# under Wine, in a fresh Wine prefix inside the build folder. The prefix is
+# made before the build because test discovery already runs the programs.
+WINDOWS_BUILD = $(BUILD)-windows
+WINEPREFIX_DIR = $(abspath $(WINDOWS_BUILD))/wineprefix
+
+windows-test:
+	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DXKT_BUILD_BENCH=OFF -DXKT_WINEPREFIX=$(WINEPREFIX_DIR))
+	rm -rf $(WINEPREFIX_DIR)
+	WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(WINEPREFIX_DIR) wineserver -w
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows

@@ -104,6 +104,8 @@ TEST(IniCommand, RefusedChangeRaises)
 // file did not change.
 TEST(IniCommand, DeleteThatCannotBeWrittenRaises)
 {
+    if (xkttest::NoFileSizeLimit)
+        GTEST_SKIP() << xkttest::NoFileSizeLimit;
     xkttest::TTempDir dir;
     const std::string path = dir.File("lang.ini");
     const std::string bytes = "[a]\r\nbig=" + std::string(8192, 'v') + "\r\nx=1\r\n";

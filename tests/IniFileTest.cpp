@@ -2,6 +2,7 @@
 // writing, refusals, and write-back failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,6 +10,9 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,20 +61,35 @@ std::string Numbered(char prefix, int i)
 
 bool RunsAsRoot()
 {
+#if defined(_WIN32)
+    return false;
+#else
     return ::geteuid() == 0;
+#endif
 }
 
 struct TFileIdentity {
-    ino_t Inode = 0;
+    std::uint64_t Inode = 0;
     std::filesystem::file_time_type Time;
     bool operator==(const TFileIdentity&) const = default;
 };
 
 TFileIdentity Identity(const std::string& path)
 {
+#if defined(_WIN32)
+    // Windows' stat has no inode number; the file index stands for it.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = ::CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    EXPECT_TRUE(::GetFileInformationByHandle(file, &info)) << path;
+    ::CloseHandle(file);
+    const std::uint64_t index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return { index, std::filesystem::last_write_time(path) };
+#else
     struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return { st.st_ino, std::filesystem::last_write_time(path) };
+#endif
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
@@ -288,6 +307,9 @@ TEST_F(IniFileTest, MissingFileFolderAndEmptyPathReadAsEmpty)
 
 TEST_F(IniFileTest, FifoRaises)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFOs; PlatformReadTest reads a device there";
+#else
     const std::string fifo = Path("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     try {
@@ -296,10 +318,14 @@ TEST_F(IniFileTest, FifoRaises)
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(), "Unable to read " + fifo + ": not a regular file");
     }
+#endif
 }
 
 TEST_F(IniFileTest, UnreadableFileRaises)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no permission bits that stop reading a file";
+#endif
     if (RunsAsRoot())
         GTEST_SKIP()
             << "runs as root, where permission bits do not stop reading; FifoRaises covers the error";
@@ -539,6 +565,9 @@ TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
 
 TEST_F(IniFileTest, PermissionBitsKept)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows files have attributes, not permission bits; PlatformWriteBackTest checks them";
+#endif
     const std::string path = Put("[s]\r\nk=1\r\n");
     std::filesystem::permissions(path,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
@@ -553,6 +582,9 @@ TEST_F(IniFileTest, PermissionBitsKept)
 
 TEST_F(IniFileTest, NewFileGetsTheUsualPermissions)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no umask and no permission bits";
+#endif
     mode_t mask = ::umask(022);
     ::umask(mask);
     TIniFile ini(Path());
@@ -565,6 +597,9 @@ TEST_F(IniFileTest, NewFileGetsTheUsualPermissions)
 
 TEST_F(IniFileTest, WritesThroughASymbolicLink)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a symbolic link needs a privilege on Windows, and Wine cannot make one";
+#endif
     const std::string target = Put("[s]\r\nk=1\r\n", "target.ini");
     std::filesystem::create_symlink(target, Path("link.ini"));
     TIniFile ini(Path("link.ini"));
@@ -759,7 +794,7 @@ TEST_F(IniFileTest, RefusalKeepsEarlierChanges)
 
 // --- Write-back failures -----------------------------------------------------
 
-constexpr rlim_t SizeLimit = 4096;
+constexpr std::size_t SizeLimit = 4096;
 const std::string BigValue(3 * SizeLimit, 'v');
 
 struct TFailureCase {
@@ -814,6 +849,12 @@ TEST_P(IniWriteFailure, RaisesAndLeavesTheOldFile)
     if (c.NeedsPermissionBits && RunsAsRoot())
         GTEST_SKIP() << "runs as root, where permission bits do not stop writes; the rows without them cover "
                         "the same failure path";
+    if (c.LimitFileSize && xkttest::NoFileSizeLimit)
+        GTEST_SKIP() << xkttest::NoFileSizeLimit;
+#if defined(_WIN32)
+    if (c.Name == std::string("ReadOnlyFolder"))
+        GTEST_SKIP() << "the read-only attribute of a Windows folder does not stop creating files in it";
+#endif
     const std::string path = c.Prepare(Dir);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const bool folderExists = std::filesystem::is_directory(folder);
@@ -884,6 +925,8 @@ class IniDeletionFailure : public IniFileTest, public testing::WithParamInterfac
 
 TEST_P(IniDeletionFailure, FollowsThePlatformsDeleteKey)
 {
+    if (xkttest::NoFileSizeLimit)
+        GTEST_SKIP() << xkttest::NoFileSizeLimit << "; PlatformWriteBackTest fails one by a read-only file";
     const TDeletionFailureCase& c = GetParam();
     const std::string bytes = "[s]\r\nbig=" + BigValue + "\r\norphan=1\r\nother=2\r\n[t]\r\n";
     const std::string path = Put(bytes);

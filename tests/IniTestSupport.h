@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 namespace xkttest {
 
@@ -19,6 +21,19 @@ inline std::string Utf16LeFile(std::u16string_view text)
     }
     return bytes;
 }
+
+#if defined(_WIN32)
+// Why a test that needs TFileSizeLimit skips; null where it can run.
+inline constexpr const char* NoFileSizeLimit
+    = "Windows has no per-process file-size limit to make a write fail";
+
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(unsigned long long) { }
+    bool Set() const { return false; }
+};
+#else
+inline constexpr const char* NoFileSizeLimit = nullptr;
 
 // Lowers the file-size limit while it lives: every writer, root too, then
 // fails with EFBIG past that size. This is how the tests make a write-back
@@ -49,5 +64,6 @@ private:
     void (*FOldHandler)(int) = nullptr;
     bool FSet = false;
 };
+#endif
 
 } // namespace xkttest

@@ -169,7 +169,11 @@ TEST(PathTest, LangFileIsResolvedAgainstTheBaseFolder)
         { "lang\\app.lng", exeFolder + "lang\\app.lng" },
         { "\\\\server\\share\\app.lng", exeFolder + "\\\\server\\share\\app.lng" },
         { "", exeFolder },
+#if defined(_WIN32)
+        { "/srv/lang/app.lng", exeFolder + "/srv/lang/app.lng" },
+#else
         { "/srv/lang/app.lng", "/srv/lang/app.lng" },
+#endif
     };
     for (const TCase& c : cases) {
         lang.SetLngFile(c.LangFile);
