@@ -16,9 +16,9 @@ bool LooksLikeOption(std::string_view arg)
 
 const TOptionSpec* FindSpec(const TCommandHelp& help, std::string_view name)
 {
-    for (const TOptionSpec& spec : help.Options)
-        if (spec.Name == name || (!spec.Alias.empty() && spec.Alias == name))
-            return &spec;
+    for (const TOptionSpec& option : help.Options)
+        if (option.Name == name || (!option.Alias.empty() && option.Alias == name))
+            return &option;
     return nullptr;
 }
 
@@ -50,22 +50,22 @@ TCommandLine::TCommandLine(const TArgs& args, const TCommandHelp& help)
         }
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
-        const TOptionSpec* spec = FindSpec(help, name);
-        if (!spec)
+        const TOptionSpec* option = FindSpec(help, name);
+        if (!option)
             throw EUsageError("unknown option '" + std::string(name) + "'");
-        if (Find(spec->Name))
-            throw EUsageError("option " + std::string(spec->Name) + " given twice");
-        TGiven given { spec->Name, {} };
-        if (spec->ValueName.empty()) {
+        if (Find(option->Name))
+            throw EUsageError("option " + std::string(option->Name) + " given twice");
+        TGiven given { option->Name, {} };
+        if (option->ValueName.empty()) {
             if (eq != std::string::npos)
-                throw EUsageError("option " + std::string(spec->Name) + " takes no value");
+                throw EUsageError("option " + std::string(option->Name) + " takes no value");
         } else if (eq != std::string::npos) {
             given.Value = arg.substr(eq + 1);
         } else if (i + 1 < args.size()) {
             given.Value = args[++i];
         } else {
-            throw EUsageError("option " + std::string(spec->Name) + " needs a value ("
-                + std::string(spec->ValueName) + ")");
+            throw EUsageError("option " + std::string(option->Name) + " needs a value ("
+                + std::string(option->ValueName) + ")");
         }
         FGiven.push_back(std::move(given));
     }
