@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -665,21 +666,38 @@ std::string UniqueSuffix()
     return std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+// The file a write-back replaces: the one a symbolic link points to, since
+// renaming over the link would cut it off from that file.
+std::string WriteTarget(const std::string& fileName)
+{
+    if (fileName.empty())
+        RaiseWriteError("an unnamed file", "the file name is empty");
+    struct stat st { };
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    std::error_code ec;
+    std::string target = std::filesystem::canonical(fileName, ec).string();
+    if (ec)
+        RaiseWriteError(fileName, ec.message());
+    return target;
+}
+
+// The prefix of every temporary file written beside `target`.
+std::string TempFileStem(const std::string& target)
+{
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string baseName = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A short stem keeps the temporary name within the folder's name limit.
+    return folder + "." + baseName.substr(0, 64) + ".tmp";
+}
+
 // Writes a new file beside the old one, flushes it to disk and renames it
 // over the old one, so a crash leaves either the old or the new file whole.
 void ReplaceFileContents(const std::string& fileName, const std::function<void(TByteSink&)>& produce)
 {
-    if (fileName.empty())
-        RaiseWriteError("an unnamed file", "the file name is empty");
-    std::string target = fileName;
+    std::string target = WriteTarget(fileName);
     struct stat st { };
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Renaming over the link would cut it off from the file it points to.
-        std::error_code ec;
-        target = std::filesystem::canonical(fileName, ec).string();
-        if (ec)
-            RaiseWriteError(fileName, ec.message());
-    }
     bool exists = ::stat(target.c_str(), &st) == 0;
     // The rename would replace a read-only file; the platform refuses to write it.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -687,7 +705,6 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
 
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string baseName = slash == std::string::npos ? target : target.substr(slash + 1);
 
     struct TTempFile {
         std::string Path;
@@ -701,15 +718,16 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
                 ::unlink(Path.c_str());
         }
     } temp;
-    // A short stem keeps the temporary name within the folder's name limit.
-    std::string stem
-        = (slash == std::string::npos ? std::string() : folder) + "." + baseName.substr(0, 64) + ".tmp";
+    std::string stem = TempFileStem(target);
     for (int attempt = 0;; ++attempt) {
         std::string path = stem + UniqueSuffix();
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temp.Path = std::move(path);
             temp.Fd = fd;
+            // Marks the file as in use until this process closes it or dies;
+            // see RemoveDeadTempFiles.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             break;
         }
         if (errno != EEXIST || attempt == 100)
@@ -747,6 +765,138 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
         ::close(folderFd);
     }
 }
+#endif
+
+// --- Locking a write-back ---------------------------------------------------
+
+// Lock files are named for the file they guard, beside it.
+constexpr std::string_view LockFileSuffix = ".lock";
+
+#if defined(_WIN32)
+// The lock file is opened delete-on-close, so it goes when its last holder
+// closes it; a waiter whose lock came with a file already pending deletion
+// lets go and opens the next one.
+class TWriteLock {
+public:
+    explicit TWriteLock(const std::string& fileName)
+    {
+        if (fileName.empty())
+            RaiseWriteError("an unnamed file", "the file name is empty");
+        const std::string path = fileName + std::string(LockFileSuffix);
+        constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        // A file pending deletion refuses to be opened for a short while.
+        for (int deniedInARow = 0;;) {
+            HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr,
+                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                DWORD error = ::GetLastError();
+                if (error == ERROR_ACCESS_DENIED && ++deniedInARow < 1000) {
+                    ::Sleep(1);
+                    continue;
+                }
+                RaiseWriteError(fileName, Win32Error(error).message());
+            }
+            deniedInARow = 0;
+            OVERLAPPED whole {};
+            if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+                DWORD error = ::GetLastError();
+                ::CloseHandle(file);
+                RaiseWriteError(fileName, Win32Error(error).message());
+            }
+            FILE_STANDARD_INFO info {};
+            if (::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && !info.DeletePending) {
+                FHandle = file;
+                return;
+            }
+            ::CloseHandle(file);
+        }
+    }
+    ~TWriteLock() { ::CloseHandle(FHandle); }
+    TWriteLock(const TWriteLock&) = delete;
+    TWriteLock& operator=(const TWriteLock&) = delete;
+
+private:
+    HANDLE FHandle = INVALID_HANDLE_VALUE;
+};
+#else
+// Temporary files are only made under the lock, so once a lock file is found
+// that nobody holds, its writer died, maybe leaving its temporary file. A
+// writer holds a lock on its temporary file, so a file of the same stem
+// that another writer is still making is left alone.
+void RemoveDeadTempFiles(const std::string& target)
+{
+    const std::string stem = TempFileStem(target);
+    const std::size_t slash = stem.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : stem.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string path = it->path().string();
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// An flock on FILE.lock. The holder removes the lock file before letting
+// go, so that no lock file stays behind; a waiter that then holds the lock
+// of a removed file lets go and tries again.
+class TWriteLock {
+public:
+    explicit TWriteLock(const std::string& fileName)
+    {
+        const std::string target = WriteTarget(fileName);
+        FPath = target + std::string(LockFileSuffix);
+        for (;;) {
+            bool created = true;
+            int fd = ::open(FPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                created = false;
+                fd = ::open(FPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0 && errno == EACCES)
+                    fd = ::open(FPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0 && errno == ENOENT)
+                    continue;
+            }
+            if (fd < 0)
+                RaiseWriteError(fileName, ErrorText(errno));
+            int locked = 0;
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (locked != 0) {
+                int error = errno;
+                ::close(fd);
+                RaiseWriteError(fileName, ErrorText(error));
+            }
+            struct stat held { }, current { };
+            if (::fstat(fd, &held) == 0 && ::stat(FPath.c_str(), &current) == 0 && held.st_dev == current.st_dev
+                && held.st_ino == current.st_ino) {
+                FFd = fd;
+                if (!created)
+                    RemoveDeadTempFiles(target);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    ~TWriteLock()
+    {
+        ::unlink(FPath.c_str());
+        ::close(FFd);
+    }
+    TWriteLock(const TWriteLock&) = delete;
+    TWriteLock& operator=(const TWriteLock&) = delete;
+
+private:
+    std::string FPath;
+    int FFd = -1;
+};
 #endif
 
 } // namespace
@@ -971,9 +1121,9 @@ private:
 
 class TIniDocument {
 public:
-    explicit TIniDocument(const std::string& fileName)
+    explicit TIniDocument(TFileBytes bytes)
+        : FBytes(std::move(bytes))
     {
-        FBytes = ReadFileBytes(fileName);
         std::string_view raw = FBytes.View();
         if (raw.starts_with(Utf16LeBom)) {
             FUtf16 = true;
@@ -994,6 +1144,8 @@ public:
     }
 
     bool IsUtf16() const { return FUtf16; }
+    // Whether the document was read from exactly these bytes.
+    bool ReadFrom(std::string_view bytes) const { return FBytes.View() == bytes; }
 
     void ListSections(TStrings& out) const
     {
@@ -1245,7 +1397,7 @@ private:
 
 TIniFile::TIniFile(std::string fileName)
     : FFileName(std::move(fileName))
-    , FDocument(std::make_unique<TIniDocument>(FFileName))
+    , FDocument(std::make_unique<TIniDocument>(ReadFileBytes(FFileName)))
 {
 }
 
@@ -1333,7 +1485,25 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
     if (FChanges.empty())
         return;
     try {
-        FDocument->Save(FFileName);
+        // Another process may have written the file since it was read: the
+        // changes go onto its newest state, and nobody writes in between.
+        TWriteLock lock(FFileName);
+        TFileBytes newest = ReadFileBytes(FFileName);
+        if (FDocument->ReadFrom(newest.View())) {
+            FDocument->Save(FFileName);
+        } else {
+            auto fresh = std::make_unique<TIniDocument>(std::move(newest));
+            bool changed = false;
+            for (const TIniChange& change : FChanges) {
+                if (fresh->IsUtf16() && !FDocument->IsUtf16()
+                    && !(IsUtf8Text(change.Section) && IsUtf8Text(change.Key) && IsUtf8Text(change.Value)))
+                    RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
+                changed = fresh->Apply(change) || changed;
+            }
+            if (changed)
+                fresh->Save(FFileName);
+            FDocument = std::move(fresh);
+        }
     } catch (const EIniFileException&) {
         bool deletionsOnly = std::all_of(FChanges.begin(), FChanges.end(),
             [](const TIniChange& c) { return c.Kind == TIniChange::TKind::DeleteKey; });

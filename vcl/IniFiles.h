@@ -89,10 +89,19 @@ public:
 
     // Writes the file back if anything changed: a new file beside it, flushed
     // to disk and renamed over it, with the old file's permission bits.
+    // Writers of one file take turns: under an exclusive lock on FILE.lock
+    // (flock on POSIX, LockFileEx on Windows; the lock file is removed again)
+    // the file is read anew and, if another process changed it since it was
+    // read, the pending changes are applied again, in order, to its newest
+    // state, so that no process's update is lost. The lock is held from that
+    // reading to the rename; readers never take it, and the rename means they
+    // see the old file or the new one whole. A temporary file left by a
+    // writer that died is removed by the next write-back (POSIX).
     // Raises EIniFileException "Unable to write to FILE: reason" and leaves
     // the old file as it was; the changes stay pending. When every pending
     // change is a DeleteKey, a failed write-back is by default dropped
-    // without error, as the platform's DeleteKey never fails.
+    // without error, as the platform's DeleteKey never fails. Afterwards
+    // reads see the file as written.
     void UpdateFile(TDeletionFailure onlyDeletions = TDeletionFailure::Ignore);
 
 private:
