@@ -104,3 +104,15 @@ TEST_F(TResStringsTest, ASaveWithoutEntriesErasesTheSection)
         EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\nMainForm.C=x\n") << text;
     }
 }
+
+TEST_F(TResStringsTest, ANameTheFileCannotCarryIsRefusedAndEndsTheSave)
+{
+    for (const char* line : { "[Injected]=x", ";comment=x" }) {
+        WriteFile(LangPath, "[English.MainForm.ResStrings]\n1=One\n");
+        Lang->SetActiveLanguage("English");
+        EXPECT_THROW(Assign(std::string("2=Two\n") + line + "\n3=Three"), EIniFileException) << line;
+        // Erased and rewritten up to the refused line, which never reaches the file.
+        EXPECT_EQ(ReadFile(LangPath), "[English.MainForm.ResStrings]\n2=Two\n") << line;
+        EXPECT_EQ(Lang->ResStrings()->Count(), 3) << "the list keeps what was assigned";
+    }
+}
