@@ -47,6 +47,21 @@ bench-smoke:
 	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
 	ctest --test-dir $(BUILD) -R '^BenchSmoke$$' --output-on-failure
 
+# Runs every fuzz target for FUZZ_SECONDS, built with clang, libFuzzer and
+# the sanitizers in $(BUILD)-fuzz. What the fuzzer finds goes to a corpus in
+# that folder; the seeds in fuzz/corpus stay as committed.
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS = IniFile LangFile FormFile
+
+fuzz:
+	CXX=clang++ $(call configure,$(BUILD)-fuzz,-DXKT_BUILD_FUZZ=ON -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:=Fuzzer)
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$t; \
+	  $(BUILD)-fuzz/fuzz/$${t}Fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; \
+	done
+
 # The library, the tool and the tests cross-built with mingw-w64 and run
 # under Wine, in a fresh Wine prefix inside the build folder. The prefix is
 # made before the build because test discovery already runs the programs.

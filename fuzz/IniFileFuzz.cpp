@@ -1,0 +1,386 @@
+// The INI accessor: any bytes read as a file, then a sequence of changes
+// decoded from the input, some made by a second writer in between, write-
+// backs, and a fresh read. Every read, before and after writing, must give
+// what the file said, changed by exactly the operations that were made.
+//
+// Input: two bytes of file length (little-endian, cut to what is there),
+// the file, then operations, each a kind byte and its names and value.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "vcl/IniFiles.h"
+
+using namespace vcl;
+using xktfuzz::Check;
+using xktfuzz::Shown;
+
+namespace {
+
+std::string FuzzFilePath()
+{
+    // Write-backs flush to disk; a memory file system makes that cheap.
+    static const std::string path = [] {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", ec)
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+        folder /= "xkt-ini-fuzz-" + std::to_string(std::random_device()());
+        std::filesystem::create_directories(folder);
+        return (folder / "fuzz.ini").string();
+    }();
+    return path;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names match ignoring ASCII case only.
+std::string Folded(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IsUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        char32_t cp = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            unsigned char c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (c & 0x3F);
+        }
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+struct TOperation {
+    TIniChange::TKind Kind;
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
+
+// Whether WriteString refuses, by the rules its header states.
+bool Refused(const TOperation& op, bool utf16)
+{
+    if (op.Kind != TIniChange::TKind::WriteString)
+        return false;
+    const std::string_view parts[] = { Trimmed(op.Section), Trimmed(op.Key), op.Value };
+    for (std::string_view part : parts)
+        if (part.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || (utf16 && !IsUtf8(part)))
+            return true;
+    std::string_view key = Trimmed(op.Key);
+    return key.starts_with('[') || key.starts_with(';') || key.find('=') != std::string_view::npos;
+}
+
+// The file as the operations leave it, over what it said when first read.
+class TModel {
+public:
+    explicit TModel(const TIniFile& original)
+        : FOriginal(&original)
+    {
+    }
+
+    void Apply(const TOperation& op)
+    {
+        TSection& section = FSections[Folded(Trimmed(op.Section))];
+        const std::string key = Folded(Trimmed(op.Key));
+        switch (op.Kind) {
+        case TIniChange::TKind::WriteString:
+            section.Written = true;
+            section.Keys[key] = op.Value;
+            break;
+        case TIniChange::TKind::DeleteKey:
+            section.Keys[key] = std::nullopt;
+            break;
+        case TIniChange::TKind::EraseSection:
+            section = TSection { false, true, {} };
+            break;
+        }
+    }
+
+    std::optional<std::string> Value(const std::string& section, const std::string& key) const
+    {
+        auto s = FSections.find(Folded(Trimmed(section)));
+        if (s != FSections.end()) {
+            auto k = s->second.Keys.find(Folded(Trimmed(key)));
+            if (k != s->second.Keys.end())
+                return k->second;
+            if (s->second.Erased)
+                return std::nullopt;
+        }
+        if (!FOriginal->ValueExists(section, key))
+            return std::nullopt;
+        return FOriginal->ReadString(section, key, "");
+    }
+
+    // Folded names of the sections ReadSections lists.
+    std::set<std::string> Sections() const
+    {
+        std::set<std::string> names;
+        TStringList original;
+        FOriginal->ReadSections(original);
+        for (const std::string& name : original)
+            names.insert(Folded(name));
+        for (const auto& [name, section] : FSections) {
+            if (section.Erased)
+                names.erase(name);
+            if (section.Written && !name.empty())
+                names.insert(name);
+        }
+        return names;
+    }
+
+    // Every section and key the original file or an operation named.
+    std::vector<std::pair<std::string, std::string>> Probes(const std::vector<TOperation>& ops) const
+    {
+        std::vector<std::pair<std::string, std::string>> probes;
+        TStringList sections;
+        FOriginal->ReadSections(sections);
+        sections.Add("");
+        for (const std::string& section : sections) {
+            TStringList values;
+            FOriginal->ReadSectionValues(section, values);
+            for (const std::string& line : values)
+                probes.emplace_back(section, line.substr(0, line.find('=')));
+        }
+        for (const TOperation& op : ops)
+            probes.emplace_back(op.Section, op.Key);
+        return probes;
+    }
+
+private:
+    struct TSection {
+        bool Written = false; // a WriteString since the last erase
+        bool Erased = false; // the original file's entries are gone
+        std::map<std::string, std::optional<std::string>> Keys; // set or deleted since
+    };
+
+    const TIniFile* FOriginal;
+    std::map<std::string, TSection> FSections;
+};
+
+void CheckReads(const TIniFile& ini, const TModel& model, const std::vector<TOperation>& ops, const char* when)
+{
+    for (const auto& [section, key] : model.Probes(ops)) {
+        std::optional<std::string> expected = model.Value(section, key);
+        bool exists = ini.ValueExists(section, key);
+        std::string detail = std::string(when) + ": [" + Shown(section) + "] " + Shown(key);
+        Check(exists == expected.has_value(), "a key exists exactly when the operations leave it", detail);
+        if (expected)
+            Check(ini.ReadString(section, key, "") == *expected, "a key reads as the operations leave it",
+                detail + " = " + Shown(ini.ReadString(section, key, "")) + ", expected " + Shown(*expected));
+    }
+    TStringList listed;
+    ini.ReadSections(listed);
+    std::set<std::string> names;
+    for (const std::string& name : listed)
+        names.insert(Folded(name));
+    Check(static_cast<std::size_t>(listed.Count()) == names.size(), "each section is listed once", when);
+    Check(names == model.Sections(), "the sections listed are those the operations leave", when);
+}
+
+// Names from a small alphabet meet each other and the file's own names
+// often; the high bit picks a name of the file, with its case changed.
+std::string Name(xktfuzz::TInput& input, const std::vector<std::string>& known)
+{
+    static constexpr char Characters[] = "aAbB1. []=;\t\"'`|~\r\n\0\xC3\xA9\xFF";
+    static constexpr std::string_view Alphabet(Characters, sizeof Characters - 1);
+    std::uint8_t choice = input.Byte();
+    if (choice & 0x80 && !known.empty()) {
+        std::string name = known[choice % known.size()];
+        if (choice & 0x40)
+            for (char& c : name)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        return name;
+    }
+    std::string name;
+    for (int n = choice % 5; n > 0; --n)
+        name += Alphabet[input.Byte() % Alphabet.size()];
+    return name;
+}
+
+std::string Value(xktfuzz::TInput& input)
+{
+    std::uint8_t length = input.Byte() % 12;
+    std::string value;
+    for (std::uint8_t i = 0; i < length; ++i) {
+        std::uint8_t b = input.Byte();
+        value += b < 0xC0 ? "ab \t\"'=;[]` x"[b % 13] : static_cast<char>(b);
+    }
+    return value;
+}
+
+std::vector<std::string> KeysOf(const TIniFile& ini, const std::string& section)
+{
+    TStringList values;
+    ini.ReadSectionValues(section, values);
+    std::vector<std::string> keys;
+    for (const std::string& line : values)
+        keys.push_back(line.substr(0, line.find('=')));
+    return keys;
+}
+
+void Make(TIniFile& ini, const TOperation& op)
+{
+    switch (op.Kind) {
+    case TIniChange::TKind::WriteString:
+        ini.WriteString(op.Section, op.Key, op.Value);
+        break;
+    case TIniChange::TKind::DeleteKey:
+        ini.DeleteKey(op.Section, op.Key);
+        break;
+    case TIniChange::TKind::EraseSection:
+        ini.EraseSection(op.Section);
+        break;
+    }
+}
+
+// Makes the change, or checks that it is refused and changes nothing.
+bool MakeOrRefuse(TIniFile& ini, const TOperation& op, bool utf16)
+{
+    const bool refused = Refused(op, utf16);
+    const std::size_t pending = ini.PendingChanges().size();
+    try {
+        Make(ini, op);
+    } catch (const EIniFileException&) {
+        Check(refused, "only what the rules refuse is refused", Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
+        Check(ini.PendingChanges().size() == pending, "a refused change records nothing");
+        return false;
+    }
+    Check(!refused, "what the rules refuse is refused", Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    xktfuzz::TInput input(data, size);
+    std::size_t length = input.Byte();
+    length |= static_cast<std::size_t>(input.Byte()) << 8;
+    const std::string content(input.Bytes(length));
+    const bool utf16 = content.starts_with("\xFF\xFE");
+
+    const std::string path = FuzzFilePath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+    TIniFile original(path);
+    TStringList sectionList;
+    original.ReadSections(sectionList);
+    const std::vector<std::string> sections(sectionList.begin(), sectionList.end());
+
+    // `file` is what the file holds, `view` what this accessor's reads give.
+    TModel file(original);
+    TModel view(original);
+    std::vector<TOperation> ours;
+    std::vector<TOperation> all;
+    bool written = false;
+    {
+        TIniFile ini(path);
+        for (int count = 0; count < 48 && !input.Empty(); ++count) {
+            const std::uint8_t kind = input.Byte();
+            TOperation op { TIniChange::TKind::WriteString, Name(input, sections), {}, {} };
+            switch (kind % 8) {
+            case 0:
+            case 1:
+            case 2:
+                op.Key = Name(input, KeysOf(original, op.Section));
+                op.Value = Value(input);
+                break;
+            case 3:
+            case 4:
+                op.Kind = TIniChange::TKind::DeleteKey;
+                op.Key = Name(input, KeysOf(original, op.Section));
+                break;
+            case 5:
+                op.Kind = TIniChange::TKind::EraseSection;
+                break;
+            case 6: {
+                // Another process writes the file in between.
+                op.Key = Name(input, KeysOf(original, op.Section));
+                op.Value = Value(input);
+                TIniFile other(path);
+                if (MakeOrRefuse(other, op, utf16)) {
+                    other.UpdateFile(TDeletionFailure::Raise);
+                    file.Apply(op);
+                    all.push_back(op);
+                    written = true;
+                }
+                continue;
+            }
+            case 7:
+                // Writing back nothing reads nothing again: the view stays.
+                ini.UpdateFile(TDeletionFailure::Raise);
+                if (!ours.empty()) {
+                    for (const TOperation& pending : ours)
+                        file.Apply(pending);
+                    view = file;
+                    written = true;
+                }
+                ours.clear();
+                CheckReads(ini, view, all, "after a write-back");
+                continue;
+            }
+            const std::size_t pending = ini.PendingChanges().size();
+            if (MakeOrRefuse(ini, op, utf16)) {
+                // A change that changes nothing in the view is not recorded
+                // and so not made to a newer file either.
+                view.Apply(op);
+                if (ini.PendingChanges().size() > pending)
+                    ours.push_back(op);
+                all.push_back(op);
+            }
+        }
+        CheckReads(ini, view, all, "before writing back");
+        written = written || ini.Modified();
+        ini.UpdateFile(TDeletionFailure::Raise);
+        for (const TOperation& pending : ours)
+            file.Apply(pending);
+    }
+    TIniFile reread(path);
+    CheckReads(reread, file, all, "read again");
+    if (!written)
+        Check(FileBytes(path) == content, "a file nobody changed keeps its bytes");
+    return 0;
+}
