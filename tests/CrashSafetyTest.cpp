@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -237,6 +238,11 @@ TChildResult RunFailingOperation(TOperation operation, const std::string& path, 
     ::close(out[0]);
     result.Status = xkttest::WaitChild(child);
     return result;
+}
+
+void PrintTo(const TFailureCase& c, std::ostream* out)
+{
+    *out << c.Name;
 }
 
 class WriteFailure : public testing::TestWithParam<std::tuple<TFailureCase, TOperation>> { };

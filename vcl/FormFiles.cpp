@@ -1324,6 +1324,11 @@ bool TReader::Assign(const TTarget& target, const TValue& value, const TPropNode
                 number = static_cast<unsigned char>(value.Text[0]);
             if (!number)
                 invalid(value.Begin, "integer expected");
+            // SetOrd would cut it to the field's width: Charset = 256 would read as 0.
+            if (*number < p.MinValue || *number > p.MaxValue)
+                invalid(value.Begin,
+                    std::to_string(*number) + " is out of range " + std::to_string(p.MinValue) + ".."
+                        + std::to_string(p.MaxValue));
             if (!p.SetOrd)
                 readOnly();
             p.SetOrd(holder, *number);

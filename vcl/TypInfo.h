@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,10 @@ struct TPropInfo {
     std::function<void(TPersistent&, double)> SetFloat;
     std::function<TPersistent*(const TPersistent&)> GetObj;
     std::function<void(TPersistent&, TPersistent*)> SetObj;
+    // Ordinals: the values the field can hold. SetOrd cuts others to its
+    // width, as the platform's SetOrdProp does; readers check first.
+    std::int64_t MinValue = std::numeric_limits<std::int64_t>::min();
+    std::int64_t MaxValue = std::numeric_limits<std::int64_t>::max();
 
     TTypeKind Kind() const { return PropType->Kind; }
 };
@@ -174,6 +180,10 @@ template <class C, class T>
 TPropInfo Ordinal(std::string name, T C::*field, const TTypeInfo& type, void (C::*setter)(T) = nullptr)
 {
     TPropInfo p = Named(std::move(name), type);
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, std::uint64_t>) {
+        p.MinValue = std::numeric_limits<T>::min();
+        p.MaxValue = std::numeric_limits<T>::max();
+    }
     p.GetOrd = [field](const TPersistent& o) { return static_cast<std::int64_t>(static_cast<const C&>(o).*field); };
     if (setter)
         p.SetOrd = [setter](TPersistent& o, std::int64_t v) { (static_cast<C&>(o).*setter)(static_cast<T>(v)); };
