@@ -3,8 +3,11 @@
 // the file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -158,6 +161,44 @@ TEST(PlatformReadTest, WindowsDeviceIsNotARegularFile)
     }
 #else
     GTEST_SKIP() << "device names mean nothing on POSIX; IniFileTest.UnreadableFileRaises reads a FIFO there";
+#endif
+}
+
+// LockFileEx locks exclude each other between handles, also within one
+// process, so writers on threads take turns as writers in processes do.
+TEST(PlatformLockTest, WritersOnThreadsLoseNoUpdate)
+{
+#if defined(_WIN32)
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    constexpr int Writers = 8;
+    constexpr int Rounds = 25;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w)
+        threads.emplace_back([&, w] {
+            for (int r = 0; r < Rounds; ++r) {
+                try {
+                    WithIniFile(path, [&](TIniFile& ini) {
+                        ini.WriteString("w" + std::to_string(w), "k" + std::to_string(r), std::to_string(r));
+                    });
+                } catch (const Exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    TIniFile ini(path);
+    for (int w = 0; w < Writers; ++w)
+        for (int r = 0; r < Rounds; ++r)
+            EXPECT_EQ(
+                ini.ReadString("w" + std::to_string(w), "k" + std::to_string(r), "lost"), std::to_string(r));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 1)
+        << "a lock or temporary file stayed";
+#else
+    GTEST_SKIP() << "tests the Windows lock; ConcurrencyTest runs writers in processes on POSIX";
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "IniFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
@@ -356,6 +357,20 @@ std::error_code Win32Error(DWORD error)
     return { code, std::generic_category() };
 }
 
+// Win32Error for a file that could not be opened or made: Windows reports a
+// folder on its path that is a file as a missing path, where POSIX says
+// ENOTDIR.
+std::error_code Win32PathError(DWORD error, const std::string& path)
+{
+    std::string folder = ExtractFilePath(path);
+    if (error == ERROR_PATH_NOT_FOUND && !folder.empty()) {
+        DWORD attributes = ::GetFileAttributesA(folder.substr(0, folder.size() - 1).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return { ENOTDIR, std::generic_category() };
+    }
+    return Win32Error(error);
+}
+
 struct THandleCloser {
     HANDLE Handle;
     ~THandleCloser() { ::CloseHandle(Handle); }
@@ -579,7 +594,7 @@ private:
 #if defined(_WIN32)
 std::string UniqueSuffix()
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter = 0;
     return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
 }
 
@@ -631,13 +646,7 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
         DWORD error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS && attempt < 100)
             continue;
-        // Windows reports a folder that is a file as a missing path.
-        if (error == ERROR_PATH_NOT_FOUND && !folder.empty()) {
-            DWORD folderAttributes = ::GetFileAttributesA(folder.substr(0, folder.size() - 1).c_str());
-            if (folderAttributes != INVALID_FILE_ATTRIBUTES && !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                RaiseWriteError(fileName, ErrorText(ENOTDIR));
-        }
-        RaiseWriteError(fileName, Win32Error(error).message());
+        RaiseWriteError(fileName, Win32PathError(error, path).message());
     }
     try {
         TFileSink sink(temp.Handle);
@@ -650,10 +659,19 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
         if (!::CloseHandle(file))
             throw std::system_error(Win32Error(::GetLastError()));
         // One rename, as on POSIX: ReplaceFileA would also keep the old
-        // file's security descriptor, but it works in several steps.
-        if (!::MoveFileExA(
-                temp.Path.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw std::system_error(Win32Error(::GetLastError()));
+        // file's security descriptor, but it works in several steps. While a
+        // reader has the old file open Windows refuses to replace it, though
+        // readers share it for deletion; they let go within moments.
+        constexpr ULONGLONG ReplaceWaitMs = 2000;
+        const ULONGLONG deadline = ::GetTickCount64() + ReplaceWaitMs;
+        while (!::MoveFileExA(
+            temp.Path.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DWORD error = ::GetLastError();
+            if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+                || ::GetTickCount64() > deadline)
+                throw std::system_error(Win32Error(error));
+            ::Sleep(1);
+        }
         temp.Renamed = true;
     } catch (const std::system_error& e) {
         RaiseWriteError(fileName, e.code().message());
@@ -794,7 +812,7 @@ public:
                     ::Sleep(1);
                     continue;
                 }
-                RaiseWriteError(fileName, Win32Error(error).message());
+                RaiseWriteError(fileName, Win32PathError(error, path).message());
             }
             deniedInARow = 0;
             OVERLAPPED whole {};
