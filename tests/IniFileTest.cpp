@@ -563,6 +563,29 @@ TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
     EXPECT_EQ(SectionValues(reread, "s1").size(), 1000u);
 }
 
+// Files above 32 MB are read into a mapping of their own, not the heap.
+TEST_F(IniFileTest, FileOfTensOfMegabytesReadsAndWritesBack)
+{
+    const std::string value(1000, 'v');
+    std::string bytes;
+    int sections = 0;
+    while (bytes.size() < (std::size_t(33) << 20))
+        bytes += "[" + Numbered('s', sections++) + "]\r\nk=" + value + "\r\n";
+    const std::string path = Put(bytes);
+    const std::string last = Numbered('s', sections - 1);
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(Sections(ini).size(), static_cast<std::size_t>(sections));
+        EXPECT_EQ(ini.ReadString(last, "k", ""), value);
+        ini.WriteString(last, "k", "changed");
+        ini.UpdateFile();
+    }
+    TIniFile reread(path);
+    EXPECT_EQ(reread.ReadString(last, "k", ""), "changed");
+    EXPECT_EQ(reread.ReadString(Numbered('s', 0), "k", ""), value);
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.size() - value.size() + 7);
+}
+
 TEST_F(IniFileTest, PermissionBitsKept)
 {
 #if defined(_WIN32)

@@ -18,6 +18,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -312,11 +313,48 @@ std::string ErrorText(int error)
 
 // --- Platform file access -------------------------------------------------
 
+struct TFileBufferRelease {
+    std::size_t MappedSize = 0; // 0: from new[]
+    void operator()(char* data) const;
+};
+
 struct TFileBytes {
-    std::unique_ptr<char[]> Data;
+    std::unique_ptr<char[], TFileBufferRelease> Data;
     std::size_t Size = 0;
     std::string_view View() const { return { Data.get(), Size }; }
 };
+
+void TFileBufferRelease::operator()(char* data) const
+{
+#if defined(MADV_HUGEPAGE)
+    if (MappedSize != 0) {
+        ::munmap(data, MappedSize);
+        return;
+    }
+#endif
+    delete[] data;
+}
+
+// Above glibc's largest mmap threshold every allocation is a fresh mapping,
+// and faulting it in 4 KiB at a time costs several times the copy of the
+// file into it (50 ms against 9 ms for 50 MB); such buffers ask for huge
+// pages. Smaller ones come from the heap, which reuses memory already
+// faulted in. The request is a hint: where it is not granted nothing changes.
+constexpr std::size_t HugePageBufferMin = std::size_t(32) << 20;
+
+std::unique_ptr<char[], TFileBufferRelease> AllocateFileBuffer(std::size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    if (size >= HugePageBufferMin) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, size, MADV_HUGEPAGE);
+            return { static_cast<char*>(mapped), TFileBufferRelease { size } };
+        }
+    }
+#endif
+    return { new char[size], TFileBufferRelease {} };
+}
 
 #if defined(_WIN32)
 // Win32 errors as the errno values of the same meaning, so that a message
@@ -405,7 +443,7 @@ TFileBytes ReadFileBytes(const std::string& fileName)
     if (!::GetFileSizeEx(file, &size))
         RaiseReadError(fileName, Win32Error(::GetLastError()).message());
     std::size_t capacity = static_cast<std::size_t>(size.QuadPart);
-    bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
+    bytes.Data = AllocateFileBuffer(capacity);
     while (bytes.Size < capacity) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity - bytes.Size, 1u << 30));
         DWORD n = 0;
@@ -444,7 +482,7 @@ TFileBytes ReadFileBytes(const std::string& fileName)
     if (!S_ISREG(st.st_mode))
         RaiseReadError(fileName, "not a regular file");
     std::size_t capacity = static_cast<std::size_t>(st.st_size);
-    bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
+    bytes.Data = AllocateFileBuffer(capacity);
     while (bytes.Size < capacity) {
         ssize_t n = ::read(fd, bytes.Data.get() + bytes.Size, capacity - bytes.Size);
         if (n < 0 && errno == EINTR)
