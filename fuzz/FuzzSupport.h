@@ -22,6 +22,15 @@ inline void Check(bool holds, std::string_view invariant, const std::string& det
     std::abort();
 }
 
+// With XKT_FUZZ_TRACE set, a target tells what it does with an input, for
+// working out what a failing input means.
+inline void Trace(const std::string& line)
+{
+    static const bool tracing = std::getenv("XKT_FUZZ_TRACE") != nullptr;
+    if (tracing)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The input read front to back; past its end every read gives zeros, so a
 // short input is still a valid (short) sequence of choices.
 class TInput {

@@ -261,6 +261,9 @@ std::vector<std::string> KeysOf(const TIniFile& ini, const std::string& section)
 
 void Make(TIniFile& ini, const TOperation& op)
 {
+    static constexpr const char* Kinds[] = { "WriteString", "DeleteKey", "EraseSection" };
+    xktfuzz::Trace(std::string(Kinds[static_cast<int>(op.Kind)]) + " [" + Shown(op.Section) + "] " + Shown(op.Key)
+        + " = " + Shown(op.Value));
     switch (op.Kind) {
     case TIniChange::TKind::WriteString:
         ini.WriteString(op.Section, op.Key, op.Value);
@@ -299,6 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     length |= static_cast<std::size_t>(input.Byte()) << 8;
     const std::string content(input.Bytes(length));
     const bool utf16 = content.starts_with("\xFF\xFE");
+    xktfuzz::Trace("file " + Shown(content));
 
     const std::string path = FuzzFilePath();
     {
@@ -341,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 op.Key = Name(input, KeysOf(original, op.Section));
                 op.Value = Value(input);
                 TIniFile other(path);
+                xktfuzz::Trace("another writer:");
                 if (MakeOrRefuse(other, op, utf16)) {
                     other.UpdateFile(TDeletionFailure::Raise);
                     file.Apply(op);
@@ -351,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 7:
                 // Writing back nothing reads nothing again: the view stays.
+                xktfuzz::Trace("UpdateFile");
                 ini.UpdateFile(TDeletionFailure::Raise);
                 if (!ours.empty()) {
                     for (const TOperation& pending : ours)

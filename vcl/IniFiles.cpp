@@ -1200,8 +1200,11 @@ public:
     }
 
     bool IsUtf16() const { return FUtf16; }
-    // Whether the document was read from exactly these bytes.
-    bool ReadFrom(std::string_view bytes) const { return FBytes.View() == bytes; }
+    // Whether these bytes are still the file as this document knows it: the
+    // ones it was read from, and it has not written the file since. After a
+    // write another process may put those same bytes back (an erase undone),
+    // and they are then not what this document wrote.
+    bool IsFileNow(std::string_view bytes) const { return !FWritten && FBytes.View() == bytes; }
 
     void ListSections(TStrings& out) const
     {
@@ -1235,6 +1238,7 @@ public:
 
     void Save(const std::string& fileName)
     {
+        FWritten = true;
         ReplaceFileContents(fileName, [this](TByteSink& file) {
             file.Write(FPrefix);
             if (FUtf16) {
@@ -1442,6 +1446,7 @@ private:
     std::string_view FPrefix; // the BOM, written back as it was
     std::string_view FSuffix; // a UTF-16 file's odd last byte
     bool FUtf16 = false;
+    bool FWritten = false; // a write-back was tried, so the file may differ from FBytes
     TLineBreak FLineBreak = TLineBreak::None;
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
@@ -1545,7 +1550,7 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
         // changes go onto its newest state, and nobody writes in between.
         TWriteLock lock(FFileName);
         TFileBytes newest = ReadFileBytes(FFileName);
-        if (FDocument->ReadFrom(newest.View())) {
+        if (FDocument->IsFileNow(newest.View())) {
             FDocument->Save(FFileName);
         } else {
             auto fresh = std::make_unique<TIniDocument>(std::move(newest));
