@@ -1435,7 +1435,7 @@ private:
         return { std::move(indent), FLineBreak, &FFileName, subject };
     }
     void WriteHost(TPersistent& host, const THostNode& node, const std::string& owner);
-    void WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner);
+    void WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner, const std::string& read);
     void Insert(const TAnchor& anchor, const std::string& line);
 
     const std::string& FFileName;
@@ -1488,18 +1488,25 @@ void TWriter::WriteHost(TPersistent& host, const THostNode& node, const std::str
             orders.push_back(it == order.end() ? -1 : it->second);
         }
     }
+    // A property the file gives more than once holds the value read last
+    // ("Width = 4" then "Width = 1"): each line is unchanged while that is.
+    std::unordered_map<std::string, const std::string*> readLast;
+    for (const TPropNode& prop : node.Props)
+        if (prop.Binding == TBinding::Value)
+            readLast[AnsiLowerCase(prop.Path)] = &prop.Value;
     std::size_t next = 0;
     for (std::size_t i = 0; i < node.Props.size(); ++i) {
         if (!pending.empty() && orders[i] >= 0)
             while (next < pending.size() && pending[next].Order < orders[i])
                 Insert(node.Props[i].Line, pending[next++].Line);
-        WriteProp(host, node.Props[i], owner);
+        const TPropNode& prop = node.Props[i];
+        WriteProp(host, prop, owner, prop.Binding == TBinding::Value ? *readLast[AnsiLowerCase(prop.Path)] : prop.Value);
     }
     while (next < pending.size())
         Insert(node.PropsEnd, pending[next++].Line);
 }
 
-void TWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner)
+void TWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner, const std::string& read)
 {
     if (prop.Binding == TBinding::None)
         return;
@@ -1509,7 +1516,7 @@ void TWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::str
     std::string subject = owner.empty() ? prop.Path : owner + "." + prop.Path;
     if (prop.Binding == TBinding::Value) {
         std::optional<std::string> now = FormatValue(*target, CanonicalLayout);
-        if (now && *now != prop.Value)
+        if (now && *now != read)
             FEdits.push_back(
                 { prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
         return;
