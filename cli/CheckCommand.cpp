@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <tuple>
+#include <unordered_map>
 
 #include "CommandLine.h"
 #include "Commands.h"
@@ -56,7 +57,30 @@ constexpr std::string_view ResStringsSuffix = ".ResStrings";
 constexpr int HighestCharset = 255;
 constexpr std::size_t LongestCharsetNumber = 3;
 
-using TEntries = std::vector<std::pair<std::string, std::string>>;
+// A section's entries in file order, each key once, found by name as the
+// accessor finds them.
+class TEntries {
+public:
+    using TEntry = std::pair<std::string, std::string>;
+
+    void Add(std::string key, std::string value)
+    {
+        if (FIndex.emplace(IniNameKey(key), FList.size()).second)
+            FList.emplace_back(std::move(key), std::move(value));
+    }
+    const std::string* Find(std::string_view key) const
+    {
+        auto it = FIndex.find(IniNameKey(key));
+        return it == FIndex.end() ? nullptr : &FList[it->second].second;
+    }
+    std::size_t size() const { return FList.size(); }
+    std::vector<TEntry>::const_iterator begin() const { return FList.begin(); }
+    std::vector<TEntry>::const_iterator end() const { return FList.end(); }
+
+private:
+    std::vector<TEntry> FList;
+    std::unordered_map<std::string, std::size_t> FIndex;
+};
 
 // One language's two sections for one form, as the accessor reads them.
 struct TLanguageOfForm {
@@ -106,19 +130,9 @@ TEntries ReadEntries(const vcl::TIniFile& ini, const std::string& section)
     vcl::TStringList lines;
     ini.ReadSectionValues(section, lines);
     TEntries entries;
-    std::map<std::string, bool> seen;
     for (int i = 0; i < lines.Count(); ++i)
-        if (seen.emplace(IniNameKey(lines.Names(i)), true).second)
-            entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
+        entries.Add(lines.Names(i), lines.ValueFromIndex(i));
     return entries;
-}
-
-const std::string* FindValue(const TEntries& entries, std::string_view key)
-{
-    for (const auto& [k, v] : entries)
-        if (SameIniName(k, key))
-            return &v;
-    return nullptr;
 }
 
 bool EndsWithIniName(std::string_view text, std::string_view suffix)
@@ -131,6 +145,8 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
     vcl::TStringList sections;
     ini.ReadSections(sections);
     std::vector<TFormOfFile> forms;
+    std::unordered_map<std::string, std::size_t> formIndex; // IniNameKey(form) -> forms
+    std::unordered_map<std::string, std::size_t> languageIndex; // form key + "." + language key -> Languages
     for (const std::string& section : sections) {
         const std::size_t dot = section.find('.');
         if (dot == std::string::npos)
@@ -140,14 +156,15 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
         const bool res = EndsWithIniName(form, ResStringsSuffix);
         if (res)
             form.resize(form.size() - ResStringsSuffix.size());
-        auto f = std::find_if(
-            forms.begin(), forms.end(), [&](const TFormOfFile& x) { return SameIniName(x.Form, form); });
-        if (f == forms.end())
-            f = forms.insert(forms.end(), TFormOfFile { form, {}, nullptr });
-        auto l = std::find_if(f->Languages.begin(), f->Languages.end(),
-            [&](const TLanguageOfForm& x) { return SameIniName(x.Language, language); });
-        if (l == f->Languages.end())
-            l = f->Languages.insert(f->Languages.end(), TLanguageOfForm { language, {}, {}, {}, {} });
+        const std::string formKey = IniNameKey(form);
+        auto [fi, newForm] = formIndex.emplace(formKey, forms.size());
+        if (newForm)
+            forms.push_back(TFormOfFile { form, {}, nullptr });
+        TFormOfFile* f = &forms[fi->second];
+        auto [li, newLanguage] = languageIndex.emplace(formKey + "." + IniNameKey(language), f->Languages.size());
+        if (newLanguage)
+            f->Languages.push_back(TLanguageOfForm { language, {}, {}, {}, {} });
+        TLanguageOfForm* l = &f->Languages[li->second];
         if (res) {
             l->ResSection = section;
             l->ResStrings = ReadEntries(ini, section);
@@ -354,7 +371,7 @@ void TChecker::CheckCoverage(const TFormOfFile& form)
                 continue;
             }
             for (const std::string& key : universe.Keys)
-                if (!FindValue(entries, key))
+                if (!entries.Find(key))
                     Problem(SectionPlace(section),
                         "[" + *section + "] lacks " + key + ", which "
                             + LanguageLabel(universe.FirstOwner.at(IniNameKey(key))) + " has");
@@ -375,9 +392,9 @@ void TChecker::PrintSummary(const TFormOfFile& form, std::ostream& out) const
     for (const TLanguageOfForm& language : form.Languages) {
         std::size_t have = 0;
         for (const std::string& key : entries.Keys)
-            have += FindValue(language.Entries, key) ? 1 : 0;
+            have += language.Entries.Find(key) ? 1 : 0;
         for (const std::string& key : resStrings.Keys)
-            have += FindValue(language.ResStrings, key) ? 1 : 0;
+            have += language.ResStrings.Find(key) ? 1 : 0;
         const std::string label = LanguageLabel(language.Language);
         out << "  " << label << std::string(width - label.size(), ' ') << "  " << language.Entries.size()
             << " entries, " << language.ResStrings.size() << " resource string(s), "
@@ -476,7 +493,7 @@ void TChecker::CheckCounts(
         };
         std::vector<TCounted> counted;
         for (const TLanguageOfForm& language : form.Languages) {
-            const std::string* value = FindValue(resStrings ? language.ResStrings : language.Entries, key);
+            const std::string* value = (resStrings ? language.ResStrings : language.Entries).Find(key);
             if (!value)
                 continue;
             const std::string text = resStrings ? *value : langfile::ParseEntry(key + "=" + *value).Text;
@@ -588,7 +605,7 @@ void TChecker::CheckFormFile(const TFormOfFile* form, const vcl::TComponent& roo
     } else {
         for (const TCapturedText& t : CapturedTexts(root, session)) {
             const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
-                [&](const TLanguageOfForm& l) { return FindValue(l.Entries, t.Key) != nullptr; });
+                [&](const TLanguageOfForm& l) { return l.Entries.Find(t.Key) != nullptr; });
             if (!anyHas)
                 problem("no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
         }

@@ -152,10 +152,8 @@ std::string IniNameKey(std::string_view name)
 
 const TTextSection* TLangFileText::FindSection(std::string_view name) const
 {
-    for (const TTextSection& section : Sections)
-        if (section.FirstLine == 0 && SameIniName(section.Name, name))
-            return &section;
-    return nullptr;
+    auto it = FirstSections.find(IniNameKey(name));
+    return it == FirstSections.end() ? nullptr : &Sections[it->second];
 }
 
 const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string_view key) const
@@ -163,10 +161,8 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     const TTextSection* s = FindSection(section);
     if (!s)
         return nullptr;
-    for (const TTextEntry& entry : s->Entries)
-        if (SameIniName(entry.Key, key))
-            return &entry;
-    return nullptr;
+    auto it = s->FirstEntries.find(IniNameKey(key));
+    return it == s->FirstEntries.end() ? nullptr : &s->Entries[it->second];
 }
 
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
@@ -175,6 +171,7 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
     TLangFileText file;
     file.FileName = fileName;
     file.Sections.emplace_back();
+    file.FirstSections.emplace("", 0);
     int lineNo = 0;
     for (std::string_view line : SplitLines(text)) {
         ++lineNo;
@@ -196,8 +193,9 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
             if (section.Name.empty())
                 throw EInputError(fileName, lineNo, column, "section header without a name");
             section.Place = { lineNo, column };
-            if (const TTextSection* earlier = file.FindSection(section.Name))
-                section.FirstLine = earlier->Place.Line;
+            auto [earlier, isFirst] = file.FirstSections.emplace(IniNameKey(section.Name), file.Sections.size());
+            if (!isFirst)
+                section.FirstLine = file.Sections[earlier->second].Place.Line;
             file.Sections.push_back(std::move(section));
             continue;
         }
@@ -207,9 +205,9 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
                 "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
         TTextSection& section = file.Sections.back();
         TTextEntry entry { std::string(TrimBlanks(line.substr(0, eq))), { lineNo, column }, 0 };
-        for (const TTextEntry& earlier : section.Entries)
-            if (earlier.FirstLine == 0 && SameIniName(earlier.Key, entry.Key))
-                entry.FirstLine = earlier.Place.Line;
+        auto [earlier, isFirst] = section.FirstEntries.emplace(IniNameKey(entry.Key), section.Entries.size());
+        if (!isFirst)
+            entry.FirstLine = section.Entries[earlier->second].Place.Line;
         section.Entries.push_back(std::move(entry));
     }
     return file;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xktcli {
@@ -26,6 +27,7 @@ struct TTextSection {
     TTextPlace Place; // of its "[", or line 0 for the part before the first header
     std::vector<TTextEntry> Entries;
     int FirstLine = 0; // of an earlier section of the same name, 0 if none
+    std::unordered_map<std::string, std::size_t> FirstEntries; // IniNameKey(key) -> Entries
 };
 
 struct TLangFileText {
@@ -34,6 +36,7 @@ struct TLangFileText {
     std::vector<TTextSection> Sections;
     // The first byte of each line that is not valid UTF-8.
     std::vector<TTextPlace> InvalidUtf8;
+    std::unordered_map<std::string, std::size_t> FirstSections; // IniNameKey(name) -> Sections
 
     // The first section of that name, as the accessor finds it; null if none.
     const TTextSection* FindSection(std::string_view name) const;
