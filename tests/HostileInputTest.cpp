@@ -140,6 +140,38 @@ TEST_P(HostileIni, ReadsAsTheRulesSayAndWritesBackOnlyTheChange)
 INSTANTIATE_TEST_SUITE_P(Cases, HostileIni, testing::ValuesIn(IniCases),
     [](const testing::TestParamInfo<TIniCase>& info) { return std::string(info.param.Name); });
 
+// A file without a byte-order mark whose first line comes to begin like
+// one must not read back as marked (UTF-8) or as UTF-16.
+TEST(HostileIniMarks, TextThatBeginsLikeAByteOrderMarkStaysText)
+{
+    struct TCase {
+        const char* Name;
+        std::string Before;
+        std::function<void(TIniFile&)> Change;
+        std::string Key;
+        std::string Value;
+    };
+    const TCase cases[] = {
+        { "Utf16MarkUncoveredByADeletion", "k=1\n\xFF\xFEj=2\n", [](TIniFile& ini) { ini.DeleteKey("", "k"); },
+            "\xFF\xFEj", "2" },
+        { "Utf8MarkInANewKey", "", [](TIniFile& ini) { ini.WriteString("", "\xEF\xBB\xBFk", "v"); },
+            "\xEF\xBB\xBFk", "v" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string path = dir.File("lang.ini");
+        WriteFile(path, c.Before);
+        {
+            TIniFile ini(path);
+            c.Change(ini);
+            ini.UpdateFile();
+        }
+        TIniFile reread(path);
+        EXPECT_EQ(reread.ReadString("", c.Key, "missing"), c.Value);
+    }
+}
+
 // --- Form files --------------------------------------------------------------
 
 namespace {

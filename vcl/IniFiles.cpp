@@ -596,6 +596,34 @@ private:
 };
 #endif
 
+// Text that begins like a byte-order mark would read back as one, in a file
+// without a mark (a key of the section "" written or left first): a blank
+// line before it, which readers skip, keeps it text. A mark cannot be split
+// over two pieces: each piece is a whole line, or a line ends between them.
+class TMarkGuardSink final : public TByteSink {
+public:
+    TMarkGuardSink(TByteSink& out, std::string_view lineBreak)
+        : FOut(out)
+        , FLineBreak(lineBreak)
+    {
+    }
+
+    void Write(std::string_view bytes) override
+    {
+        if (FFirst && !bytes.empty()) {
+            FFirst = false;
+            if (bytes.starts_with(Utf8Bom) || bytes.starts_with(Utf16LeBom))
+                FOut.Write(FLineBreak);
+        }
+        FOut.Write(bytes);
+    }
+
+private:
+    TByteSink& FOut;
+    std::string_view FLineBreak;
+    bool FFirst = true;
+};
+
 // Turns the UTF-8 text of a UTF-16 file back into UTF-16LE. Every piece it
 // gets ends on a code point boundary: pieces are split at line breaks only.
 class TUtf16LeSink final : public TByteSink {
@@ -859,8 +887,9 @@ public:
                 ::CloseHandle(file);
                 RaiseWriteError(fileName, Win32Error(error).message());
             }
+            // Where the system cannot tell, the lock is taken as it is.
             FILE_STANDARD_INFO info {};
-            if (::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && !info.DeletePending) {
+            if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) || !info.DeletePending) {
                 FHandle = file;
                 return;
             }
@@ -1243,6 +1272,9 @@ public:
             file.Write(FPrefix);
             if (FUtf16) {
                 TUtf16LeSink text(file);
+                Render(text);
+            } else if (FPrefix.empty()) {
+                TMarkGuardSink text(file, LineBreakText(NewLineBreak()));
                 Render(text);
             } else {
                 Render(file);
