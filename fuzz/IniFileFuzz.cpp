@@ -25,18 +25,36 @@ using xktfuzz::Shown;
 
 namespace {
 
+// A folder of this process's own, removed when the process exits.
+class TScratchFolder {
+public:
+    TScratchFolder()
+    {
+        // Write-backs flush to disk; a memory file system makes that cheap.
+        std::error_code ec;
+        FPath = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path();
+        FPath /= "xkt-ini-fuzz-" + std::to_string(std::random_device()());
+        std::filesystem::create_directories(FPath);
+    }
+    ~TScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    std::string File(const std::string& name) const { return (FPath / name).string(); }
+
+private:
+    std::filesystem::path FPath;
+};
+
 std::string FuzzFilePath()
 {
-    // Write-backs flush to disk; a memory file system makes that cheap.
-    static const std::string path = [] {
-        std::error_code ec;
-        std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", ec)
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-        folder /= "xkt-ini-fuzz-" + std::to_string(std::random_device()());
-        std::filesystem::create_directories(folder);
-        return (folder / "fuzz.ini").string();
-    }();
+    static const TScratchFolder folder;
+    static const std::string path = folder.File("fuzz.ini");
     return path;
 }
 
