@@ -51,6 +51,7 @@ bench-smoke:
 # the sanitizers in $(BUILD)-fuzz. What the fuzzer finds goes to a corpus in
 # that folder; the seeds in fuzz/corpus stay as committed.
 FUZZ_SECONDS ?= 30
+FUZZ_FLAGS ?=
 FUZZ_TARGETS = IniFile LangFile FormFile
 
 fuzz:
@@ -58,7 +59,7 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:=Fuzzer)
 	set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$t; \
-	  $(BUILD)-fuzz/fuzz/$${t}Fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  $(BUILD)-fuzz/fuzz/$${t}Fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 $(FUZZ_FLAGS) \
 	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; \
 	done
 
