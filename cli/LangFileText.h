@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vcl/IniFiles.h"
+
 namespace xktcli {
 
 struct TTextPlace {
@@ -44,10 +46,8 @@ struct TLangFileText {
     const TTextEntry* FindEntry(std::string_view section, std::string_view key) const;
 };
 
-// Section and key names match as the accessor matches them: ASCII case ignored.
-bool SameIniName(std::string_view a, std::string_view b);
-// The name with ASCII letters lower-cased: equal for names that match.
-std::string IniNameKey(std::string_view name);
+using vcl::IniNameKey;
+using vcl::SameIniName;
 
 // Reads the file at `path`, shown as `fileName` in messages. EInputError
 // when it cannot be read, and at the place of a line that the accessor would

@@ -36,30 +36,9 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 char AsciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Section and key names match ignoring ASCII case only: the profile API
-// does not fold letters beyond ASCII, in any code page.
-bool SameIniName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
 }
 
 struct TIniNameHash {
@@ -83,7 +62,7 @@ template <class T> using TIniNameMap = std::unordered_map<std::string_view, T, T
 // quotes.
 std::string_view ReadValue(std::string_view raw)
 {
-    std::string_view value = TrimBlanks(raw);
+    std::string_view value = TrimIniBlanks(raw);
     if (std::size_t nul = value.find('\0'); nul != std::string_view::npos)
         value = value.substr(0, nul);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -1111,7 +1090,7 @@ private:
         std::size_t eq = text.find('=');
         if (eq == std::string_view::npos)
             return;
-        std::string_view key = TrimBlanks(text.substr(0, eq));
+        std::string_view key = TrimIniBlanks(text.substr(0, eq));
         line.KeyStart = key.empty() ? eq : static_cast<std::size_t>(key.data() - text.data());
         line.KeyLength = key.size();
         line.ValueStart = eq + 1;
@@ -1311,7 +1290,7 @@ private:
             // The name runs to the last "]" of the line.
             if (std::size_t close = inside.rfind(']'); close != std::string_view::npos) {
                 FBlocks.back().Body = FText.substr(bodyStart, lineStart - bodyStart);
-                AddBlock(TrimBlanks(inside.substr(0, close)), FText.substr(lineStart, next - lineStart));
+                AddBlock(TrimIniBlanks(inside.substr(0, close)), FText.substr(lineStart, next - lineStart));
                 bodyStart = next;
             }
             pos = next;
@@ -1488,6 +1467,42 @@ private:
 
 // --- TIniFile ------------------------------------------------------------
 
+std::string_view TrimIniBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool SameIniName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+std::string IniNameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = AsciiLower(c);
+    return key;
+}
+
+std::string IniFileText(std::string_view bytes)
+{
+    if (bytes.starts_with(Utf16LeBom))
+        return DecodeUtf16Le(bytes.substr(Utf16LeBom.size()));
+    if (bytes.starts_with(Utf8Bom))
+        bytes.remove_prefix(Utf8Bom.size());
+    return std::string(bytes);
+}
+
 TIniFile::TIniFile(std::string fileName)
     : FFileName(std::move(fileName))
     , FDocument(std::make_unique<TIniDocument>(ReadFileBytes(FFileName)))
@@ -1507,28 +1522,28 @@ void TIniFile::ReadSections(TStrings& out) const
 void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) const
 {
     out.Clear();
-    if (const TSectionBody* body = FDocument->FindSection(TrimBlanks(section)))
+    if (const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section)))
         body->ListValues(out);
 }
 
 std::string TIniFile::ReadString(
     const std::string& section, const std::string& key, const std::string& def) const
 {
-    const TSectionBody* body = FDocument->FindSection(TrimBlanks(section));
-    std::size_t entry = body ? body->Find(TrimBlanks(key)) : None;
+    const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section));
+    std::size_t entry = body ? body->Find(TrimIniBlanks(key)) : None;
     return entry == None ? def : std::string(body->Lines[entry].Value());
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
 {
-    const TSectionBody* body = FDocument->FindSection(TrimBlanks(section));
-    return body && body->Find(TrimBlanks(key)) != None;
+    const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section));
+    return body && body->Find(TrimIniBlanks(key)) != None;
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string_view s = TrimBlanks(section);
-    std::string_view k = TrimBlanks(key);
+    std::string_view s = TrimIniBlanks(section);
+    std::string_view k = TrimIniBlanks(key);
     auto refuse = [&](const std::string& reason) {
         throw EIniFileException("Cannot write section [" + Printable(s) + "], key \"" + Printable(k)
             + "\" to " + FFileName + ": " + reason);
@@ -1559,12 +1574,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
     Record(
-        { TIniChange::TKind::DeleteKey, std::string(TrimBlanks(section)), std::string(TrimBlanks(key)), {} });
+        { TIniChange::TKind::DeleteKey, std::string(TrimIniBlanks(section)), std::string(TrimIniBlanks(key)), {} });
 }
 
 void TIniFile::EraseSection(const std::string& section)
 {
-    Record({ TIniChange::TKind::EraseSection, std::string(TrimBlanks(section)), {}, {} });
+    Record({ TIniChange::TKind::EraseSection, std::string(TrimIniBlanks(section)), {}, {} });
 }
 
 void TIniFile::Record(TIniChange change)

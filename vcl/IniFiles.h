@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -29,6 +30,18 @@ struct TIniChange {
     std::string Key; // empty for EraseSection
     std::string Value; // WriteString only
 };
+
+// Names and values without the blanks and tabs the accessor trims around them.
+std::string_view TrimIniBlanks(std::string_view s);
+// Section and key names match ignoring ASCII case only, as the profile API
+// matches them in every code page.
+bool SameIniName(std::string_view a, std::string_view b);
+// The name with its ASCII letters lower-cased: equal for names that match.
+std::string IniNameKey(std::string_view name);
+// The text of an INI file's bytes as the accessor reads it: without a UTF-8
+// byte-order mark, and a UTF-16LE file (FF FE) converted to UTF-8, where a
+// lone surrogate becomes a sequence that is not valid UTF-8.
+std::string IniFileText(std::string_view bytes);
 
 class TIniDocument;
 
