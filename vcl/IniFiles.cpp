@@ -485,11 +485,39 @@ protected:
 };
 
 #if defined(_WIN32)
+using TNativeFile = HANDLE;
+
+void WriteAll(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD n = 0;
+        if (!::WriteFile(file, bytes.data(), chunk, &n, nullptr))
+            throw std::system_error(Win32Error(::GetLastError()));
+        bytes.remove_prefix(n);
+    }
+}
+#else
+using TNativeFile = int;
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category());
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+#endif
+
 // Buffers small pieces; unchanged sections pass straight from the read
 // buffer to the file without a copy. Raises std::system_error.
 class TFileSink final : public TByteSink {
 public:
-    explicit TFileSink(HANDLE file)
+    explicit TFileSink(TNativeFile file)
         : FFile(file)
     {
         FBuffer.reserve(BufferSize);
@@ -500,80 +528,23 @@ public:
         if (FBuffer.size() + bytes.size() > BufferSize)
             Flush();
         if (bytes.size() >= BufferSize)
-            WriteAll(bytes);
+            WriteAll(FFile, bytes);
         else
             FBuffer.append(bytes);
     }
 
     void Flush()
     {
-        WriteAll(FBuffer);
+        WriteAll(FFile, FBuffer);
         FBuffer.clear();
     }
 
 private:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
-    void WriteAll(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            DWORD n = 0;
-            if (!::WriteFile(FFile, bytes.data(), chunk, &n, nullptr))
-                throw std::system_error(Win32Error(::GetLastError()));
-            bytes.remove_prefix(n);
-        }
-    }
-
-    HANDLE FFile;
+    TNativeFile FFile;
     std::string FBuffer;
 };
-#else
-// Buffers small pieces; unchanged sections pass straight from the read
-// buffer to the file without a copy. Raises std::system_error.
-class TFileSink final : public TByteSink {
-public:
-    explicit TFileSink(int fd)
-        : FFd(fd)
-    {
-        FBuffer.reserve(BufferSize);
-    }
-
-    void Write(std::string_view bytes) override
-    {
-        if (FBuffer.size() + bytes.size() > BufferSize)
-            Flush();
-        if (bytes.size() >= BufferSize)
-            WriteAll(bytes);
-        else
-            FBuffer.append(bytes);
-    }
-
-    void Flush()
-    {
-        WriteAll(FBuffer);
-        FBuffer.clear();
-    }
-
-private:
-    static constexpr std::size_t BufferSize = 64 * 1024;
-
-    void WriteAll(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(FFd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw std::system_error(errno, std::generic_category());
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    int FFd;
-    std::string FBuffer;
-};
-#endif
 
 // Text that begins like a byte-order mark would read back as one, in a file
 // without a mark (a key of the section "" written or left first): a blank
