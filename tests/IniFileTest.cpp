@@ -563,7 +563,8 @@ TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
     EXPECT_EQ(SectionValues(reread, "s1").size(), 1000u);
 }
 
-// Files above 32 MB are read into a mapping of their own, not the heap.
+// A file above 32 MB is read in pieces, and for a write-back into a mapping
+// of its own, not the heap.
 TEST_F(IniFileTest, FileOfTensOfMegabytesReadsAndWritesBack)
 {
     const std::string value(1000, 'v');
@@ -584,6 +585,105 @@ TEST_F(IniFileTest, FileOfTensOfMegabytesReadsAndWritesBack)
     EXPECT_EQ(reread.ReadString(last, "k", ""), "changed");
     EXPECT_EQ(reread.ReadString(Numbered('s', 0), "k", ""), value);
     EXPECT_EQ(std::filesystem::file_size(path), bytes.size() - value.size() + 7);
+}
+
+// Comment lines of exactly `length` bytes (at least 3).
+std::string CommentLines(std::size_t length)
+{
+    std::string lines;
+    while (length - lines.size() > 103)
+        lines += ";" + std::string(97, 'c') + "\r\n";
+    lines += ";" + std::string(length - lines.size() - 3, 'c') + "\r\n";
+    return lines;
+}
+
+struct TFileReading {
+    std::vector<std::string> Sections;
+    std::vector<std::vector<std::string>> Values; // of "" and then of each section
+};
+
+TFileReading ReadAll(const TIniFile& ini)
+{
+    TFileReading reading { Sections(ini), { SectionValues(ini, "") } };
+    for (const std::string& section : reading.Sections)
+        reading.Values.push_back(SectionValues(ini, section));
+    return reading;
+}
+
+// Every kind of line break, header and near-header, so that the edge of the
+// read buffer can be put on each of their bytes in turn.
+const std::string EdgeText = "a=1\r\n"
+                             "  [One]\r\n"
+                             "k=v[x]\r\n"
+                             "[Two] tail ] \n"
+                             "k2 = 2\n"
+                             "\t[NoClose\r"
+                             "x=y\r"
+                             "[Three]\r\r\n"
+                             "z=[not a header]\n"
+                             "[]\n"
+                             "e=1\n"
+                             "[one]\r\n"
+                             "dup=1\r\n"
+                             "[Four]\r\n"
+                             "last=[1]";
+
+TEST_F(IniFileTest, ReadsTheSameWhereverTheBufferEdgeFalls)
+{
+    const TFileReading expected = ReadAll(TIniFile(Put(";\r\n" + EdgeText)));
+    ASSERT_EQ(expected.Sections, (std::vector<std::string> { "One", "Two] tail", "Three", "Four" }));
+    ASSERT_EQ(expected.Values[0], (std::vector<std::string> { "a=1" }));
+    ASSERT_EQ(expected.Values[2], (std::vector<std::string> { "k2=2", "x=y" }));
+    for (const std::string& mark : { ""s, "\xEF\xBB\xBF"s }) {
+        for (std::size_t at = 0; at <= EdgeText.size(); ++at) {
+            SCOPED_TRACE("edge at byte " + std::to_string(at) + (mark.empty() ? "" : " after a BOM"));
+            const std::string path = Put(mark + CommentLines(vcl::IniReadBufferSize - at) + EdgeText);
+            const TFileReading reading = ReadAll(TIniFile(path));
+            EXPECT_EQ(reading.Sections, expected.Sections);
+            EXPECT_EQ(reading.Values, expected.Values);
+        }
+    }
+}
+
+TEST_F(IniFileTest, LinesLongerThanTheReadBufferReadWhole)
+{
+    const std::string longValue(3 * vcl::IniReadBufferSize, 'v');
+    const std::string longName(vcl::IniReadBufferSize + 7, 'n');
+    TIniFile ini(Put("[s]\r\nk=" + longValue + "\r\n[" + longName + "]\rj=2\r[t]\nm=3"));
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "s", longName, "t" }));
+    EXPECT_EQ(ini.ReadString("s", "k", ""), longValue);
+    EXPECT_EQ(ini.ReadString(longName, "j", ""), "2");
+    EXPECT_EQ(ini.ReadString("t", "m", ""), "3");
+}
+
+// A writer renames its new file over the old one: what an open TIniFile
+// reads stays the file it opened.
+TEST_F(IniFileTest, ARenameOverTheFileLeavesWhatAnOpenReaderReads)
+{
+    const std::string path = Put("[a]\r\nk=1\r\n[b]\r\nk=1\r\n");
+    TIniFile reader(path);
+    EXPECT_EQ(reader.ReadString("a", "k", ""), "1");
+    TIniFile writer(path);
+    writer.WriteString("b", "k", "2");
+    writer.UpdateFile();
+    EXPECT_EQ(reader.ReadString("b", "k", ""), "1");
+    EXPECT_EQ(TIniFile(path).ReadString("b", "k", ""), "2");
+}
+
+TEST_F(IniFileTest, AFileWrittenInPlaceIsReadAgainWithThePendingChanges)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows reads the file whole when it is opened";
+#endif
+    const std::string path = Put("[a]\r\nk=old\r\n[b]\r\nk=old\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("a", "k", ""), "old");
+    ini.WriteString("c", "k", "mine");
+    xkttest::WriteFile(path, "[b]\r\nk=new, and longer\r\n");
+    EXPECT_EQ(ini.ReadString("b", "k", ""), "new, and longer");
+    EXPECT_EQ(ini.ReadString("c", "k", ""), "mine");
+    ini.UpdateFile();
+    EXPECT_EQ(xkttest::ReadFile(path), "[b]\r\nk=new, and longer\r\n[c]\r\nk=mine\r\n");
 }
 
 TEST_F(IniFileTest, PermissionBitsKept)

@@ -28,6 +28,10 @@ namespace vcl {
 namespace {
 
 constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+// A document that reads its sections from the file when they are looked at
+// found that the file was written in place since it was opened.
+struct TFileChanged { };
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LeBom = "\xFF\xFE";
 
@@ -163,6 +167,52 @@ private:
     std::size_t FNextLf = None;
     std::size_t FNextCr = None;
 };
+
+// The file's own line break is the one that ends its first line.
+TLineBreak FirstLineBreak(std::string_view text)
+{
+    TLineBreaks breaks(text);
+    return breaks.BreakAt(breaks.ContentEnd(0));
+}
+
+// A line whose first non-blank character is "[" and which has a "]" after
+// it; the name runs to the last "]" of the line.
+struct THeaderLine {
+    std::size_t LineStart; // offsets in the text
+    std::size_t Next; // where the following line begins
+    std::string_view Name; // trimmed
+    std::string_view Line; // with its line break
+};
+
+// The header lines of `lines`, whole lines that begin at `offset` in the
+// text. Looks at each "[" instead of at each line, which skips most of it.
+std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset)
+{
+    std::vector<THeaderLine> headers;
+    TLineBreaks breaks(lines);
+    const char* text = lines.data();
+    for (std::size_t pos = 0; pos < lines.size();) {
+        const void* hit = std::memchr(text + pos, '[', lines.size() - pos);
+        if (!hit)
+            break;
+        std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+        std::size_t lineStart = bracket;
+        while (lineStart > 0 && IsBlank(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
+            pos = bracket + 1;
+            continue;
+        }
+        std::size_t end = breaks.ContentEnd(bracket);
+        std::size_t next = breaks.NextLineStart(end);
+        std::string_view inside = lines.substr(bracket + 1, end - bracket - 1);
+        if (std::size_t close = inside.rfind(']'); close != std::string_view::npos)
+            headers.push_back({ offset + lineStart, offset + next, TrimIniBlanks(inside.substr(0, close)),
+                lines.substr(lineStart, next - lineStart) });
+        pos = next;
+    }
+    return headers;
+}
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -435,44 +485,117 @@ TFileBytes ReadFileBytes(const std::string& fileName)
     return bytes;
 }
 #else
+// A file open for reading at any offset. A document keeps it open so that a
+// section it reads later comes from the file it indexed: writers rename a
+// new file over the old one, which leaves this one readable as it was.
+class TOpenFile {
+public:
+    // Null where the profile API reads an empty file: a missing file, a
+    // folder, an empty path.
+    static std::unique_ptr<TOpenFile> Open(const std::string& fileName)
+    {
+        if (fileName.empty())
+            return nullptr;
+        // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+        int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return nullptr;
+            RaiseReadError(fileName, ErrorText(errno));
+        }
+        std::unique_ptr<TOpenFile> file(new TOpenFile(fd, fileName));
+        struct stat st = file->Stat();
+        if (S_ISDIR(st.st_mode))
+            return nullptr;
+        if (!S_ISREG(st.st_mode))
+            RaiseReadError(fileName, "not a regular file");
+        return file;
+    }
+
+    ~TOpenFile() { ::close(FFd); }
+    TOpenFile(const TOpenFile&) = delete;
+    TOpenFile& operator=(const TOpenFile&) = delete;
+
+    const std::string& FileName() const { return FFileName; }
+
+    struct stat Stat() const
+    {
+        struct stat st { };
+        if (::fstat(FFd, &st) != 0)
+            RaiseReadError(FFileName, ErrorText(errno));
+        return st;
+    }
+
+    // What changes when the file is written in place.
+    struct TStamp {
+        off_t Size;
+        time_t Seconds;
+        long Nanoseconds;
+        bool operator==(const TStamp&) const = default;
+    };
+    TStamp Stamp() const
+    {
+        struct stat st = Stat();
+        return { st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
+    }
+
+    // Reads `size` bytes at `offset`, fewer only where the file ends.
+    std::size_t ReadAt(std::size_t offset, char* into, std::size_t size) const
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::pread(FFd, into + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                RaiseReadError(FFileName, ErrorText(errno));
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+private:
+    TOpenFile(int fd, std::string fileName)
+        : FFd(fd)
+        , FFileName(std::move(fileName))
+    {
+    }
+
+    int FFd;
+    std::string FFileName;
+};
+
+// How much of what a read put into a buffer is whole lines; the rest waits
+// for the next read. A CR at the very end may be the first half of a CR LF,
+// so there it ends a line only at the end of the file.
+std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
+{
+    if (atEnd || filled.empty())
+        return filled.size();
+    std::size_t lf = filled.rfind('\n');
+    std::size_t cr = filled.substr(0, filled.size() - 1).rfind('\r');
+    if (lf == std::string_view::npos)
+        return cr == std::string_view::npos ? 0 : cr + 1;
+    return (cr == std::string_view::npos ? lf : std::max(lf, cr)) + 1;
+}
+
+TFileBytes ReadWholeFile(const TOpenFile& file)
+{
+    TFileBytes bytes;
+    std::size_t capacity = static_cast<std::size_t>(file.Stat().st_size);
+    bytes.Data = AllocateFileBuffer(capacity);
+    bytes.Size = file.ReadAt(0, bytes.Data.get(), capacity);
+    return bytes;
+}
+
 // The whole file in one read. A missing file, a folder and an empty path
 // give no bytes, as the profile API reads them as empty files.
 TFileBytes ReadFileBytes(const std::string& fileName)
 {
-    TFileBytes bytes;
-    if (fileName.empty())
-        return bytes;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return bytes;
-        RaiseReadError(fileName, ErrorText(errno));
-    }
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } closer { fd };
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        RaiseReadError(fileName, ErrorText(errno));
-    if (S_ISDIR(st.st_mode))
-        return bytes;
-    if (!S_ISREG(st.st_mode))
-        RaiseReadError(fileName, "not a regular file");
-    std::size_t capacity = static_cast<std::size_t>(st.st_size);
-    bytes.Data = AllocateFileBuffer(capacity);
-    while (bytes.Size < capacity) {
-        ssize_t n = ::read(fd, bytes.Data.get() + bytes.Size, capacity - bytes.Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseReadError(fileName, ErrorText(errno));
-        if (n == 0)
-            break;
-        bytes.Size += static_cast<std::size_t>(n);
-    }
-    return bytes;
+    std::unique_ptr<TOpenFile> file = TOpenFile::Open(fileName);
+    return file ? ReadWholeFile(*file) : TFileBytes {};
 }
 #endif
 
@@ -1106,8 +1229,10 @@ private:
 struct TSectionBlock {
     std::string_view Name; // trimmed
     std::string_view Header; // the header line with its break
-    std::string_view Body; // the lines as read
+    std::size_t BodyStart = 0; // the lines up to the next header, as offsets in the text
+    std::size_t BodyEnd = 0;
     std::size_t NextSameName = None;
+    bool FirstOfName = false; // the one a name finds; "[]" has none
     bool Erased = false;
     std::unique_ptr<TSectionBody> Parsed;
 };
@@ -1156,40 +1281,41 @@ private:
 
 class TIniDocument {
 public:
+    // The whole file, read at once.
     explicit TIniDocument(TFileBytes bytes)
-        : FBytes(std::move(bytes))
+        : TIniDocument()
     {
-        std::string_view raw = FBytes.View();
-        if (raw.starts_with(Utf16LeBom)) {
-            FUtf16 = true;
-            FPrefix = Utf16LeBom;
-            raw.remove_prefix(Utf16LeBom.size());
-            if (raw.size() % 2 != 0)
-                FSuffix = raw.substr(raw.size() - 1);
-            FDecoded = DecodeUtf16Le(raw);
-            FText = FDecoded;
-        } else {
-            if (raw.starts_with(Utf8Bom)) {
-                FPrefix = Utf8Bom;
-                raw.remove_prefix(Utf8Bom.size());
-            }
-            FText = raw;
-        }
-        IndexSections();
+        LoadBytes(std::move(bytes));
     }
 
+#if !defined(_WIN32)
+    // Reads the file through a buffer of its own, keeping only where each
+    // section lies: a section's lines are read when it is first looked at.
+    // A UTF-16 file, which must be converted, is read whole.
+    explicit TIniDocument(std::unique_ptr<TOpenFile> file)
+        : TIniDocument()
+    {
+        char mark[Utf8Bom.size()];
+        std::string_view start(mark, file->ReadAt(0, mark, sizeof mark));
+        if (start.starts_with(Utf16LeBom)) {
+            LoadBytes(ReadWholeFile(*file));
+            return;
+        }
+        if (start.starts_with(Utf8Bom))
+            FPrefix = Utf8Bom;
+        FStamp = file->Stamp();
+        FFile = std::move(file);
+        ScanFile();
+    }
+#endif
+
     bool IsUtf16() const { return FUtf16; }
-    // Whether these bytes are still the file as this document knows it: the
-    // ones it was read from, and it has not written the file since. After a
-    // write another process may put those same bytes back (an erase undone),
-    // and they are then not what this document wrote.
-    bool IsFileNow(std::string_view bytes) const { return !FWritten && FBytes.View() == bytes; }
 
     void ListSections(TStrings& out) const
     {
         for (std::size_t i = 1; i < FBlocks.size(); ++i) {
             const TSectionBlock& block = FBlocks[i];
-            if (!block.Erased && !block.Name.empty() && FNames.find(block.Name)->second.First == i)
+            if (!block.Erased && block.FirstOfName)
                 out.Add(std::string(block.Name));
         }
     }
@@ -1217,14 +1343,13 @@ public:
 
     void Save(const std::string& fileName)
     {
-        FWritten = true;
         ReplaceFileContents(fileName, [this](TByteSink& file) {
             file.Write(FPrefix);
             if (FUtf16) {
                 TUtf16LeSink text(file);
                 Render(text);
             } else if (FPrefix.empty()) {
-                TMarkGuardSink text(file, LineBreakText(NewLineBreak()));
+                TMarkGuardSink text(file, LineBreakText(FLineBreak));
                 Render(text);
             } else {
                 Render(file);
@@ -1234,39 +1359,100 @@ public:
     }
 
 private:
-    void IndexSections()
+    // The lines before the first header: the section "".
+    TIniDocument()
     {
         FBlocks.emplace_back();
         FNames.emplace(std::string_view(), TNameChain { 0, 0 });
-        // A header is a line whose first non-blank character is "[": look at
-        // each "[" instead of at each line, which skips most of the text.
-        TLineBreaks breaks(FText);
-        std::size_t bodyStart = 0;
-        const char* text = FText.data();
-        for (std::size_t pos = 0; pos < FText.size();) {
-            const void* hit = std::memchr(text + pos, '[', FText.size() - pos);
-            if (!hit)
-                break;
-            std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-            std::size_t lineStart = bracket;
-            while (lineStart > 0 && IsBlank(text[lineStart - 1]))
-                --lineStart;
-            if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
-                pos = bracket + 1;
+    }
+
+    void LoadBytes(TFileBytes bytes)
+    {
+        FBytes = std::move(bytes);
+        std::string_view raw = FBytes.View();
+        if (raw.starts_with(Utf16LeBom)) {
+            FUtf16 = true;
+            FPrefix = Utf16LeBom;
+            raw.remove_prefix(Utf16LeBom.size());
+            if (raw.size() % 2 != 0)
+                FSuffix = raw.substr(raw.size() - 1);
+            FDecoded = DecodeUtf16Le(raw);
+            FText = FDecoded;
+        } else {
+            if (raw.starts_with(Utf8Bom)) {
+                FPrefix = Utf8Bom;
+                raw.remove_prefix(Utf8Bom.size());
+            }
+            FText = raw;
+        }
+        AddLines(FText, 0);
+        FBlocks.back().BodyEnd = FText.size();
+    }
+
+#if !defined(_WIN32)
+    // Whole lines at a time; a line longer than the buffer makes it grow.
+    void ScanFile()
+    {
+        std::size_t capacity = IniReadBufferSize;
+        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        std::size_t fileOffset = FPrefix.size();
+        std::size_t textOffset = 0; // of buffer[0]
+        std::size_t kept = 0; // the start of a line whose end is not read yet
+        for (bool atEnd = false; !atEnd;) {
+            std::size_t n = FFile->ReadAt(fileOffset, buffer.get() + kept, capacity - kept);
+            fileOffset += n;
+            atEnd = n < capacity - kept;
+            std::string_view filled(buffer.get(), kept + n);
+            std::size_t whole = WholeLinesLength(filled, atEnd);
+            if (whole == 0 && !atEnd) {
+                auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+                std::memcpy(larger.get(), buffer.get(), filled.size());
+                buffer = std::move(larger);
+                capacity *= 2;
+                kept = filled.size();
                 continue;
             }
-            std::size_t end = breaks.ContentEnd(bracket);
-            std::size_t next = breaks.NextLineStart(end);
-            std::string_view inside = FText.substr(bracket + 1, end - bracket - 1);
-            // The name runs to the last "]" of the line.
-            if (std::size_t close = inside.rfind(']'); close != std::string_view::npos) {
-                FBlocks.back().Body = FText.substr(bodyStart, lineStart - bodyStart);
-                AddBlock(TrimIniBlanks(inside.substr(0, close)), FText.substr(lineStart, next - lineStart));
-                bodyStart = next;
-            }
-            pos = next;
+            AddLines(filled.substr(0, whole), textOffset);
+            textOffset += whole;
+            kept = filled.size() - whole;
+            std::memmove(buffer.get(), buffer.get() + whole, kept);
         }
-        FBlocks.back().Body = FText.substr(bodyStart);
+        FBlocks.back().BodyEnd = textOffset;
+    }
+#endif
+
+    // Whole lines of the text, in order, from `offset` on.
+    void AddLines(std::string_view lines, std::size_t offset)
+    {
+        if (TLineBreak first = FirstLineBreak(lines); offset == 0 && first != TLineBreak::None)
+            FLineBreak = first;
+        std::vector<THeaderLine> headers = ScanHeaders(lines, offset);
+        KeepHeaderLines(headers);
+        for (const THeaderLine& header : headers) {
+            FBlocks.back().BodyEnd = header.LineStart;
+            std::size_t index = AddBlock(header.Name, header.Line);
+            FBlocks[index].BodyStart = header.Next;
+        }
+    }
+
+    // The buffer that reads a file in pieces is reused, so the header lines
+    // found in it are kept, all in one string.
+    void KeepHeaderLines([[maybe_unused]] std::vector<THeaderLine>& headers)
+    {
+#if !defined(_WIN32)
+        if (!FFile || headers.empty())
+            return;
+        std::string lines;
+        for (const THeaderLine& header : headers)
+            lines += header.Line;
+        std::string_view kept = Keep(std::move(lines));
+        for (THeaderLine& header : headers) {
+            std::string_view line = kept.substr(0, header.Line.size());
+            header.Name = line.substr(static_cast<std::size_t>(header.Name.data() - header.Line.data()), header.Name.size());
+            header.Line = line;
+            kept.remove_prefix(line.size());
+        }
+#endif
     }
 
     std::size_t AddBlock(std::string_view name, std::string_view header)
@@ -1278,6 +1464,7 @@ private:
         // "[]" opens a section that no name reaches.
         if (!name.empty()) {
             auto [it, inserted] = FNames.try_emplace(name, TNameChain { index, index });
+            block.FirstOfName = inserted;
             if (!inserted) {
                 FBlocks[it->second.Last].NextSameName = index;
                 it->second.Last = index;
@@ -1296,23 +1483,37 @@ private:
     {
         TSectionBlock& block = FBlocks[index];
         if (!block.Parsed)
-            block.Parsed = std::make_unique<TSectionBody>(block.Body);
+            block.Parsed = std::make_unique<TSectionBody>(BodyText(block));
         return *block.Parsed;
     }
 
-    std::string_view Keep(std::string text) { return FStore.emplace_back(std::move(text)); }
-
-    // The file's own line break: its first one, CR LF for a file without any.
-    TLineBreak NewLineBreak()
+    std::string_view BodyText(const TSectionBlock& block)
     {
-        if (FLineBreak == TLineBreak::None) {
-            TLineBreaks breaks(FText);
-            FLineBreak = breaks.BreakAt(breaks.ContentEnd(0));
-            if (FLineBreak == TLineBreak::None)
-                FLineBreak = TLineBreak::CrLf;
-        }
-        return FLineBreak;
+        if (block.BodyStart == block.BodyEnd)
+            return {};
+#if !defined(_WIN32)
+        if (FFile)
+            return ReadBody(block);
+#endif
+        return FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
     }
+
+#if !defined(_WIN32)
+    std::string_view ReadBody(const TSectionBlock& block)
+    {
+        // The header is read again with the lines: if the file was written in
+        // place since it was indexed, the places found may no longer hold.
+        std::size_t headerStart = block.BodyStart - block.Header.size();
+        std::string text(block.BodyEnd - headerStart, '\0');
+        if (FFile->Stamp() != FStamp
+            || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
+            || !text.starts_with(block.Header))
+            throw TFileChanged {};
+        return Keep(std::move(text)).substr(block.Header.size());
+    }
+#endif
+
+    std::string_view Keep(std::string text) { return FStore.emplace_back(std::move(text)); }
 
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value)
     {
@@ -1324,7 +1525,7 @@ private:
             header += '[';
             header += section;
             header += ']';
-            header += LineBreakText(NewLineBreak());
+            header += LineBreakText(FLineBreak);
             std::string_view kept = Keep(std::move(header));
             index = AddBlock(kept.substr(1, section.size()), kept);
         }
@@ -1343,7 +1544,7 @@ private:
             std::string text(key);
             text += '=';
             text += EncodeValue(value);
-            body.AddEntry(Keep(std::move(text)), key.size(), NewLineBreak());
+            body.AddEntry(Keep(std::move(text)), key.size(), FLineBreak);
         }
         body.Changed = true;
         return true;
@@ -1401,13 +1602,13 @@ private:
 
     void Render(TByteSink& out)
     {
-        TIniWriter writer(out, LineBreakText(NewLineBreak()));
+        TIniWriter writer(out, LineBreakText(FLineBreak));
         for (const TSectionBlock& block : FBlocks) {
             if (block.Erased)
                 continue;
             writer.Raw(block.Header);
             if (!block.Parsed || !block.Parsed->Changed) {
-                writer.Raw(block.Body);
+                writer.Raw(BodyText(block));
                 continue;
             }
             const std::vector<TIniLine>& lines = block.Parsed->Lines;
@@ -1422,14 +1623,17 @@ private:
         std::size_t Last;
     };
 
-    TFileBytes FBytes;
+    TFileBytes FBytes; // the whole file, when it was read at once
     std::string FDecoded; // the text of a UTF-16 file, as UTF-8
-    std::string_view FText; // the file without its BOM
+    std::string_view FText; // the file without its BOM, when it was read at once
+#if !defined(_WIN32)
+    std::unique_ptr<TOpenFile> FFile; // else the file, where sections are read from
+    TOpenFile::TStamp FStamp {};
+#endif
     std::string_view FPrefix; // the BOM, written back as it was
     std::string_view FSuffix; // a UTF-16 file's odd last byte
     bool FUtf16 = false;
-    bool FWritten = false; // a write-back was tried, so the file may differ from FBytes
-    TLineBreak FLineBreak = TLineBreak::None;
+    TLineBreak FLineBreak = TLineBreak::CrLf; // the file's own; CR LF for a file without any
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
     TIniNameMap<std::size_t> FErased; // erased sections: the first block each had
@@ -1474,13 +1678,45 @@ std::string IniFileText(std::string_view bytes)
     return std::string(bytes);
 }
 
+namespace {
+
+std::unique_ptr<TIniDocument> OpenDocument(const std::string& fileName)
+{
+#if defined(_WIN32)
+    // Windows may refuse to rename a new file over one that is held open,
+    // as writers do; there a document reads its file whole and closes it.
+    return std::make_unique<TIniDocument>(ReadFileBytes(fileName));
+#else
+    std::unique_ptr<TOpenFile> file = TOpenFile::Open(fileName);
+    return file ? std::make_unique<TIniDocument>(std::move(file)) : std::make_unique<TIniDocument>(TFileBytes {});
+#endif
+}
+
+} // namespace
+
 TIniFile::TIniFile(std::string fileName)
     : FFileName(std::move(fileName))
-    , FDocument(std::make_unique<TIniDocument>(ReadFileBytes(FFileName)))
+    , FDocument(OpenDocument(FFileName))
 {
 }
 
 TIniFile::~TIniFile() = default;
+
+// A document that reads a section when it is first looked at learns only
+// then that another program has written the file in place: the file is read
+// anew and the pending changes are applied to it again, as a write-back does.
+template <class F> decltype(auto) TIniFile::OnDocument(F&& use) const
+{
+    try {
+        return use(*FDocument);
+    } catch (const TFileChanged&) {
+        auto fresh = std::make_unique<TIniDocument>(ReadFileBytes(FFileName));
+        for (const TIniChange& change : FChanges)
+            fresh->Apply(change);
+        FDocument = std::move(fresh);
+        return use(*FDocument);
+    }
+}
 
 // Reads parse a section on its first use; that cache is why the const
 // methods below may change the document.
@@ -1493,22 +1729,28 @@ void TIniFile::ReadSections(TStrings& out) const
 void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) const
 {
     out.Clear();
-    if (const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section)))
-        body->ListValues(out);
+    OnDocument([&](TIniDocument& document) {
+        if (const TSectionBody* body = document.FindSection(TrimIniBlanks(section)))
+            body->ListValues(out);
+    });
 }
 
 std::string TIniFile::ReadString(
     const std::string& section, const std::string& key, const std::string& def) const
 {
-    const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section));
-    std::size_t entry = body ? body->Find(TrimIniBlanks(key)) : None;
-    return entry == None ? def : std::string(body->Lines[entry].Value());
+    return OnDocument([&](TIniDocument& document) {
+        const TSectionBody* body = document.FindSection(TrimIniBlanks(section));
+        std::size_t entry = body ? body->Find(TrimIniBlanks(key)) : None;
+        return entry == None ? def : std::string(body->Lines[entry].Value());
+    });
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
 {
-    const TSectionBody* body = FDocument->FindSection(TrimIniBlanks(section));
-    return body && body->Find(TrimIniBlanks(key)) != None;
+    return OnDocument([&](TIniDocument& document) {
+        const TSectionBody* body = document.FindSection(TrimIniBlanks(section));
+        return body && body->Find(TrimIniBlanks(key)) != None;
+    });
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
@@ -1555,7 +1797,7 @@ void TIniFile::EraseSection(const std::string& section)
 
 void TIniFile::Record(TIniChange change)
 {
-    if (FDocument->Apply(change))
+    if (OnDocument([&](TIniDocument& document) { return document.Apply(change); }))
         FChanges.push_back(std::move(change));
 }
 
@@ -1567,22 +1809,17 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
         // Another process may have written the file since it was read: the
         // changes go onto its newest state, and nobody writes in between.
         TWriteLock lock(FFileName);
-        TFileBytes newest = ReadFileBytes(FFileName);
-        if (FDocument->IsFileNow(newest.View())) {
-            FDocument->Save(FFileName);
-        } else {
-            auto fresh = std::make_unique<TIniDocument>(std::move(newest));
-            bool changed = false;
-            for (const TIniChange& change : FChanges) {
-                if (fresh->IsUtf16() && !FDocument->IsUtf16()
-                    && !(IsUtf8Text(change.Section) && IsUtf8Text(change.Key) && IsUtf8Text(change.Value)))
-                    RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
-                changed = fresh->Apply(change) || changed;
-            }
-            if (changed)
-                fresh->Save(FFileName);
-            FDocument = std::move(fresh);
+        auto newest = std::make_unique<TIniDocument>(ReadFileBytes(FFileName));
+        bool changed = false;
+        for (const TIniChange& change : FChanges) {
+            if (newest->IsUtf16() && !FDocument->IsUtf16()
+                && !(IsUtf8Text(change.Section) && IsUtf8Text(change.Key) && IsUtf8Text(change.Value)))
+                RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
+            changed = newest->Apply(change) || changed;
         }
+        if (changed)
+            newest->Save(FFileName);
+        FDocument = std::move(newest);
     } catch (const EIniFileException&) {
         bool deletionsOnly = std::all_of(FChanges.begin(), FChanges.end(),
             [](const TIniChange& c) { return c.Kind == TIniChange::TKind::DeleteKey; });

@@ -3,6 +3,7 @@
 // byte it did not change, atomically and once per batch of changes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ std::string IniFileText(std::string_view bytes);
 
 class TIniDocument;
 
+// On POSIX a TIniFile reads its file through a buffer of this size, keeping
+// where each section lies, and reads a section's lines when they are first
+// asked for; the file stays open while the TIniFile lives. On Windows, where
+// a file held open may not be replaced, the file is read whole and closed.
+constexpr std::size_t IniReadBufferSize = std::size_t(128) << 10;
+
 // What UpdateFile does when a write-back of nothing but deletions fails.
 enum class TDeletionFailure {
     Ignore, // as the platform: a running program deletes orphan entries of a file it may not write
@@ -61,9 +68,12 @@ enum class TDeletionFailure {
 // passed to any method are trimmed of outer blanks and tabs first.
 class TIniFile {
 public:
-    // Loads the file once. A missing file, a folder and an empty path give
+    // Reads the file once. A missing file, a folder and an empty path give
     // an empty file; any other read failure raises EIniFileException
-    // "Unable to read FILE: reason".
+    // "Unable to read FILE: reason". Another program's rename over the file
+    // leaves what this TIniFile reads as it was; if the file is written in
+    // place instead, a section first asked for after that comes from the
+    // file as it is then, with the pending changes applied again.
     explicit TIniFile(std::string fileName);
     // Never writes and never throws: pending changes not written are lost.
     ~TIniFile();
@@ -119,9 +129,10 @@ public:
 
 private:
     void Record(TIniChange change);
+    template <class F> decltype(auto) OnDocument(F&& use) const;
 
     std::string FFileName;
-    std::unique_ptr<TIniDocument> FDocument;
+    mutable std::unique_ptr<TIniDocument> FDocument; // read again when the file changes under it
     std::vector<TIniChange> FChanges;
 };
 
