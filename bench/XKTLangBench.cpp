@@ -55,37 +55,33 @@ struct TSizeFiles {
 
 // ---- File access for the floor and for restoring files
 
-struct TBytes {
-    std::unique_ptr<char[]> Data;
-    std::size_t Size = 0;
-};
-
 // The way any program that must look at every line starts: one read of the
-// whole file into a buffer of its size.
-TBytes ReadWholeFile(const std::string& path)
+// whole file into a buffer of its size. The buffer is the caller's, kept
+// from one read to the next, so that the floor does not also time the
+// kernel handing out fresh memory.
+std::string_view ReadWholeFile(const std::string& path, std::vector<char>& buffer)
 {
-    TBytes bytes;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return bytes;
+        return {};
+    std::size_t done = 0;
     struct stat st { };
     if (::fstat(fd, &st) == 0) {
-        std::size_t size = static_cast<std::size_t>(st.st_size);
-        bytes.Data = std::make_unique_for_overwrite<char[]>(size);
-        while (bytes.Size < size) {
-            ssize_t n = ::read(fd, bytes.Data.get() + bytes.Size, size - bytes.Size);
+        buffer.resize(static_cast<std::size_t>(st.st_size));
+        while (done < buffer.size()) {
+            ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
             if (n <= 0)
                 break;
-            bytes.Size += static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(n);
         }
     }
     ::close(fd);
-    return bytes;
+    return { buffer.data(), done };
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text)
+void SplitLines(std::string_view text, std::vector<std::string_view>& lines)
 {
-    std::vector<std::string_view> lines;
+    lines.clear();
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -95,7 +91,6 @@ std::vector<std::string_view> SplitLines(std::string_view text)
         lines.emplace_back(p, static_cast<std::size_t>(contentEnd - p));
         p = lf ? lf + 1 : end;
     }
-    return lines;
 }
 
 std::string ReadFileText(const std::string& path)
@@ -154,9 +149,10 @@ struct TBenchForm {
 
 void BM_Floor(benchmark::State& state, const TSizeFiles* files)
 {
+    std::vector<char> buffer;
+    std::vector<std::string_view> lines;
     for (auto _ : state) {
-        TBytes bytes = ReadWholeFile(files->LangPath);
-        std::vector<std::string_view> lines = SplitLines({ bytes.Data.get(), bytes.Size });
+        SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
         benchmark::DoNotOptimize(lines.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
