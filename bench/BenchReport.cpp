@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace xktbench {
 
@@ -77,27 +78,32 @@ std::vector<std::vector<TRun>> TFloorRatios::Annotate(const std::vector<TRun>& r
     if (runs.empty())
         return { runs };
     const TRunName name = SplitRunName(runs.front());
-    const bool aggregates = IsAggregate(runs.front());
-    std::vector<std::vector<TRun>> batches;
     if (name.Workload == FloorName) {
-        if (!aggregates && runs.front().repetitions > 1) {
-            FHeld.insert(FHeld.end(), runs.begin(), runs.end());
-            return {};
-        }
-        const TRun* median = aggregates ? FindMedian(runs) : &runs.front();
-        if (median && !median->error_occurred)
+        const bool aggregates = IsAggregate(runs.front());
+        const TRun* median = aggregates ? FindMedian(runs)
+            : runs.front().repetitions <= 1 && !runs.front().error_occurred ? &runs.front()
+                                                                             : nullptr;
+        if (median)
             FFloorSeconds[name.Size] = SecondsPerIteration(*median);
-        if (!FHeld.empty()) {
-            AddRatios(FHeld);
-            batches.push_back(std::move(FHeld));
-            FHeld.clear();
-        }
     }
-    std::vector<TRun> annotated = runs;
-    AddRatios(annotated);
-    Remember(annotated);
-    batches.push_back(std::move(annotated));
-    return batches;
+    FWaiting.push_back(runs);
+    std::vector<std::vector<TRun>> ready;
+    std::erase_if(FWaiting, [&](std::vector<TRun>& batch) {
+        if (!FFloorSeconds.contains(SplitRunName(batch.front()).Size))
+            return false;
+        AddRatios(batch);
+        Remember(batch);
+        ready.push_back(std::move(batch));
+        return true;
+    });
+    return ready;
+}
+
+std::vector<std::vector<TRun>> TFloorRatios::TakeWaiting()
+{
+    for (const std::vector<TRun>& batch : FWaiting)
+        Remember(batch);
+    return std::exchange(FWaiting, {});
 }
 
 void TFloorRatios::AddRatios(std::vector<TRun>& runs) const

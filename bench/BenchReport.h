@@ -23,9 +23,13 @@ class TFloorRatios {
 public:
     using TRun = benchmark::BenchmarkReporter::Run;
 
-    // Adds the counter to `runs` and returns the batches to pass on now.
-    // Floor's own repetitions wait for their median, which follows them.
+    // Takes a batch of runs and returns the batches to pass on now, each
+    // with the counter. A batch waits until the median of Floor at its size
+    // is known: with repetitions interleaved, runs of any workload may come
+    // first, and Floor's own repetitions come before their median.
     std::vector<std::vector<TRun>> Annotate(const std::vector<TRun>& runs);
+    // The batches still waiting, as they are: Floor did not run at their size.
+    std::vector<std::vector<TRun>> TakeWaiting();
 
     // Median seconds per iteration, by workload and size; medians of the
     // repetitions, or the single run when there was one.
@@ -36,7 +40,7 @@ private:
     void Remember(const std::vector<TRun>& runs);
 
     std::map<std::string, double> FFloorSeconds; // by size
-    std::vector<TRun> FHeld;
+    std::vector<std::vector<TRun>> FWaiting;
     std::map<std::string, std::map<std::string, double>> FMedians;
 };
 
@@ -48,6 +52,12 @@ public:
     {
         for (const auto& batch : FRatios.Annotate(runs))
             TBase::ReportRuns(batch);
+    }
+    void Finalize() override
+    {
+        for (const auto& batch : FRatios.TakeWaiting())
+            TBase::ReportRuns(batch);
+        TBase::Finalize();
     }
     const TFloorRatios& Ratios() const { return FRatios; }
 

@@ -504,7 +504,6 @@ int Main(int argc, char** argv)
         { "ReadForm", BM_ReadForm, false },
         { "Lookup", BM_Lookup, false },
     };
-    // Floor first at each size: every other run's ratio needs its median.
     for (const TSizeFiles& files : sizes) {
         for (const TWorkload& w : workloads) {
             auto* b = benchmark::RegisterBenchmark(
@@ -519,7 +518,10 @@ int Main(int argc, char** argv)
 
     // Defaults first, so that flags given on the command line win.
     const std::string out = "--benchmark_out=" + ExecutableDir(argv[0]) + "/results.json";
-    std::vector<std::string> defaults = { "--benchmark_repetitions=3",
+    // Repetitions interleaved at random: a slow spell of a shared machine
+    // then touches one repetition of several workloads, not every
+    // repetition of one, and no workload always runs after the same one.
+    std::vector<std::string> defaults = { "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
         "--benchmark_display_aggregates_only=true", "--benchmark_out_format=json" };
     if (!HasFlag(argc, argv, "--benchmark_out="))
         defaults.push_back(out);
