@@ -28,12 +28,12 @@ namespace vcl {
 namespace {
 
 constexpr std::size_t None = static_cast<std::size_t>(-1);
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LeBom = "\xFF\xFE";
 
 // A document that reads its sections from the file when they are looked at
 // found that the file was written in place since it was opened.
 struct TFileChanged { };
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view Utf16LeBom = "\xFF\xFE";
 
 bool IsBlank(char c)
 {
@@ -515,8 +515,6 @@ public:
     ~TOpenFile() { ::close(FFd); }
     TOpenFile(const TOpenFile&) = delete;
     TOpenFile& operator=(const TOpenFile&) = delete;
-
-    const std::string& FileName() const { return FFileName; }
 
     struct stat Stat() const
     {
