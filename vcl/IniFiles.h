@@ -71,9 +71,9 @@ public:
     // Reads the file once. A missing file, a folder and an empty path give
     // an empty file; any other read failure raises EIniFileException
     // "Unable to read FILE: reason". Another program's rename over the file
-    // leaves what this TIniFile reads as it was; if the file is written in
-    // place instead, a section first asked for after that comes from the
-    // file as it is then, with the pending changes applied again.
+    // leaves what this TIniFile reads as it was; on POSIX, if the file is
+    // written in place instead, a section first asked for after that comes
+    // from the file as it is then, with the pending changes applied again.
     explicit TIniFile(std::string fileName);
     // Never writes and never throws: pending changes not written are lost.
     ~TIniFile();
