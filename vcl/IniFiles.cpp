@@ -1388,10 +1388,12 @@ private:
     }
 
 #if !defined(_WIN32)
-    // Whole lines at a time; a line longer than the buffer makes it grow.
+    // Whole lines at a time; a line longer than the buffer makes it grow. A
+    // small file gets a buffer of its size, one byte more to see its end.
     void ScanFile()
     {
-        std::size_t capacity = IniReadBufferSize;
+        std::size_t capacity
+            = std::min(IniReadBufferSize, static_cast<std::size_t>(std::max<off_t>(FStamp.Size, 0)) + 1);
         auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
         std::size_t fileOffset = FPrefix.size();
         std::size_t textOffset = 0; // of buffer[0]
