@@ -3,8 +3,11 @@
 // backs, and a fresh read. Every read, before and after writing, must give
 // what the file said, changed by exactly the operations that were made.
 //
-// Input: two bytes of file length (little-endian, cut to what is there),
-// the file, then operations, each a kind byte and its names and value.
+// Input: two bytes of file length (little-endian, cut to what is there; the
+// top bit asks for one more byte, which puts the file across the edge of the
+// accessor's read buffer, below), the file, then operations, each a kind
+// byte and its names and value.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +58,13 @@ std::string FuzzFilePath()
 {
     static const TScratchFolder folder;
     static const std::string path = folder.File("fuzz.ini");
+    return path;
+}
+
+std::string EdgeFilePath()
+{
+    static const TScratchFolder folder;
+    static const std::string path = folder.File("edge.ini");
     return path;
 }
 
@@ -236,6 +246,47 @@ void CheckReads(const TIniFile& ini, const TModel& model, const std::vector<TOpe
     Check(names == model.Sections(), "the sections listed are those the operations leave", when);
 }
 
+std::vector<std::pair<std::string, std::vector<std::string>>> EverySection(const TIniFile& ini)
+{
+    TStringList sections;
+    ini.ReadSections(sections);
+    sections.Insert(0, "");
+    std::vector<std::pair<std::string, std::vector<std::string>>> read;
+    for (const std::string& section : sections) {
+        TStringList values;
+        ini.ReadSectionValues(section, values);
+        read.emplace_back(section, std::vector<std::string>(values.begin(), values.end()));
+    }
+    return read;
+}
+
+// The accessor reads a file through a buffer in whole lines: with comment
+// lines before it that put the buffer's edge `where` (0 to 255) of the way
+// into the text, the file must read as it does alone.
+void CheckTheBufferEdgeChangesNothing(const std::string& content, std::uint8_t where, const TIniFile& original)
+{
+    // A UTF-16 file is read whole, and a UTF-8 mark must stay first.
+    if (content.starts_with("\xFF\xFE"))
+        return;
+    const std::string_view mark = content.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+    const std::string_view text = std::string_view(content).substr(mark.size());
+    const std::size_t at = std::min(text.size() * where / 255, IniReadBufferSize - 3);
+    std::string padded(mark);
+    const std::size_t fill = IniReadBufferSize - at;
+    while (padded.size() - mark.size() + 103 < fill)
+        padded += ";" + std::string(97, 'c') + "\r\n";
+    padded += ";" + std::string(fill - (padded.size() - mark.size()) - 3, 'c') + "\r\n";
+    padded += text;
+    xktfuzz::Trace("buffer edge at byte " + std::to_string(at) + " of the text");
+    const std::string path = EdgeFilePath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << padded;
+    }
+    Check(EverySection(TIniFile(path)) == EverySection(original),
+        "a file reads the same wherever the read buffer's edge falls", "at byte " + std::to_string(at));
+}
+
 // Names from a small alphabet meet each other and the file's own names
 // often; the high bit picks a name of the file, with its case changed.
 std::string Name(xktfuzz::TInput& input, const std::vector<std::string>& known)
@@ -318,7 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xktfuzz::TInput input(data, size);
     std::size_t length = input.Byte();
     length |= static_cast<std::size_t>(input.Byte()) << 8;
-    const std::string content(input.Bytes(length));
+    const bool acrossTheEdge = length & 0x8000;
+    const std::uint8_t where = acrossTheEdge ? input.Byte() : 0;
+    const std::string content(input.Bytes(length & 0x7FFF));
     const bool utf16 = content.starts_with("\xFF\xFE");
     xktfuzz::Trace("file " + Shown(content));
 
@@ -328,6 +381,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << content;
     }
     TIniFile original(path);
+    if (acrossTheEdge)
+        CheckTheBufferEdgeChangesNothing(content, where, original);
     TStringList sectionList;
     original.ReadSections(sectionList);
     const std::vector<std::string> sections(sectionList.begin(), sectionList.end());
