@@ -39,8 +39,13 @@ double SecondsPerIteration(const TRun& run)
                               : run.real_accumulated_time;
 }
 
-const TRun* FindMedian(const std::vector<TRun>& runs)
+// The run whose time stands for a batch: the median of its aggregates, or
+// a run without repetitions; none for the repetitions themselves.
+const TRun* MedianOf(const std::vector<TRun>& runs)
 {
+    const TRun& first = runs.front();
+    if (!IsAggregate(first))
+        return first.repetitions <= 1 && !first.error_occurred ? &first : nullptr;
     for (const TRun& run : runs)
         if (IsAggregate(run) && run.aggregate_name == "median" && !run.error_occurred)
             return &run;
@@ -78,14 +83,9 @@ std::vector<std::vector<TRun>> TFloorRatios::Annotate(const std::vector<TRun>& r
     if (runs.empty())
         return { runs };
     const TRunName name = SplitRunName(runs.front());
-    if (name.Workload == FloorName) {
-        const bool aggregates = IsAggregate(runs.front());
-        const TRun* median = aggregates ? FindMedian(runs)
-            : runs.front().repetitions <= 1 && !runs.front().error_occurred ? &runs.front()
-                                                                             : nullptr;
-        if (median)
-            FFloorSeconds[name.Size] = SecondsPerIteration(*median);
-    }
+    const TRun* median = MedianOf(runs);
+    if (name.Workload == FloorName && median)
+        FFloorSeconds[name.Size] = SecondsPerIteration(*median);
     FWaiting.push_back(runs);
     std::vector<std::vector<TRun>> ready;
     std::erase_if(FWaiting, [&](std::vector<TRun>& batch) {
@@ -121,12 +121,7 @@ void TFloorRatios::AddRatios(std::vector<TRun>& runs) const
 
 void TFloorRatios::Remember(const std::vector<TRun>& runs)
 {
-    const TRun* median = nullptr;
-    if (IsAggregate(runs.front()))
-        median = FindMedian(runs);
-    else if (runs.front().repetitions <= 1 && !runs.front().error_occurred)
-        median = &runs.front();
-    if (median) {
+    if (const TRun* median = MedianOf(runs)) {
         const TRunName name = SplitRunName(*median);
         FMedians[name.Workload][name.Size] = SecondsPerIteration(*median);
     }

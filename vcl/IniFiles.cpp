@@ -1448,7 +1448,8 @@ private:
         std::string_view kept = Keep(std::move(lines));
         for (THeaderLine& header : headers) {
             std::string_view line = kept.substr(0, header.Line.size());
-            header.Name = line.substr(static_cast<std::size_t>(header.Name.data() - header.Line.data()), header.Name.size());
+            std::size_t nameStart = static_cast<std::size_t>(header.Name.data() - header.Line.data());
+            header.Name = line.substr(nameStart, header.Name.size());
             header.Line = line;
             kept.remove_prefix(line.size());
         }
