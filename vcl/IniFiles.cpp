@@ -1424,8 +1424,10 @@ private:
     // Whole lines of the text, in order, from `offset` on.
     void AddLines(std::string_view lines, std::size_t offset)
     {
-        if (TLineBreak first = FirstLineBreak(lines); offset == 0 && first != TLineBreak::None)
-            FLineBreak = first;
+        if (offset == 0) {
+            if (TLineBreak first = FirstLineBreak(lines); first != TLineBreak::None)
+                FLineBreak = first;
+        }
         std::vector<THeaderLine> headers = ScanHeaders(lines, offset);
         KeepHeaderLines(headers);
         for (const THeaderLine& header : headers) {
