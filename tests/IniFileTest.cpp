@@ -563,8 +563,8 @@ TEST_F(IniFileTest, ThousandsOfChangesCostOneWriteBack)
     EXPECT_EQ(SectionValues(reread, "s1").size(), 1000u);
 }
 
-// A file above 32 MB is read in pieces, and for a write-back into a mapping
-// of its own, not the heap.
+// A file above 32 MB is read in pieces on several threads, and for a
+// write-back into a mapping of its own, not the heap.
 TEST_F(IniFileTest, FileOfTensOfMegabytesReadsAndWritesBack)
 {
     const std::string value(1000, 'v');
@@ -643,6 +643,41 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheBufferEdgeFalls)
             EXPECT_EQ(reading.Values, expected.Values);
         }
     }
+}
+
+// A large file is scanned in stretches on several threads: wherever the edge
+// between two falls, the sections on both sides read as in the text alone.
+// The comment lines that put the edge there are a section of their own, so
+// that no test reads them more than once.
+TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
+{
+    const TFileReading alone = ReadAll(TIniFile(Put(EdgeText)));
+    const std::string pad = "[pad]\r\n" + CommentLines(vcl::IniScanRangeSize - 4096);
+    for (const std::string& mark : { ""s, "\xEF\xBB\xBF"s }) {
+        for (std::size_t at = 0; at < EdgeText.size(); ++at) {
+            SCOPED_TRACE("edge at byte " + std::to_string(at) + (mark.empty() ? "" : " after a BOM"));
+            TIniFile ini(Put(mark + pad + CommentLines(vcl::IniScanRangeSize - pad.size() - at) + EdgeText));
+            std::vector<std::string> sections = Sections(ini);
+            ASSERT_FALSE(sections.empty());
+            EXPECT_EQ(sections.front(), "pad");
+            sections.erase(sections.begin());
+            EXPECT_EQ(sections, alone.Sections);
+            for (std::size_t i = 0; i < sections.size(); ++i)
+                EXPECT_EQ(SectionValues(ini, sections[i]), alone.Values[i + 1]);
+        }
+    }
+}
+
+// No line break near the edge: the edge moves to where one is.
+TEST_F(IniFileTest, ALongLineAcrossTheEdgeBetweenStretchesReadsWhole)
+{
+    const std::string start = "[pad]\r\n[long]\r\nk=";
+    const std::string value
+        = std::string(vcl::IniScanRangeSize - start.size(), 'v') + "[x]" + std::string(std::size_t(1) << 20, 'v');
+    TIniFile ini(Put(start + value + "\r\n[after]\r\nk=1\r\n"));
+    EXPECT_EQ(Sections(ini), (std::vector<std::string> { "pad", "long", "after" }));
+    EXPECT_EQ(ini.ReadString("long", "k", ""), value);
+    EXPECT_EQ(ini.ReadString("after", "k", ""), "1");
 }
 
 TEST_F(IniFileTest, LinesLongerThanTheReadBufferReadWhole)

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -577,6 +578,93 @@ std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
     if (lf == std::string_view::npos)
         return cr == std::string_view::npos ? 0 : cr + 1;
     return (cr == std::string_view::npos ? lf : std::max(lf, cr)) + 1;
+}
+
+// The header lines of a stretch of a file read in pieces, copied out of the
+// reused buffer into one string, one after another.
+struct TScannedRange {
+    struct THeader {
+        std::size_t LineStart; // offsets in the text
+        std::size_t Next;
+        std::size_t NameStart; // in the line
+        std::size_t NameSize;
+    };
+    std::string Lines;
+    std::vector<THeader> Headers;
+    TLineBreak FirstBreak = TLineBreak::None; // the one that ends the stretch's first line
+    std::size_t End = 0; // where the stretch ends in the text
+};
+
+void KeepHeaderLines(std::string_view piece, std::size_t offset, TScannedRange& scanned)
+{
+    for (const THeaderLine& header : ScanHeaders(piece, offset)) {
+        std::size_t nameStart = static_cast<std::size_t>(header.Name.data() - header.Line.data());
+        scanned.Headers.push_back({ header.LineStart, header.Next, nameStart, header.Name.size() });
+        scanned.Lines += header.Line;
+    }
+}
+
+// Reads the text from `begin`, a line start, to `end`, a line start or None
+// for the end of the file, whole lines at a time; a line longer than the
+// buffer makes it grow. `prefix` is the BOM's length.
+TScannedRange ScanRange(const TOpenFile& file, std::size_t prefix, std::size_t begin, std::size_t end, std::size_t capacity)
+{
+    TScannedRange scanned;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t textOffset = begin; // of buffer[0]
+    std::size_t kept = 0; // the start of a line whose end is not read yet
+    for (bool atEnd = false; !atEnd;) {
+        std::size_t room = capacity - kept;
+        std::size_t want = end == None ? room : std::min(room, end - textOffset - kept);
+        std::size_t n = file.ReadAt(prefix + textOffset + kept, buffer.get() + kept, want);
+        atEnd = n < room;
+        std::string_view filled(buffer.get(), kept + n);
+        std::size_t whole = WholeLinesLength(filled, atEnd);
+        if (whole == 0 && !atEnd) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), buffer.get(), filled.size());
+            buffer = std::move(larger);
+            capacity *= 2;
+            kept = filled.size();
+            continue;
+        }
+        if (textOffset == begin)
+            scanned.FirstBreak = FirstLineBreak(filled.substr(0, whole));
+        KeepHeaderLines(filled.substr(0, whole), textOffset, scanned);
+        textOffset += whole;
+        kept = filled.size() - whole;
+        std::memmove(buffer.get(), buffer.get() + whole, kept);
+    }
+    scanned.End = textOffset;
+    return scanned;
+}
+
+// The first line start at or after `at` (> 0) in the text, found in a short
+// read; None if no line ends there, as inside a very long line.
+std::size_t LineStartFrom(const TOpenFile& file, std::size_t prefix, std::size_t at)
+{
+    constexpr std::size_t Window = std::size_t(64) << 10;
+    char window[Window];
+    std::string_view seen(window, file.ReadAt(prefix + at - 1, window, Window));
+    std::size_t end = seen.find_first_of("\r\n");
+    if (end == std::string_view::npos)
+        return None;
+    if (seen[end] == '\n' || end + 1 < seen.size())
+        return at + TLineBreaks(seen).NextLineStart(end) - 1;
+    return seen.size() < Window ? at + end : None; // a CR at the window's end may be half a CR LF
+}
+
+// Where the stretches of the text that are scanned on threads of their own
+// begin: at the first line start from each multiple of IniScanRangeSize.
+std::vector<std::size_t> RangeStarts(const TOpenFile& file, std::size_t prefix, std::size_t textSize)
+{
+    std::vector<std::size_t> starts { 0 };
+    for (std::size_t at = IniScanRangeSize; at < textSize; at += IniScanRangeSize) {
+        std::size_t start = LineStartFrom(file, prefix, at);
+        if (start > starts.back() && start < textSize)
+            starts.push_back(start);
+    }
+    return starts;
 }
 
 TFileBytes ReadWholeFile(const TOpenFile& file)
@@ -1383,79 +1471,64 @@ private:
             }
             FText = raw;
         }
-        AddLines(FText, 0);
+        AddLines(FText);
         FBlocks.back().BodyEnd = FText.size();
     }
 
 #if !defined(_WIN32)
-    // Whole lines at a time; a line longer than the buffer makes it grow. A
+    // A large file is scanned in stretches, each on a thread of its own (one
+    // on this thread); the header lines found are added in file order. A
     // small file gets a buffer of its size, one byte more to see its end.
     void ScanFile()
     {
-        std::size_t capacity
-            = std::min(IniReadBufferSize, static_cast<std::size_t>(std::max<off_t>(FStamp.Size, 0)) + 1);
-        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-        std::size_t fileOffset = FPrefix.size();
-        std::size_t textOffset = 0; // of buffer[0]
-        std::size_t kept = 0; // the start of a line whose end is not read yet
-        for (bool atEnd = false; !atEnd;) {
-            std::size_t n = FFile->ReadAt(fileOffset, buffer.get() + kept, capacity - kept);
-            fileOffset += n;
-            atEnd = n < capacity - kept;
-            std::string_view filled(buffer.get(), kept + n);
-            std::size_t whole = WholeLinesLength(filled, atEnd);
-            if (whole == 0 && !atEnd) {
-                auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-                std::memcpy(larger.get(), buffer.get(), filled.size());
-                buffer = std::move(larger);
-                capacity *= 2;
-                kept = filled.size();
-                continue;
-            }
-            AddLines(filled.substr(0, whole), textOffset);
-            textOffset += whole;
-            kept = filled.size() - whole;
-            std::memmove(buffer.get(), buffer.get() + whole, kept);
+        // The file may have shrunk below its BOM since that was read.
+        std::size_t fileSize = static_cast<std::size_t>(std::max<off_t>(FStamp.Size, 0));
+        std::size_t textSize = fileSize > FPrefix.size() ? fileSize - FPrefix.size() : 0;
+        std::size_t capacity = std::min(IniReadBufferSize, textSize + 1);
+        std::vector<std::size_t> starts = RangeStarts(*FFile, FPrefix.size(), textSize);
+        auto scan = [&](std::size_t i) {
+            return ScanRange(*FFile, FPrefix.size(), starts[i], i + 1 < starts.size() ? starts[i + 1] : None, capacity);
+        };
+        // The default launch policy lets a program that is out of threads
+        // scan every stretch on this one.
+        std::vector<std::future<TScannedRange>> later;
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            later.push_back(std::async(scan, i));
+        TScannedRange scanned = scan(0);
+        if (scanned.FirstBreak != TLineBreak::None)
+            FLineBreak = scanned.FirstBreak;
+        AddHeaders(scanned);
+        for (std::future<TScannedRange>& next : later) {
+            scanned = next.get();
+            AddHeaders(scanned);
         }
-        FBlocks.back().BodyEnd = textOffset;
+        FBlocks.back().BodyEnd = scanned.End;
+    }
+
+    void AddHeaders(TScannedRange& scanned)
+    {
+        std::string_view lines = Keep(std::move(scanned.Lines));
+        for (const TScannedRange::THeader& header : scanned.Headers) {
+            std::string_view line = lines.substr(0, header.Next - header.LineStart);
+            lines.remove_prefix(line.size());
+            AddHeader(header.LineStart, header.Next, line.substr(header.NameStart, header.NameSize), line);
+        }
     }
 #endif
 
-    // Whole lines of the text, in order, from `offset` on.
-    void AddLines(std::string_view lines, std::size_t offset)
+    void AddLines(std::string_view text)
     {
-        if (offset == 0) {
-            if (TLineBreak first = FirstLineBreak(lines); first != TLineBreak::None)
-                FLineBreak = first;
-        }
-        std::vector<THeaderLine> headers = ScanHeaders(lines, offset);
-        KeepHeaderLines(headers);
-        for (const THeaderLine& header : headers) {
-            FBlocks.back().BodyEnd = header.LineStart;
-            std::size_t index = AddBlock(header.Name, header.Line);
-            FBlocks[index].BodyStart = header.Next;
-        }
+        if (TLineBreak first = FirstLineBreak(text); first != TLineBreak::None)
+            FLineBreak = first;
+        for (const THeaderLine& header : ScanHeaders(text, 0))
+            AddHeader(header.LineStart, header.Next, header.Name, header.Line);
     }
 
-    // The buffer that reads a file in pieces is reused, so the header lines
-    // found in it are kept, all in one string.
-    void KeepHeaderLines([[maybe_unused]] std::vector<THeaderLine>& headers)
+    void AddHeader(std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line)
     {
-#if !defined(_WIN32)
-        if (!FFile || headers.empty())
-            return;
-        std::string lines;
-        for (const THeaderLine& header : headers)
-            lines += header.Line;
-        std::string_view kept = Keep(std::move(lines));
-        for (THeaderLine& header : headers) {
-            std::string_view line = kept.substr(0, header.Line.size());
-            std::size_t nameStart = static_cast<std::size_t>(header.Name.data() - header.Line.data());
-            header.Name = line.substr(nameStart, header.Name.size());
-            header.Line = line;
-            kept.remove_prefix(line.size());
-        }
-#endif
+        FBlocks.back().BodyEnd = lineStart;
+        std::size_t index = AddBlock(name, line);
+        FBlocks[index].BodyStart = next;
     }
 
     std::size_t AddBlock(std::string_view name, std::string_view header)

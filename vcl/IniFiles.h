@@ -51,6 +51,9 @@ class TIniDocument;
 // asked for; the file stays open while the TIniFile lives. On Windows, where
 // a file held open may not be replaced, the file is read whole and closed.
 constexpr std::size_t IniReadBufferSize = std::size_t(128) << 10;
+// A larger file is read in stretches of about this size, each on a thread
+// of its own.
+constexpr std::size_t IniScanRangeSize = std::size_t(8) << 20;
 
 // What UpdateFile does when a write-back of nothing but deletions fails.
 enum class TDeletionFailure {
