@@ -417,29 +417,26 @@ struct TTarget {
     TCollection* Collection = nullptr;
 };
 
-std::vector<std::string_view> SplitPath(std::string_view path)
+// "Font" of "Font.Charset".
+std::string_view FirstPathPart(std::string_view path)
 {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t dot; (dot = path.find('.', start)) != std::string_view::npos; start = dot + 1)
-        parts.push_back(path.substr(start, dot - start));
-    parts.push_back(path.substr(start));
-    return parts;
+    return path.substr(0, path.find('.'));
 }
 
 // Walks "Font.Charset" or "Lines.Strings" from `host`; nullopt when some part
 // is not published (or holds no object).
 std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
 {
-    std::vector<std::string_view> parts = SplitPath(path);
     TPersistent* holder = &host;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        if (last && SameName(parts[i], "Strings"))
+    for (std::size_t start = 0;;) {
+        std::size_t dot = path.find('.', start);
+        bool last = dot == std::string_view::npos;
+        std::string_view part = path.substr(start, last ? std::string_view::npos : dot - start);
+        if (last && SameName(part, "Strings"))
             if (auto* lines = dynamic_cast<TStrings*>(holder))
                 return TTarget { holder, nullptr, lines, nullptr };
-        const TPropInfo* prop = FindPublished(*holder, parts[i]);
-        if (!prop || (i == 0 && IsHeaderProp(*holder, *prop)))
+        const TPropInfo* prop = FindPublished(*holder, part);
+        if (!prop || (start == 0 && IsHeaderProp(*holder, *prop)))
             return std::nullopt;
         if (last) {
             TTarget target { holder, prop, nullptr, nullptr };
@@ -455,8 +452,8 @@ std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
         holder = GetObjectProp(*holder, *prop);
         if (!holder)
             return std::nullopt;
+        start = dot + 1;
     }
-    return std::nullopt;
 }
 
 std::string FormatCollection(const TCollection& collection, const TLayout& layout);
@@ -1361,13 +1358,16 @@ bool TReader::Assign(const TTarget& target, const TValue& value, const TPropNode
 // not mention, with their values now, and does the same inside collections.
 void Snapshot(TPersistent& host, THostNode& node)
 {
-    std::unordered_set<std::string> mentioned;
+    // Sorted, not hashed: a handful of short names, mostly without a heap copy.
+    std::vector<std::string> mentioned;
+    mentioned.reserve(node.Props.size());
     for (const TPropNode& prop : node.Props)
-        mentioned.insert(AnsiLowerCase(prop.Path));
+        mentioned.push_back(AnsiLowerCase(prop.Path));
+    std::sort(mentioned.begin(), mentioned.end());
     std::vector<TPublishedPath> paths;
     ListPublished(host, "", 0, 0, paths);
     for (TPublishedPath& path : paths) {
-        if (mentioned.count(AnsiLowerCase(path.Path)))
+        if (std::binary_search(mentioned.begin(), mentioned.end(), AnsiLowerCase(path.Path)))
             continue;
         std::optional<TTarget> target = Resolve(host, path.Path);
         if (std::optional<std::string> value = target ? FormatValue(*target, CanonicalLayout) : std::nullopt)
@@ -1484,7 +1484,7 @@ void TWriter::WriteHost(TPersistent& host, const THostNode& node, const std::str
         for (std::size_t i = 0; i < all.size(); ++i)
             order.emplace(AnsiLowerCase(all[i]->Name), int(i));
         for (const TPropNode& prop : node.Props) {
-            auto it = order.find(AnsiLowerCase(SplitPath(prop.Path).front()));
+            auto it = order.find(AnsiLowerCase(FirstPathPart(prop.Path)));
             orders.push_back(it == order.end() ? -1 : it->second);
         }
     }

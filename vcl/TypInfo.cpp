@@ -86,9 +86,16 @@ const TPropInfo* TClassInfo::FindProp(std::string_view name) const
 
 std::vector<const TPropInfo*> TClassInfo::AllProps() const
 {
-    std::vector<const TPropInfo*> result = FParent ? FParent->AllProps() : std::vector<const TPropInfo*> {};
-    for (const TPropInfo& p : FProps)
-        result.push_back(&p);
+    std::size_t count = 0;
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        count += c->FProps.size();
+    // Filled from the end: each class's own properties after its parents'.
+    std::vector<const TPropInfo*> result(count);
+    for (const TClassInfo* c = this; c; c = c->FParent) {
+        count -= c->FProps.size();
+        for (std::size_t i = 0; i < c->FProps.size(); ++i)
+            result[count + i] = &c->FProps[i];
+    }
     return result;
 }
 
