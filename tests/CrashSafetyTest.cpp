@@ -23,6 +23,7 @@
 #include "WriterProcesses.h"
 #include "vcl/IniFiles.h"
 
+using xkttest::FolderEntries;
 using xkttest::ReadFile;
 using xkttest::TDesignedForm;
 using xkttest::TTempDir;
@@ -52,15 +53,6 @@ std::vector<std::unique_ptr<TDesignedForm>> MakeForms(const std::string& path)
     for (const char* name : FormNames)
         forms.push_back(std::make_unique<TDesignedForm>(name, path));
     return forms;
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace

@@ -26,6 +26,7 @@ namespace {
 using vcl::EIniFileException;
 using vcl::TIniChange;
 using vcl::TIniFile;
+using xkttest::FolderEntries;
 using xkttest::TFileSizeLimit;
 using xkttest::Utf16LeFile;
 using TKind = TIniChange::TKind;
@@ -90,15 +91,6 @@ TFileIdentity Identity(const std::string& path)
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return { st.st_ino, std::filesystem::last_write_time(path) };
 #endif
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Splits bytes into lines, each with its line end, the way the file holds them.
