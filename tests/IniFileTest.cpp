@@ -932,6 +932,37 @@ TEST_F(IniFileTest, Utf16FileRefusesTextThatIsNotUtf8)
     EXPECT_EQ(xkttest::ReadFile(path), Utf16LeFile(u"[s]\r\nk=\u00e9\r\n"));
 }
 
+// Text written while the file was UTF-8 is refused at the write-back once
+// the file has become UTF-16, also when a read has already seen the new file.
+TEST_F(IniFileTest, TextThatIsNotUtf8IsRefusedWhenTheFileHasBecomeUtf16)
+{
+#if defined(_WIN32)
+    const bool reads[] = { false }; // Windows reads the file whole when it is opened
+#else
+    const bool reads[] = { false, true };
+#endif
+    for (bool readBetween : reads) {
+        SCOPED_TRACE(readBetween ? "read in between" : "no read in between");
+        const std::string path = Put("[a]\r\nk=1\r\n[b]\r\nk=1\r\n");
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("a", "k", ""), "1");
+        ini.WriteString("a", "k", "\xFF");
+        const std::string utf16 = Utf16LeFile(u"[a]\r\nk=1\r\n[b]\r\nk=2\r\n");
+        xkttest::WriteFile(path, utf16);
+        if (readBetween) {
+            EXPECT_EQ(ini.ReadString("b", "k", ""), "2");
+        }
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "the write-back did not refuse";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message(),
+                "Unable to write to " + path + ": the file is now UTF-16 and the text is not UTF-8");
+        }
+        EXPECT_EQ(xkttest::ReadFile(path), utf16);
+    }
+}
+
 TEST_F(IniFileTest, RefusalKeepsEarlierChanges)
 {
     const std::string path = Put("[s]\r\nk=1\r\n");

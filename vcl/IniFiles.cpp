@@ -1888,7 +1888,9 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
         auto newest = std::make_unique<TIniDocument>(ReadFileBytes(FFileName));
         bool changed = false;
         for (const TIniChange& change : FChanges) {
-            if (newest->IsUtf16() && !FDocument->IsUtf16()
+            // Text checked against a UTF-8 file may meet one that became
+            // UTF-16 since, here or when a read found the file rewritten.
+            if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString
                 && !(IsUtf8Text(change.Section) && IsUtf8Text(change.Key) && IsUtf8Text(change.Value)))
                 RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
             changed = newest->Apply(change) || changed;
