@@ -91,10 +91,30 @@ struct TLanguageOfForm {
     TEntries ResStrings;
 };
 
+// The keys every language of a form has between them, each once.
+struct TKeyUniverse {
+    std::vector<std::string> Keys;
+    std::map<std::string, std::string> FirstOwner; // key (IniNameKey) -> language that has it
+};
+
+TKeyUniverse UniverseOf(const std::vector<TLanguageOfForm>& languages, bool resStrings)
+{
+    TKeyUniverse universe;
+    for (const TLanguageOfForm& language : languages)
+        for (const auto& entry : resStrings ? language.ResStrings : language.Entries)
+            if (universe.FirstOwner.emplace(IniNameKey(entry.first), language.Language).second)
+                universe.Keys.push_back(entry.first);
+    return universe;
+}
+
 struct TFormOfFile {
     std::string Form; // as the first section spells it
     std::vector<TLanguageOfForm> Languages;
     const vcl::TComponent* Root = nullptr; // from a FORM operand, when given
+    TKeyUniverse EntryKeys; // of Languages, once they are all read
+    TKeyUniverse ResStringKeys;
+
+    const TKeyUniverse& Universe(bool resStrings) const { return resStrings ? ResStringKeys : EntryKeys; }
 };
 
 struct TProblem {
@@ -159,7 +179,7 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
         const std::string formKey = IniNameKey(form);
         auto [fi, newForm] = formIndex.emplace(formKey, forms.size());
         if (newForm)
-            forms.push_back(TFormOfFile { form, {}, nullptr });
+            forms.push_back(TFormOfFile { form, {}, nullptr, {}, {} });
         TFormOfFile* f = &forms[fi->second];
         auto [li, newLanguage] = languageIndex.emplace(formKey + "." + IniNameKey(language), f->Languages.size());
         if (newLanguage)
@@ -172,6 +192,10 @@ std::vector<TFormOfFile> FormsOfFile(const vcl::TIniFile& ini)
             l->FormSection = section;
             l->Entries = ReadEntries(ini, section);
         }
+    }
+    for (TFormOfFile& f : forms) {
+        f.EntryKeys = UniverseOf(f.Languages, false);
+        f.ResStringKeys = UniverseOf(f.Languages, true);
     }
     return forms;
 }
@@ -335,26 +359,10 @@ void TChecker::CheckForm(const TFormOfFile& form)
     }
 }
 
-// The keys every language of the form has between them, each once.
-struct TKeyUniverse {
-    std::vector<std::string> Keys;
-    std::map<std::string, std::string> FirstOwner; // key (IniNameKey) -> language that has it
-};
-
-TKeyUniverse UniverseOf(const TFormOfFile& form, bool resStrings)
-{
-    TKeyUniverse universe;
-    for (const TLanguageOfForm& language : form.Languages)
-        for (const auto& entry : resStrings ? language.ResStrings : language.Entries)
-            if (universe.FirstOwner.emplace(IniNameKey(entry.first), language.Language).second)
-                universe.Keys.push_back(entry.first);
-    return universe;
-}
-
 void TChecker::CheckCoverage(const TFormOfFile& form)
 {
     for (bool resStrings : { false, true }) {
-        const TKeyUniverse universe = UniverseOf(form, resStrings);
+        const TKeyUniverse& universe = form.Universe(resStrings);
         if (universe.Keys.empty())
             continue;
         for (const TLanguageOfForm& language : form.Languages) {
@@ -381,8 +389,8 @@ void TChecker::CheckCoverage(const TFormOfFile& form)
 
 void TChecker::PrintSummary(const TFormOfFile& form, std::ostream& out) const
 {
-    const TKeyUniverse entries = UniverseOf(form, false);
-    const TKeyUniverse resStrings = UniverseOf(form, true);
+    const TKeyUniverse& entries = form.EntryKeys;
+    const TKeyUniverse& resStrings = form.ResStringKeys;
     const std::size_t total = entries.Keys.size() + resStrings.Keys.size();
     out << "form " << form.Form << ": " << form.Languages.size() << " language(s), " << entries.Keys.size()
         << " entry key(s), " << resStrings.Keys.size() << " resource string(s)\n";
@@ -486,7 +494,7 @@ void TChecker::CheckItemEntry(const TLanguageOfForm& language, const std::string
 void TChecker::CheckCounts(
     const TFormOfFile& form, bool resStrings, const char* what, int (*count)(std::string_view))
 {
-    for (const std::string& key : UniverseOf(form, resStrings).Keys) {
+    for (const std::string& key : form.Universe(resStrings).Keys) {
         struct TCounted {
             const TLanguageOfForm* Language;
             int Count;
@@ -600,17 +608,18 @@ void TChecker::CheckFormFile(const TFormOfFile* form, const vcl::TComponent& roo
     const std::string& fileName, const TFormSession& session)
 {
     auto problem = [&](const std::string& text) { FReport.Add(file, fileName, {}, text); };
+    const std::vector<TCapturedText> texts = CapturedTexts(root, session);
     if (!form) {
         problem("no language has a section for form " + root.Name());
     } else {
-        for (const TCapturedText& t : CapturedTexts(root, session)) {
+        for (const TCapturedText& t : texts) {
             const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
                 [&](const TLanguageOfForm& l) { return l.Entries.Find(t.Key) != nullptr; });
             if (!anyHas)
                 problem("no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
         }
     }
-    for (const TCapturedText& t : CapturedTexts(root, session))
+    for (const TCapturedText& t : texts)
         if (t.Key != root.Name() + ".C" && t.Text.find('|') != std::string::npos)
             problem(t.What
                 + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "

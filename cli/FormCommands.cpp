@@ -1,5 +1,6 @@
 // show, apply and capture: the commands that read a form file.
 #include <ostream>
+#include <unordered_set>
 
 #include "CommandLine.h"
 #include "Commands.h"
@@ -121,6 +122,7 @@ std::vector<std::string> FormLanguages(const TFormSession& session)
     ini.ReadSections(sections);
     const std::string& form = session.Form().Name();
     std::vector<std::string> languages;
+    std::unordered_set<std::string> known; // IniNameKey of each
     for (const std::string& section : sections) {
         const std::size_t dot = section.find('.');
         if (dot == std::string::npos)
@@ -129,10 +131,7 @@ std::vector<std::string> FormLanguages(const TFormSession& session)
         if (!SameIniName(rest, form) && !SameIniName(rest, form + ".ResStrings"))
             continue;
         const std::string language = section.substr(0, dot);
-        bool known = false;
-        for (const std::string& l : languages)
-            known = known || SameIniName(l, language);
-        if (!known)
+        if (known.insert(IniNameKey(language)).second)
             languages.push_back(language);
     }
     return languages;

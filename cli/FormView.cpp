@@ -156,7 +156,8 @@ void PrintFormJson(const TFormSession& session, std::ostream& out, std::ostream&
         out << ", \"caption\": " << json(*caption);
     out << ", \"components\": [";
     const char* separator = "\n  ";
-    for (const vcl::TComponent* c : ShownComponents(session)) {
+    const std::vector<const vcl::TComponent*> components = ShownComponents(session);
+    for (const vcl::TComponent* c : components) {
         const TComponentView view = ViewOf(*c);
         out << separator << "{\"name\": " << json(c->Name()) << ", \"class\": " << json(c->ClassName());
         if (view.Caption)
@@ -176,7 +177,7 @@ void PrintFormJson(const TFormSession& session, std::ostream& out, std::ostream&
         out << "}";
         separator = ",\n  ";
     }
-    out << (ShownComponents(session).empty() ? "]}\n" : "\n]}\n");
+    out << (components.empty() ? "]}\n" : "\n]}\n");
     if (lossy)
         err << "xktlang: " << session.FormFileName()
             << ": texts that are not UTF-8 are shown with U+FFFD in the JSON output\n";

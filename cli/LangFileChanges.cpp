@@ -15,61 +15,52 @@ TLangFileSnapshot TLangFileSnapshot::Take(const std::string& path)
     vcl::TStringList lines;
     for (const std::string& name : names) {
         ini.ReadSectionValues(name, lines);
-        TSection section { name, {} };
-        for (int i = 0; i < lines.Count(); ++i)
+        TSection section { name, {}, {} };
+        for (int i = 0; i < lines.Count(); ++i) {
+            section.FirstEntry.emplace(vcl::IniNameKey(lines.Names(i)), section.Entries.size());
             section.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
+        }
+        snapshot.FSectionIndex.emplace(vcl::IniNameKey(name), snapshot.FSections.size());
         snapshot.FSections.push_back(std::move(section));
     }
     return snapshot;
 }
 
+const std::string* TLangFileSnapshot::TSection::Value(const std::string& key) const
+{
+    auto it = FirstEntry.find(vcl::IniNameKey(key));
+    return it == FirstEntry.end() ? nullptr : &Entries[it->second].second;
+}
+
 const TLangFileSnapshot::TSection* TLangFileSnapshot::Find(const std::string& name) const
 {
-    for (const TSection& section : FSections)
-        if (SameIniName(section.Name, name))
-            return &section;
-    return nullptr;
+    auto it = FSectionIndex.find(vcl::IniNameKey(name));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
-
-namespace {
-
-const std::string* FindValue(
-    const std::vector<std::pair<std::string, std::string>>& entries, const std::string& key)
-{
-    for (const auto& [k, v] : entries)
-        if (SameIniName(k, key))
-            return &v;
-    return nullptr;
-}
-
-void AddedKeys(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
-    const std::vector<std::pair<std::string, std::string>>* earlier, std::vector<TKeyChange>& changes)
-{
-    for (const auto& [key, value] : entries)
-        if (!earlier || !FindValue(*earlier, key))
-            changes.push_back({ section, key, std::nullopt, value });
-}
-
-} // namespace
 
 std::vector<TKeyChange> TLangFileSnapshot::ChangesTo(const TLangFileSnapshot& later) const
 {
     std::vector<TKeyChange> changes;
+    auto addedKeys = [&changes](const std::string& section, const TSection& now, const TSection* earlier) {
+        for (const auto& [key, value] : now.Entries)
+            if (!earlier || !earlier->Value(key))
+                changes.push_back({ section, key, std::nullopt, value });
+    };
     for (const TSection& section : FSections) {
         const TSection* now = later.Find(section.Name);
         for (const auto& [key, value] : section.Entries) {
-            const std::string* after = now ? FindValue(now->Entries, key) : nullptr;
+            const std::string* after = now ? now->Value(key) : nullptr;
             if (!after)
                 changes.push_back({ section.Name, key, value, std::nullopt });
             else if (*after != value)
                 changes.push_back({ section.Name, key, value, *after });
         }
         if (now)
-            AddedKeys(section.Name, now->Entries, &section.Entries, changes);
+            addedKeys(section.Name, *now, &section);
     }
     for (const TSection& section : later.FSections)
         if (!Find(section.Name))
-            AddedKeys(section.Name, section.Entries, nullptr, changes);
+            addedKeys(section.Name, section, nullptr);
     return changes;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,13 +34,18 @@ public:
     std::vector<std::string> MovedSections(const TLangFileSnapshot& later) const;
 
 private:
+    // Names are looked up by their IniNameKey, which matches as the accessor
+    // matches them; the first of duplicate keys is the one a reader gets.
     struct TSection {
         std::string Name;
         std::vector<std::pair<std::string, std::string>> Entries;
+        std::unordered_map<std::string, std::size_t> FirstEntry;
+        const std::string* Value(const std::string& key) const;
     };
     const TSection* Find(const std::string& name) const;
 
     std::vector<TSection> FSections;
+    std::unordered_map<std::string, std::size_t> FSectionIndex;
 };
 
 // One line for the change: "FILE:LINE:COL: removed KEY from [SECTION]",
