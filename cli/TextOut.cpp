@@ -8,34 +8,8 @@ namespace xktcli {
 
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t p)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b = byte(p);
-    std::size_t n;
-    char32_t cp;
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        cp = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (p + n > s.size())
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(p + i) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(p + i) & 0x3F);
-    }
-    const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    return overlong || surrogate || cp > 0x10FFFF ? 0 : n;
+    char32_t cp = 0;
+    return vcl::DecodeUtf8(s, p, cp);
 }
 
 namespace {

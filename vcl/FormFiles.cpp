@@ -79,57 +79,6 @@ bool SameName(std::string_view a, std::string_view b)
 
 // ---- UTF-8 and UTF-16
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// The length of the well-formed UTF-8 sequence at `pos` and its code
-// point; 0 for a byte that does not start one.
-std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& cp)
-{
-    unsigned char b0 = s[pos];
-    std::size_t n;
-    char32_t min;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + n > s.size())
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        unsigned char b = s[pos + i];
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 bool IsHighSurrogate(std::uint32_t u)
 {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -865,8 +814,6 @@ void TReader::LexString()
             AppendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
         } else if (IsLowSurrogate(code)) {
             Fail(pieceBegin, "unpaired surrogate #" + std::to_string(code));
-        } else if (code < 0x80) {
-            out += char(code);
         } else {
             AppendUtf8(out, code);
         }

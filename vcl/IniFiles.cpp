@@ -215,62 +215,11 @@ std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset)
     return headers;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool IsSurrogate(char32_t cp)
-{
-    return cp >= 0xD800 && cp <= 0xDFFF;
-}
-
-// Decodes one UTF-8 sequence at `i` into `cp` and advances `i`. Lone
-// surrogates pass only with `allowSurrogates`: decoding a UTF-16 file keeps
-// them that way so that its unchanged lines are written back as they were.
-bool NextCodePoint(std::string_view s, std::size_t& i, char32_t& cp, bool allowSurrogates)
-{
-    unsigned char b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length = b0 < 0x80 ? 1
-        : (b0 & 0xE0) == 0xC0      ? 2
-        : (b0 & 0xF0) == 0xE0      ? 3
-        : (b0 & 0xF8) == 0xF0      ? 4
-                                   : 0;
-    if (length == 0 || i + length > s.size())
-        return false;
-    cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    constexpr char32_t Smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (cp < Smallest[length] || cp > 0x10FFFF || (IsSurrogate(cp) && !allowSurrogates))
-        return false;
-    i += length;
-    return true;
-}
-
 bool IsUtf8Text(std::string_view s)
 {
     char32_t cp = 0;
-    for (std::size_t i = 0; i < s.size();)
-        if (!NextCodePoint(s, i, cp, false))
+    for (std::size_t i = 0, n = 0; i < s.size(); i += n)
+        if ((n = DecodeUtf8(s, i, cp)) == 0)
             return false;
     return true;
 }
@@ -796,10 +745,12 @@ public:
     {
         FUnits.clear();
         char32_t cp = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            bool ok = NextCodePoint(text, i, cp, true);
-            assert(ok && "refused at WriteString, or decoded from the file");
-            if (!ok)
+        for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+            // Lone surrogates pass, as decoding a UTF-16 file keeps them,
+            // so that its unchanged lines are written back as they were.
+            n = DecodeUtf8(text, i, cp, true);
+            assert(n && "refused at WriteString, or decoded from the file");
+            if (!n)
                 throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
             if (cp >= 0x10000) {
                 AppendUtf16LeUnit(FUnits, 0xD800 + ((cp - 0x10000) >> 10));

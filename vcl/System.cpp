@@ -63,25 +63,56 @@ char32_t LowerCodePoint(char32_t c)
     return c;
 }
 
-// Decodes one two-byte UTF-8 sequence at `i`, or returns false.
-bool DecodeTwoByte(std::string_view s, std::size_t i, char32_t& cp)
-{
-    if (i + 1 >= s.size())
-        return false;
-    unsigned char b0 = s[i], b1 = s[i + 1];
-    if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80)
-        return false;
-    cp = (char32_t(b0 & 0x1F) << 6) | (b1 & 0x3F);
-    return true;
-}
-
-void AppendTwoByte(std::string& out, char32_t cp)
-{
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-}
-
 } // namespace
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& cp, bool allowSurrogates)
+{
+    unsigned char b0 = s[pos];
+    std::size_t n;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + n > s.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        unsigned char b = s[pos + i];
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF && !allowSurrogates))
+        return 0;
+    return n;
+}
 
 std::string AnsiLowerCase(std::string_view text)
 {
@@ -92,8 +123,9 @@ std::string AnsiLowerCase(std::string_view text)
         char32_t cp = 0;
         if (c < 0x80) {
             out += char(LowerCodePoint(c));
-        } else if (DecodeTwoByte(text, i, cp)) {
-            AppendTwoByte(out, LowerCodePoint(cp));
+        } else if (DecodeUtf8(text, i, cp) == 2) {
+            // Every code point folded has a partner of the same length.
+            AppendUtf8(out, LowerCodePoint(cp));
             ++i;
         } else {
             out += char(c);

@@ -48,6 +48,12 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
 // Signed decimal, raising EConvertError "'TEXT' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 
+// The length (1 to 4) of the well-formed UTF-8 sequence at `pos`, its code
+// point in `cp`; 0 where the bytes there are not one. A lone surrogate counts
+// as well-formed only with `allowSurrogates`.
+std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& cp, bool allowSurrogates = false);
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Lower case by the system locale: ASCII letters, and in UTF-8 the upper-case
 // letters of Latin-1, Latin Extended-A, Greek and Cyrillic. Other bytes stay.
 std::string AnsiLowerCase(std::string_view text);
