@@ -287,7 +287,7 @@ int TStringList::Add(std::string line)
     if (!FSorted)
         return TStrings::Add(std::move(line));
     auto it = std::lower_bound(FItems.begin(), FItems.end(), line, LessText);
-    if (it != FItems.end() && AnsiCompareText(*it, line) == 0) {
+    if (it != FItems.end() && AnsiSameText(*it, line)) {
         if (FDuplicates == TDuplicates::dupIgnore)
             return static_cast<int>(it - FItems.begin());
         if (FDuplicates == TDuplicates::dupError)

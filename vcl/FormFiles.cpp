@@ -230,8 +230,6 @@ void ListPublished(const TPersistent& obj, const std::string& prefix, int order,
 // ---- Generic classes: for a class the file names and nobody registered
 
 // The string properties a generic class publishes, learnt from the file.
-// Kept in a hash beside the class information so that a file with many
-// such properties is read in linear time.
 class TFileClassProps {
 public:
     TFileClassProps(const std::string& className, const TClassInfo& parent)
@@ -243,12 +241,6 @@ public:
 
     const TClassInfo& Info() const { return FInfo; }
 
-    const TPropInfo* Find(std::string_view name) const
-    {
-        auto it = FIndex.find(AnsiLowerCase(name));
-        return it == FIndex.end() ? nullptr : &FProps[it->second];
-    }
-
     void Add(const std::string& name)
     {
         std::size_t index = FValues.size();
@@ -256,22 +248,17 @@ public:
         TPropInfo prop = props::Named(name, TypeInfoString());
         prop.GetStr = [this, index](const TPersistent&) { return FValues[index]; };
         prop.SetStr = [this, index](TPersistent&, const std::string& v) { FValues[index] = v; };
-        FInfo.AddProp(prop);
-        FProps.push_back(std::move(prop));
-        FIndex.emplace(AnsiLowerCase(name), index);
+        FInfo.AddProp(std::move(prop));
     }
 
 private:
     TClassInfo FInfo;
     std::deque<std::string> FValues;
-    std::deque<TPropInfo> FProps; // stable addresses while more are added
-    std::unordered_map<std::string, std::size_t> FIndex;
 };
 
 class IFileClass {
 public:
     virtual TFileClassProps& FileProps() = 0;
-    virtual const TFileClassProps& FileProps() const = 0;
 
 protected:
     ~IFileClass() = default;
@@ -286,22 +273,11 @@ public:
     }
     const TClassInfo& ClassType() const override { return FProps.Info(); }
     TFileClassProps& FileProps() override { return FProps; }
-    const TFileClassProps& FileProps() const override { return FProps; }
 
 private:
     TFileClassProps FProps;
 };
 
-// The published property of `holder` named `name`, or null.
-const TPropInfo* FindPublished(const TPersistent& holder, std::string_view name)
-{
-    if (auto* generic = dynamic_cast<const IFileClass*>(&holder)) {
-        if (const TPropInfo* own = generic->FileProps().Find(name))
-            return own;
-        return generic->FileProps().Info().Parent()->FindProp(name);
-    }
-    return holder.ClassType().FindProp(name);
-}
 
 // ---- The document: what the file says, with offsets into its text
 
@@ -346,7 +322,6 @@ struct TPropNode {
     std::size_t ValueEnd = 0;
     TBinding Binding = TBinding::None;
     std::string Value; // Binding::Value: canonical value right after the reader assigned it
-    std::size_t ItemCount = 0;
     std::vector<TItemNode> Items;
 };
 
@@ -384,7 +359,7 @@ std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
         if (last && SameName(part, "Strings"))
             if (auto* lines = dynamic_cast<TStrings*>(holder))
                 return TTarget { holder, nullptr, lines, nullptr };
-        const TPropInfo* prop = FindPublished(*holder, part);
+        const TPropInfo* prop = holder->ClassType().FindProp(part);
         if (!prop || (start == 0 && IsHeaderProp(*holder, *prop)))
             return std::nullopt;
         if (last) {
@@ -1176,7 +1151,6 @@ void TReader::ReadCollection(TCollection* collection, TPropNode& prop)
     if (!IsSymbol('>'))
         Fail(FTok.Begin, "'item' or '>' expected");
     prop.ValueEnd = FTok.End;
-    prop.ItemCount = prop.Items.size();
     Next();
 }
 
@@ -1471,7 +1445,7 @@ void TWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::str
     TCollection* collection = target->Collection;
     if (!collection)
         return;
-    if (std::size_t(collection->Count()) != prop.ItemCount) {
+    if (std::size_t(collection->Count()) != prop.Items.size()) {
         FEdits.push_back({ prop.EqualsEnd, prop.ValueEnd,
             " " + FormatCollection(*collection, LayoutFor(prop.Indent, subject)) });
         return;

@@ -1346,7 +1346,7 @@ public:
     }
 #endif
 
-    bool IsUtf16() const { return FUtf16; }
+    bool IsUtf16() const { return FPrefix == Utf16LeBom; }
 
     void ListSections(TStrings& out) const
     {
@@ -1382,7 +1382,7 @@ public:
     {
         ReplaceFileContents(fileName, [this](TByteSink& file) {
             file.Write(FPrefix);
-            if (FUtf16) {
+            if (IsUtf16()) {
                 TUtf16LeSink text(file);
                 Render(text);
             } else if (FPrefix.empty()) {
@@ -1408,7 +1408,6 @@ private:
         FBytes = std::move(bytes);
         std::string_view raw = FBytes.View();
         if (raw.starts_with(Utf16LeBom)) {
-            FUtf16 = true;
             FPrefix = Utf16LeBom;
             raw.remove_prefix(Utf16LeBom.size());
             if (raw.size() % 2 != 0)
@@ -1659,7 +1658,6 @@ private:
 #endif
     std::string_view FPrefix; // the BOM, written back as it was
     std::string_view FSuffix; // a UTF-16 file's odd last byte
-    bool FUtf16 = false;
     TLineBreak FLineBreak = TLineBreak::CrLf; // the file's own; CR LF for a file without any
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order

@@ -77,10 +77,10 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
 
 const TPropInfo* TClassInfo::FindProp(std::string_view name) const
 {
+    const std::string key = AnsiLowerCase(name);
     for (const TClassInfo* c = this; c; c = c->FParent)
-        for (const TPropInfo& p : c->FProps)
-            if (AnsiSameText(p.Name, name))
-                return &p;
+        if (auto it = c->FPropIndex.find(key); it != c->FPropIndex.end())
+            return &c->FProps[it->second];
     return nullptr;
 }
 
@@ -103,6 +103,7 @@ void TClassInfo::AddProp(TPropInfo prop)
 {
     assert(prop.PropType && "a property needs a type");
     assert(!FindProp(prop.Name) && "published property names are unique along the class chain");
+    FPropIndex.emplace(AnsiLowerCase(prop.Name), FProps.size());
     FProps.push_back(std::move(prop));
 }
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,7 +125,8 @@ public:
 private:
     std::string FName;
     const TClassInfo* FParent;
-    std::vector<TPropInfo> FProps;
+    std::deque<TPropInfo> FProps; // stable addresses while properties are added
+    std::unordered_map<std::string, std::size_t> FPropIndex; // AnsiLowerCase(name) -> FProps
     TFactory FFactory;
 };
 
