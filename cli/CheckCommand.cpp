@@ -19,7 +19,6 @@
 #include "ScratchFolder.h"
 #include "TextOut.h"
 #include "langfile/LangFile.h"
-#include "vcl/ComCtrls.h"
 #include "vcl/IniFiles.h"
 
 namespace xktcli {
@@ -455,12 +454,8 @@ void TChecker::CheckEntry(const TFormOfFile& form, const TLanguageOfForm& langua
                     : key + " applies nothing: the form has no component " + entry.ComponentName);
         return;
     }
-    if (auto* header = dynamic_cast<const vcl::THeaderControl*>(component)) {
-        CheckItemEntry(language, key, entry, *header->Sections(), "section", component->Name());
-        return;
-    }
-    if (auto* bar = dynamic_cast<const vcl::TStatusBar*>(component)) {
-        CheckItemEntry(language, key, entry, *bar->Panels(), "panel", component->Name());
+    if (const XKTLang::TTextItems items = XKTLang::TextItemsOf(component); items.Items) {
+        CheckItemEntry(language, key, entry, *items.Items, items.ItemName, component->Name());
         return;
     }
     if (entry.Property == langfile::TEntryProperty::None) {
@@ -575,12 +570,7 @@ std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFor
         if (!session.IsFromFile(c))
             continue;
         const std::string owner = c.Name() + " (" + c.ClassName() + ")";
-        const vcl::TCollection* items = nullptr;
-        if (auto* header = dynamic_cast<const vcl::THeaderControl*>(&c))
-            items = header->Sections();
-        else if (auto* bar = dynamic_cast<const vcl::TStatusBar*>(&c))
-            items = bar->Panels();
-        if (items) {
+        if (const vcl::TCollection* items = XKTLang::TextItemsOf(&c).Items) {
             for (int j = 0; j < items->Count(); ++j) {
                 const std::string text = vcl::GetStrProp(*items->Items(j), "Text");
                 if (!text.empty())

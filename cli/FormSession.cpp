@@ -9,7 +9,6 @@
 #include "LangFileChanges.h"
 #include "LangFileText.h"
 #include "langfile/LangFile.h"
-#include "vcl/ComCtrls.h"
 #include "vcl/DesignIntf.h"
 #include "vcl/Forms.h"
 
@@ -200,20 +199,12 @@ void TFormSession::ExplainListError(const std::string& language, const vcl::ELis
             if (parsed.ComponentName == Form().Name())
                 continue;
             const vcl::TComponent* component = Form().FindComponent(parsed.ComponentName);
-            const vcl::TCollection* items = nullptr;
-            std::string what;
-            if (auto* header = dynamic_cast<const vcl::THeaderControl*>(component)) {
-                items = header->Sections();
-                what = " section(s)";
-            } else if (auto* bar = dynamic_cast<const vcl::TStatusBar*>(component)) {
-                items = bar->Panels();
-                what = " panel(s)";
-            }
+            const XKTLang::TTextItems items = XKTLang::TextItemsOf(component);
             const int n = vcl::StrToIntDef(parsed.ItemPart, 0);
-            if (items && (n < 0 || n >= items->Count()))
+            if (items.Items && (n < 0 || n >= items.Items->Count()))
                 throw EInputError(FLangFileName, entry.Place.Line, entry.Place.Column,
                     entry.Key + ": " + error.what() + ": " + component->Name() + " has "
-                        + std::to_string(items->Count()) + what);
+                        + std::to_string(items.Items->Count()) + " " + items.ItemName + "(s)");
         }
     }
     throw error;

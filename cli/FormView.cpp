@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TextOut.h"
-#include "vcl/ComCtrls.h"
+#include "component/XKTLang.h"
 #include "vcl/Controls.h"
 #include "vcl/Menus.h"
 
@@ -64,12 +64,9 @@ TComponentView ViewOf(const vcl::TComponent& component)
     view.Hint = StringProperty(component, "Hint");
     view.Text = StringProperty(component, "Text");
     view.Charset = FontCharset(component);
-    if (auto* header = dynamic_cast<const vcl::THeaderControl*>(&component)) {
-        view.Items = ItemTexts(*header->Sections());
-        view.ItemName = "section";
-    } else if (auto* bar = dynamic_cast<const vcl::TStatusBar*>(&component)) {
-        view.Items = ItemTexts(*bar->Panels());
-        view.ItemName = "panel";
+    if (const XKTLang::TTextItems items = XKTLang::TextItemsOf(&component); items.Items) {
+        view.Items = ItemTexts(*items.Items);
+        view.ItemName = items.ItemName;
     }
     return view;
 }

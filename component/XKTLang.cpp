@@ -157,6 +157,15 @@ void SetItemText(const TCollection& items, const std::string& itemPart, const st
 
 } // namespace
 
+TTextItems TextItemsOf(const TComponent* component)
+{
+    if (auto* header = dynamic_cast<const THeaderControl*>(component))
+        return { header->Sections(), "section" };
+    if (auto* bar = dynamic_cast<const TStatusBar*>(component))
+        return { bar->Panels(), "panel" };
+    return {};
+}
+
 void TXKTLang::ApplyEntry(TIniFile& ini, const std::string& section, const std::string& line)
 {
     const TEntry entry = ParseEntry(line);
@@ -168,10 +177,8 @@ void TXKTLang::ApplyEntry(TIniFile& ini, const std::string& section, const std::
         return;
     }
     TComponent* component = form.FindComponent(entry.ComponentName);
-    if (auto* header = dynamic_cast<THeaderControl*>(component)) {
-        SetItemText(*header->Sections(), entry.ItemPart, entry.Text);
-    } else if (auto* bar = dynamic_cast<TStatusBar*>(component)) {
-        SetItemText(*bar->Panels(), entry.ItemPart, entry.Text);
+    if (TCollection* items = TextItemsOf(component).Items) {
+        SetItemText(*items, entry.ItemPart, entry.Text);
     } else if (!component) {
         // The form no longer has it: drop its plain entries from the file.
         for (const char* letter : { ".C", ".H", ".T" })
@@ -242,12 +249,8 @@ void TXKTLang::CaptureComponent(TIniFile& ini, const std::string& section, TComp
 {
     const std::string suffix = FUseCharset ? GetCharset(component) : std::string();
     const std::string& name = component.Name();
-    if (auto* header = dynamic_cast<THeaderControl*>(&component)) {
-        CaptureItems(ini, section, name, *header->Sections(), suffix);
-        return;
-    }
-    if (auto* bar = dynamic_cast<TStatusBar*>(&component)) {
-        CaptureItems(ini, section, name, *bar->Panels(), suffix);
+    if (TCollection* items = TextItemsOf(&component).Items) {
+        CaptureItems(ini, section, name, *items, suffix);
         return;
     }
     struct TCaptured {

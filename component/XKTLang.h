@@ -26,6 +26,14 @@ inline constexpr std::string_view sResStringNotAssigned = "XKTResString is not a
 inline constexpr std::string_view sResStringNotFound = "XKTResString not found";
 inline constexpr std::string_view sVersion = "1.31";
 
+// The items whose texts a language file holds as "NAME.N.T": a header
+// control's sections and a status bar's panels. Null for other components.
+struct TTextItems {
+    vcl::TCollection* Items = nullptr;
+    const char* ItemName = nullptr; // "section", "panel"
+};
+TTextItems TextItemsOf(const vcl::TComponent* component);
+
 class TXKTLang : public vcl::TComponent {
     VCL_CLASS(TXKTLang)
 public:
