@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,8 +23,6 @@
 namespace xktcli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr TCommandHelp CheckHelp {
     "check",
@@ -630,10 +627,7 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, CheckHelp, out, err, [&](const TCommandLine& line) {
         line.ExpectOperands(1, std::size_t(-1), "the language FILE");
         const std::string& fileName = line.Operands()[0];
-        const std::string path = fs::absolute(fileName).string();
-        if (!vcl::FileExists(path))
-            throw EInputError(fileName, "no such language file");
-        const TLangFileText text = ReadLangFileText(path, fileName);
+        const auto [path, text] = ReadExistingLangFile(fileName);
         const vcl::TIniFile ini(path);
         std::vector<TFormOfFile> forms = FormsOfFile(ini);
 

@@ -1,5 +1,4 @@
 // languages and resstring: the commands that read only a language file.
-#include <filesystem>
 #include <ostream>
 
 #include "CommandLine.h"
@@ -51,25 +50,14 @@ constexpr TCommandHelp ResStringHelp {
     ResStringOptions,
 };
 
-// The language file as the component opens it: by absolute path, so that
-// nothing is resolved against the application's folder; refused before the
-// component reads it when it is missing or malformed.
-std::string ExistingLangFile(const std::string& fileName)
-{
-    const std::string path = std::filesystem::absolute(fileName).string();
-    if (!vcl::FileExists(path))
-        throw EInputError(fileName, "no such language file");
-    ReadLangFileText(path, fileName);
-    return path;
-}
-
 } // namespace
 
 int RunLanguagesCommand(const TArgs& args, std::ostream& out, std::ostream& err)
 {
     return RunCommand(args, LanguagesHelp, out, err, [&](const TCommandLine& line) {
         line.ExpectOperands(1, 1, "one FILE");
-        const std::string path = ExistingLangFile(line.Operands()[0]);
+        // Refused before the component reads it when missing or malformed.
+        const std::string path = ReadExistingLangFile(line.Operands()[0]).Path;
         vcl::TForm form(nullptr);
         auto* lang = vcl::Create<XKTLang::TXKTLang>(&form);
         lang->SetScan(true);
@@ -98,7 +86,8 @@ int RunResStringCommand(const TArgs& args, std::ostream& out, std::ostream& err)
                 throw EUsageError(std::string("--index: ") + e.what());
             }
         }
-        const std::string path = ExistingLangFile(line.Operands()[0]);
+        // Refused before the component reads it when missing or malformed.
+        const std::string path = ReadExistingLangFile(line.Operands()[0]).Path;
 
         vcl::TForm form(nullptr);
         form.SetName(formName);

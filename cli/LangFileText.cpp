@@ -1,5 +1,6 @@
 #include "LangFileText.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -114,6 +115,15 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
         section.Entries.push_back(std::move(entry));
     }
     return file;
+}
+
+TExistingLangFile ReadExistingLangFile(const std::string& fileName)
+{
+    std::string path = std::filesystem::absolute(fileName).string();
+    if (!vcl::FileExists(path))
+        throw EInputError(fileName, "no such language file");
+    TLangFileText text = ReadLangFileText(path, fileName);
+    return { std::move(path), std::move(text) };
 }
 
 } // namespace xktcli

@@ -56,4 +56,13 @@ using vcl::SameIniName;
 // without its closing "]", text after a header's "]", a header without a name.
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
 
+// A language file named on the command line, by absolute path, so that the
+// component resolves nothing against the application's folder; read as
+// ReadLangFileText does, and EInputError "no such language file" when missing.
+struct TExistingLangFile {
+    std::string Path;
+    TLangFileText Text;
+};
+TExistingLangFile ReadExistingLangFile(const std::string& fileName);
+
 } // namespace xktcli
