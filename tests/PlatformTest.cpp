@@ -164,11 +164,10 @@ TEST(PlatformReadTest, WindowsDeviceIsNotARegularFile)
 #endif
 }
 
-// LockFileEx locks exclude each other between handles, also within one
-// process, so writers on threads take turns as writers in processes do.
+// The write lock (LockFileEx, flock) excludes other handles of the same
+// process too, so writers on threads take turns as writers in processes do.
 TEST(PlatformLockTest, WritersOnThreadsLoseNoUpdate)
 {
-#if defined(_WIN32)
     xkttest::TTempDir dir;
     const std::string path = dir.File("lang.ini");
     constexpr int Writers = 8;
@@ -197,9 +196,6 @@ TEST(PlatformLockTest, WritersOnThreadsLoseNoUpdate)
                 ini.ReadString("w" + std::to_string(w), "k" + std::to_string(r), "lost"), std::to_string(r));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 1)
         << "a lock or temporary file stayed";
-#else
-    GTEST_SKIP() << "tests the Windows lock; ConcurrencyTest runs writers in processes on POSIX";
-#endif
 }
 
 } // namespace

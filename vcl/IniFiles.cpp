@@ -767,13 +767,20 @@ private:
     std::string FUnits;
 };
 
-#if defined(_WIN32)
+// A temporary file name part that no other writer of this process uses,
+// also on other threads.
 std::string UniqueSuffix()
 {
     static std::atomic<unsigned> counter = 0;
-    return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
+#if defined(_WIN32)
+    const auto process = ::GetCurrentProcessId();
+#else
+    const auto process = ::getpid();
+#endif
+    return std::to_string(process) + "-" + std::to_string(++counter);
 }
 
+#if defined(_WIN32)
 // Writes a new file beside the old one, flushes it to disk and moves it
 // over the old one in one rename, so a crash leaves either the old or the
 // new file whole. The new file is created with the old one's attributes.
@@ -854,12 +861,6 @@ void ReplaceFileContents(const std::string& fileName, const std::function<void(T
     }
 }
 #else
-std::string UniqueSuffix()
-{
-    static unsigned counter = 0;
-    return std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
 // The file a write-back replaces: the one a symbolic link points to, since
 // renaming over the link would cut it off from that file.
 std::string WriteTarget(const std::string& fileName)
