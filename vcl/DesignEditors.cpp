@@ -94,10 +94,7 @@ void TDesignRegistry::RegisterComponents(
         target = FPages.insert(FPages.end(), TPalettePage { page, {} });
     for (const TClassInfo* c : classes) {
         assert(c && "a palette entry needs a class");
-        const bool onPalette = std::any_of(FPages.begin(), FPages.end(), [c](const TPalettePage& p) {
-            return std::find(p.Classes.begin(), p.Classes.end(), c) != p.Classes.end();
-        });
-        if (!onPalette)
+        if (FOnPalette.insert(c).second)
             target->Classes.push_back(c);
         RegisterClass(*c);
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Classes.h"
@@ -188,6 +189,7 @@ private:
     };
 
     std::vector<TPalettePage> FPages;
+    std::unordered_set<const TClassInfo*> FOnPalette; // a class stays on its first page
     std::vector<std::unique_ptr<TEditorRegistration>> FEditors;
 };
 
