@@ -1,8 +1,6 @@
 #include "FormSession.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "Errors.h"
@@ -71,19 +69,14 @@ std::string UnusedName(const vcl::TComponent& form)
 }
 
 // The whole file, or empty when there is none.
-std::string FileBytes(const std::string& path)
+std::string BytesOrEmpty(const std::string& path, const std::string& fileName)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vcl::FileExists(path) ? ReadLangFileBytes(path, fileName) : std::string();
 }
 
 TLangFileText TextOrEmpty(const std::string& path, const std::string& fileName)
 {
-    if (vcl::FileExists(path))
-        return ReadLangFileText(path, fileName);
-    TLangFileText text;
-    text.FileName = fileName;
-    return text;
+    return ParseLangFileText(BytesOrEmpty(path, fileName), fileName);
 }
 
 } // namespace
@@ -143,9 +136,9 @@ void TFormSession::UseLangFile(const TFormOptions& options)
 template <class F> int TFormSession::Reported(F&& operation, std::ostream& report, const std::string& prefix)
 {
     const std::string path = FLang->FullLangFile();
-    const TLangFileText before = TextOrEmpty(path, FLangFileName);
+    const std::string bytes = BytesOrEmpty(path, FLangFileName);
+    const TLangFileText before = ParseLangFileText(bytes, FLangFileName);
     const TLangFileSnapshot snapshot = TLangFileSnapshot::Take(path);
-    const std::string bytes = FileBytes(path);
     auto reportChanges = [&] {
         const TLangFileSnapshot after = TLangFileSnapshot::Take(path);
         const std::vector<TKeyChange> changes = snapshot.ChangesTo(after);
@@ -155,7 +148,7 @@ template <class F> int TFormSession::Reported(F&& operation, std::ostream& repor
         for (const std::string& section : moved)
             report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
                    << "] was written anew and now stands further down in the file\n";
-        if (changes.empty() && moved.empty() && FileBytes(path) != bytes)
+        if (changes.empty() && moved.empty() && BytesOrEmpty(path, FLangFileName) != bytes)
             report << prefix << PlacePrefix(FLangFileName, 0, 0)
                    << "written again with the same values; blank lines or comments of a section written anew "
                       "are gone\n";

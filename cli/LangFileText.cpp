@@ -23,17 +23,6 @@ int FirstInvalidUtf8(std::string_view line)
     return 0;
 }
 
-std::string ReadBytes(const std::string& path, const std::string& fileName)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EInputError(fileName, "cannot open the language file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EInputError(fileName, "cannot read the language file");
-    return bytes;
-}
-
 // The lines of `text`, split at LF, CR and CR LF.
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
@@ -69,9 +58,25 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     return it == s->FirstEntries.end() ? nullptr : &s->Entries[it->second];
 }
 
+std::string ReadLangFileBytes(const std::string& path, const std::string& fileName)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw EInputError(fileName, "cannot open the language file");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw EInputError(fileName, "cannot read the language file");
+    return bytes;
+}
+
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
 {
-    const std::string text = vcl::IniFileText(ReadBytes(path, fileName));
+    return ParseLangFileText(ReadLangFileBytes(path, fileName), fileName);
+}
+
+TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileName)
+{
+    const std::string text = vcl::IniFileText(bytes);
     TLangFileText file;
     file.FileName = fileName;
     file.Sections.emplace_back();

@@ -55,6 +55,10 @@ using vcl::SameIniName;
 // blank, a comment, a section header nor an entry (it has no "="), a header
 // without its closing "]", text after a header's "]", a header without a name.
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
+// The same for bytes already read.
+TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileName);
+// The file's bytes as they stand; EInputError when it cannot be read.
+std::string ReadLangFileBytes(const std::string& path, const std::string& fileName);
 
 // A language file named on the command line, by absolute path, so that the
 // component resolves nothing against the application's folder; read as
