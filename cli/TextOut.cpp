@@ -40,54 +40,46 @@ const char* CommonEscape(char c)
     }
 }
 
-} // namespace
-
-std::string QuotedText(std::string_view text)
+// `text` in double quotes, with the escapes both quotings share; any other
+// byte goes to `escape(byte, startsUtf8)`, whose result stands for the byte,
+// or, when empty, the UTF-8 sequence it starts is kept as it is.
+template <class FEscape> std::string Quoted(std::string_view text, FEscape escape)
 {
     std::string out = "\"";
     for (std::size_t p = 0; p < text.size();) {
-        const char c = text[p];
-        if (const char* escape = CommonEscape(c)) {
-            out += escape;
-            ++p;
-            continue;
-        }
+        const unsigned char c = static_cast<unsigned char>(text[p]);
         const std::size_t n = Utf8SequenceLength(text, p);
-        if (n == 0 || static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
-            out += HexEscape("\\x", static_cast<unsigned char>(c), 2);
+        const char* common = CommonEscape(text[p]);
+        const std::string special = common ? std::string(common) : escape(c, n != 0);
+        if (special.empty()) {
+            out.append(text.substr(p, n));
+            p += n;
+        } else {
+            out += special;
             ++p;
-            continue;
         }
-        out.append(text.substr(p, n));
-        p += n;
     }
     return out + "\"";
 }
 
+} // namespace
+
+std::string QuotedText(std::string_view text)
+{
+    return Quoted(text, [](unsigned char c, bool startsUtf8) {
+        return !startsUtf8 || c < 0x20 || c == 0x7F ? HexEscape("\\x", c, 2) : std::string();
+    });
+}
+
 std::string JsonString(std::string_view text, bool& lossy)
 {
-    std::string out = "\"";
-    for (std::size_t p = 0; p < text.size();) {
-        const char c = text[p];
-        if (const char* escape = CommonEscape(c)) {
-            out += escape;
-            ++p;
-            continue;
-        }
-        const std::size_t n = Utf8SequenceLength(text, p);
-        if (n == 0) {
-            out += "\\uFFFD";
+    return Quoted(text, [&lossy](unsigned char c, bool startsUtf8) {
+        if (!startsUtf8) {
             lossy = true;
-            ++p;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += HexEscape("\\u", static_cast<unsigned char>(c), 4);
-            ++p;
-        } else {
-            out.append(text.substr(p, n));
-            p += n;
+            return std::string("\\uFFFD");
         }
-    }
-    return out + "\"";
+        return c < 0x20 ? HexEscape("\\u", c, 4) : std::string();
+    });
 }
 
 std::string WithNativeLineBreaks(std::string_view text)
