@@ -1365,4 +1365,73 @@ TEST(FormFileTest, StringsStopAtTheLimit)
     }
 }
 
+// What the platform lays out by is kept as text only; the file still tells
+// it, in classes registered or not, and inside collection items.
+TEST(FormFileTest, FileValuesOfPropertiesNobodyPublishes)
+{
+    auto file = Read("object F: TForm\r\n"
+                     "  ClientWidth = 300\r\n"
+                     "  Font.Style = [fsBold, fsItalic]\r\n"
+                     "  object Box: TNeverRegisteredBox\r\n"
+                     "    Align = alClient\r\n"
+                     "    Caption = 'A'#13#10'b' +\r\n"
+                     "      ' c'\r\n"
+                     "    object Ok: TButton\r\n"
+                     "      Left = -8\r\n"
+                     "      Caption = 'OK'\r\n"
+                     "    end\r\n"
+                     "  end\r\n"
+                     "  object H: THeaderControl\r\n"
+                     "    Sections = <\r\n"
+                     "      item\r\n"
+                     "        Width = 40\r\n"
+                     "      end\r\n"
+                     "      item\r\n"
+                     "        Text = 'x'\r\n"
+                     "      end>\r\n"
+                     "  end\r\n"
+                     "end\r\n");
+    TComponent& form = *file->Root();
+    TComponent& box = Get<TComponent>(*file, "Box");
+    TComponent& ok = Get<TComponent>(*file, "Ok");
+    TComponent& header = Get<TComponent>(*file, "H");
+    EXPECT_EQ(file->FileParent(form), nullptr);
+    EXPECT_EQ(file->FileParent(box), &form);
+    EXPECT_EQ(file->FileParent(ok), &box);
+
+    using K = TFormValue::TKind;
+    auto width = file->FileValue(form, "clientwidth");
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->Kind, K::Integer);
+    EXPECT_EQ(width->Int, 300);
+    EXPECT_EQ(width->Line, 2);
+    auto style = file->FileValue(form, "Font.Style");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->Kind, K::Set);
+    EXPECT_EQ(style->Elements, (std::vector<std::string> { "fsBold", "fsItalic" }));
+    auto align = file->FileValue(box, "Align");
+    ASSERT_TRUE(align);
+    EXPECT_EQ(align->Kind, K::Ident);
+    EXPECT_EQ(align->Text, "alClient");
+    auto caption = file->FileValue(box, "Caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->Kind, K::String);
+    EXPECT_EQ(caption->Text, "A\r\nb c");
+    EXPECT_EQ(caption->Line, 6);
+    EXPECT_EQ(file->FileValue(ok, "Left")->Int, -8);
+    EXPECT_EQ(file->FileValue(header, "Sections")->Kind, K::Collection);
+    EXPECT_EQ(file->FileItemValue(header, "Sections", 0, "Width")->Int, 40);
+    EXPECT_EQ(file->FileItemValue(header, "Sections", 1, "Text")->Text, "x");
+
+    EXPECT_FALSE(file->FileValue(ok, "Top"));
+    EXPECT_FALSE(file->FileValue(ok, "Font.Style"));
+    EXPECT_FALSE(file->FileItemValue(header, "Sections", 1, "Width"));
+    EXPECT_FALSE(file->FileItemValue(header, "Sections", 2, "Width"));
+    EXPECT_FALSE(file->FileItemValue(header, "Sections", -1, "Width"));
+    EXPECT_FALSE(file->FileItemValue(header, "Panels", 0, "Width"));
+    TButton stranger(nullptr);
+    EXPECT_FALSE(file->FileValue(stranger, "Left"));
+    EXPECT_EQ(file->FileParent(stranger), nullptr);
+}
+
 } // namespace

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "Controls.h"
 #include "Forms.h"
@@ -327,6 +326,7 @@ struct TPropNode {
 
 struct TObjectNode : THostNode {
     TComponent* Component = nullptr;
+    TComponent* Enclosing = nullptr;
     std::size_t HeaderBegin = 0;
     std::size_t NameBegin = 0;
     std::size_t ClassBegin = 0;
@@ -586,6 +586,8 @@ public:
     // Reads the whole file into `root`, `objects` and `components`.
     void Read(std::unique_ptr<TComponent>& root, std::deque<TObjectNode>& objects,
         std::vector<TComponent*>& components);
+    // Reads the value again that a completed Read found at `offset`.
+    TValue ReadValueAt(std::size_t offset);
 
 private:
     [[noreturn]] void Fail(std::size_t offset, const std::string& text) const;
@@ -975,6 +977,7 @@ TComponent* TReader::ReadObject(TComponent* enclosing, TComponent* owner)
 
     TObjectNode& node = FObjects->emplace_back();
     node.Component = component;
+    node.Enclosing = enclosing;
     node.HeaderBegin = header.Begin;
     node.NameBegin = nameBegin;
     node.ClassBegin = classBegin;
@@ -1331,6 +1334,14 @@ void TReader::Read(
         Snapshot(*node.Component, node);
 }
 
+TValue TReader::ReadValueAt(std::size_t offset)
+{
+    FPos = offset;
+    FNewLine = false;
+    Next();
+    return ReadValue();
+}
+
 // ---- Writing
 
 struct TEdit {
@@ -1478,9 +1489,94 @@ struct TFormFile::TImpl {
     std::string Text;
     std::deque<TObjectNode> Objects;
     std::vector<TComponent*> Components;
-    std::unordered_set<const TComponent*> ComponentSet;
+    std::unordered_map<const TComponent*, std::size_t> NodeIndex; // component -> Objects
+    mutable std::vector<std::size_t> LineStarts; // made by the first FileValue
     std::unique_ptr<TComponent> Root; // last, so that the components go first
+
+    const TObjectNode* NodeOf(const TComponent& component) const
+    {
+        auto it = NodeIndex.find(&component);
+        return it == NodeIndex.end() ? nullptr : &Objects[it->second];
+    }
+    int LineOf(std::size_t offset) const;
+    TFormValue ValueOf(const TPropNode& prop) const;
 };
+
+int TFormFile::TImpl::LineOf(std::size_t offset) const
+{
+    if (LineStarts.empty()) {
+        LineStarts.push_back(0);
+        for (std::size_t i = 0; i < Text.size();)
+            if (std::size_t n = LineBreakAt(Text, i)) {
+                i += n;
+                LineStarts.push_back(i);
+            } else {
+                ++i;
+            }
+    }
+    return int(std::upper_bound(LineStarts.begin(), LineStarts.end(), offset) - LineStarts.begin());
+}
+
+namespace {
+
+TFormValue FormValueOf(const TValue& value)
+{
+    using K = TFormValue::TKind;
+    TFormValue out;
+    out.Text = value.Text;
+    out.Int = value.Int;
+    out.Float = value.Float;
+    switch (value.Kind) {
+    case TTokenKind::String:
+        out.Kind = K::String;
+        break;
+    case TTokenKind::Integer:
+        out.Kind = K::Integer;
+        break;
+    case TTokenKind::Float:
+        out.Kind = K::Float;
+        break;
+    case TTokenKind::Binary:
+        out.Kind = K::Binary;
+        break;
+    case TTokenKind::Symbol:
+        out.Kind = value.Text == "[" ? K::Set : K::List;
+        out.Text.clear();
+        for (const TValue& item : value.Items)
+            out.Elements.push_back(item.Kind == TTokenKind::Integer ? IntToStr(item.Int) : item.Text);
+        break;
+    case TTokenKind::Ident:
+    case TTokenKind::Eof:
+        out.Kind = K::Ident;
+        break;
+    }
+    return out;
+}
+
+const TPropNode* FindPropNode(const THostNode& host, std::string_view path)
+{
+    for (const TPropNode& prop : host.Props)
+        if (SameName(prop.Path, path))
+            return &prop;
+    return nullptr;
+}
+
+} // namespace
+
+TFormValue TFormFile::TImpl::ValueOf(const TPropNode& prop) const
+{
+    std::size_t begin = Text.find_first_not_of(" \t\r\n", prop.EqualsEnd);
+    TFormValue value;
+    if (begin != std::string::npos && Text[begin] == '<') {
+        value.Kind = TFormValue::TKind::Collection;
+    } else {
+        // The file was read whole before, so this value reads again without fault.
+        TReader reader(Text, FileName, {});
+        value = FormValueOf(reader.ReadValueAt(prop.EqualsEnd));
+    }
+    value.Line = LineOf(prop.NameBegin);
+    return value;
+}
 
 TFormFile::TFormFile(std::unique_ptr<TImpl> impl)
     : FImpl(std::move(impl))
@@ -1497,7 +1593,9 @@ std::unique_ptr<TFormFile> TFormFile::Parse(
     impl->Text = std::move(text);
     TReader reader(impl->Text, impl->FileName, options);
     reader.Read(impl->Root, impl->Objects, impl->Components);
-    impl->ComponentSet.insert(impl->Components.begin(), impl->Components.end());
+    impl->NodeIndex.reserve(impl->Objects.size());
+    for (std::size_t i = 0; i < impl->Objects.size(); ++i)
+        impl->NodeIndex.emplace(impl->Objects[i].Component, i);
     return std::unique_ptr<TFormFile>(new TFormFile(std::move(impl)));
 }
 
@@ -1534,7 +1632,31 @@ const std::vector<TComponent*>& TFormFile::FileComponents() const
 
 bool TFormFile::IsFromFile(const TComponent* component) const
 {
-    return FImpl->ComponentSet.count(component) != 0;
+    return FImpl->NodeIndex.count(component) != 0;
+}
+
+TComponent* TFormFile::FileParent(const TComponent& component) const
+{
+    const TObjectNode* node = FImpl->NodeOf(component);
+    return node ? node->Enclosing : nullptr;
+}
+
+std::optional<TFormValue> TFormFile::FileValue(const TComponent& component, std::string_view path) const
+{
+    const TObjectNode* node = FImpl->NodeOf(component);
+    const TPropNode* prop = node ? FindPropNode(*node, path) : nullptr;
+    return prop ? std::optional(FImpl->ValueOf(*prop)) : std::nullopt;
+}
+
+std::optional<TFormValue> TFormFile::FileItemValue(
+    const TComponent& component, std::string_view collection, int item, std::string_view path) const
+{
+    const TObjectNode* node = FImpl->NodeOf(component);
+    const TPropNode* items = node ? FindPropNode(*node, collection) : nullptr;
+    if (!items || item < 0 || std::size_t(item) >= items->Items.size())
+        return std::nullopt;
+    const TPropNode* prop = FindPropNode(items->Items[std::size_t(item)], path);
+    return prop ? std::optional(FImpl->ValueOf(*prop)) : std::nullopt;
 }
 
 std::string TFormFile::Write() const

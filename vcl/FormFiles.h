@@ -56,8 +56,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Classes.h"
@@ -102,6 +105,19 @@ struct TFormReadOptions {
     bool Designing = false;
 };
 
+// A property's value as the file states it, whether anybody publishes the
+// property or not: for what the platform lays out by (Left, Align,
+// Font.Style, a section's Width), which the stand-in keeps as text only.
+struct TFormValue {
+    enum class TKind { String, Integer, Float, Ident, Set, List, Binary, Collection };
+    TKind Kind = TKind::Ident;
+    std::string Text; // String: decoded and joined; Ident: as written
+    std::int64_t Int = 0;
+    double Float = 0;
+    std::vector<std::string> Elements; // Set: elements as written; List: its strings
+    int Line = 0; // where the property stands, from 1
+};
+
 // A form file read into components. It owns the root component and so,
 // through the root, every component of the file; they live as long as it.
 // Components read from the file must not be freed before it is.
@@ -126,6 +142,16 @@ public:
     // The components made from the file, in file order, the root first.
     const std::vector<TComponent*>& FileComponents() const;
     bool IsFromFile(const TComponent* component) const;
+    // The component whose object encloses `component`'s in the file; null
+    // for the root and for components not made from the file.
+    TComponent* FileParent(const TComponent& component) const;
+    // The value the file gives `path` ("Left", "Font.Style") in the object
+    // of `component`, or in item `item` of its collection `collection`
+    // ("Sections", "Panels"); nullopt when that part of the file does not
+    // mention it. Names compare ignoring case.
+    std::optional<TFormValue> FileValue(const TComponent& component, std::string_view path) const;
+    std::optional<TFormValue> FileItemValue(
+        const TComponent& component, std::string_view collection, int item, std::string_view path) const;
 
     // The form file for the components' current state (see above).
     // EFormFileError (Line 0) when a changed string is longer than
