@@ -13,13 +13,17 @@ namespace xktcli {
 
 using TArgs = std::vector<std::string>;
 
-int RunShowCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunApplyCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunLanguagesCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunResStringCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunIniCommand(const TArgs& args, std::ostream& out, std::ostream& err);
-int RunDemoCommand(const TArgs& args, std::ostream& out, std::ostream& err);
+// One Run...Command function for each line of the command table.
+#define XKT_COMMAND(name, function, summary)                                                                 \
+    int function(const TArgs& args, std::ostream& out, std::ostream& err);
+#include "CommandTable.def"
+#undef XKT_COMMAND
+
+// The whole tool: `args` are the program's arguments after its name (the
+// command and its arguments). Prints the tool's usage for none, --help and
+// an unknown command, the version for --version; otherwise runs the
+// command, and prints an error it raises to `err` as "xktlang: MESSAGE",
+// returning 2.
+int RunTool(const TArgs& args, std::ostream& out, std::ostream& err);
 
 } // namespace xktcli

@@ -17,10 +17,10 @@ TLangFileSnapshot TLangFileSnapshot::Take(const std::string& path)
         ini.ReadSectionValues(name, lines);
         TSection section { name, {}, {} };
         for (int i = 0; i < lines.Count(); ++i) {
-            section.FirstEntry.emplace(vcl::IniNameKey(lines.Names(i)), section.Entries.size());
+            section.EntryIndex.Add(lines.Names(i), section.Entries.size());
             section.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
         }
-        snapshot.FSectionIndex.emplace(vcl::IniNameKey(name), snapshot.FSections.size());
+        snapshot.FSectionIndex.Add(name, snapshot.FSections.size());
         snapshot.FSections.push_back(std::move(section));
     }
     return snapshot;
@@ -28,14 +28,14 @@ TLangFileSnapshot TLangFileSnapshot::Take(const std::string& path)
 
 const std::string* TLangFileSnapshot::TSection::Value(const std::string& key) const
 {
-    auto it = FirstEntry.find(vcl::IniNameKey(key));
-    return it == FirstEntry.end() ? nullptr : &Entries[it->second].second;
+    const std::optional<std::size_t> index = EntryIndex.Find(key);
+    return index ? &Entries[*index].second : nullptr;
 }
 
 const TLangFileSnapshot::TSection* TLangFileSnapshot::Find(const std::string& name) const
 {
-    auto it = FSectionIndex.find(vcl::IniNameKey(name));
-    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
+    const std::optional<std::size_t> index = FSectionIndex.Find(name);
+    return index ? &FSections[*index] : nullptr;
 }
 
 std::vector<TKeyChange> TLangFileSnapshot::ChangesTo(const TLangFileSnapshot& later) const

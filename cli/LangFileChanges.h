@@ -5,11 +5,11 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "LangFileText.h"
+#include "NameIndex.h"
 #include "vcl/Classes.h"
 
 namespace xktcli {
@@ -34,18 +34,16 @@ public:
     std::vector<std::string> MovedSections(const TLangFileSnapshot& later) const;
 
 private:
-    // Names are looked up by their IniNameKey, which matches as the accessor
-    // matches them; the first of duplicate keys is the one a reader gets.
     struct TSection {
         std::string Name;
         std::vector<std::pair<std::string, std::string>> Entries;
-        std::unordered_map<std::string, std::size_t> FirstEntry;
+        TNameIndex EntryIndex;
         const std::string* Value(const std::string& key) const;
     };
     const TSection* Find(const std::string& name) const;
 
     std::vector<TSection> FSections;
-    std::unordered_map<std::string, std::size_t> FSectionIndex;
+    TNameIndex FSectionIndex;
 };
 
 // One line for the change: "FILE:LINE:COL: removed KEY from [SECTION]",

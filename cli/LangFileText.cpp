@@ -45,8 +45,8 @@ std::vector<std::string_view> SplitLines(std::string_view text)
 
 const TTextSection* TLangFileText::FindSection(std::string_view name) const
 {
-    auto it = FirstSections.find(IniNameKey(name));
-    return it == FirstSections.end() ? nullptr : &Sections[it->second];
+    const std::optional<std::size_t> index = SectionIndex.Find(name);
+    return index ? &Sections[*index] : nullptr;
 }
 
 const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string_view key) const
@@ -54,8 +54,8 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     const TTextSection* s = FindSection(section);
     if (!s)
         return nullptr;
-    auto it = s->FirstEntries.find(IniNameKey(key));
-    return it == s->FirstEntries.end() ? nullptr : &s->Entries[it->second];
+    const std::optional<std::size_t> index = s->EntryIndex.Find(key);
+    return index ? &s->Entries[*index] : nullptr;
 }
 
 std::string ReadLangFileBytes(const std::string& path, const std::string& fileName)
@@ -80,7 +80,7 @@ TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileN
     TLangFileText file;
     file.FileName = fileName;
     file.Sections.emplace_back();
-    file.FirstSections.emplace("", 0);
+    file.SectionIndex.Add("", 0);
     int lineNo = 0;
     for (std::string_view line : SplitLines(text)) {
         ++lineNo;
@@ -102,9 +102,9 @@ TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileN
             if (section.Name.empty())
                 throw EInputError(fileName, lineNo, column, "section header without a name");
             section.Place = { lineNo, column };
-            auto [earlier, isFirst] = file.FirstSections.emplace(IniNameKey(section.Name), file.Sections.size());
-            if (!isFirst)
-                section.FirstLine = file.Sections[earlier->second].Place.Line;
+            const std::size_t firstSection = file.SectionIndex.Add(section.Name, file.Sections.size());
+            if (firstSection != file.Sections.size())
+                section.FirstLine = file.Sections[firstSection].Place.Line;
             file.Sections.push_back(std::move(section));
             continue;
         }
@@ -114,9 +114,9 @@ TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileN
                 "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
         TTextSection& section = file.Sections.back();
         TTextEntry entry { std::string(vcl::TrimIniBlanks(line.substr(0, eq))), { lineNo, column }, 0 };
-        auto [earlier, isFirst] = section.FirstEntries.emplace(IniNameKey(entry.Key), section.Entries.size());
-        if (!isFirst)
-            entry.FirstLine = section.Entries[earlier->second].Place.Line;
+        const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size());
+        if (firstEntry != section.Entries.size())
+            entry.FirstLine = section.Entries[firstEntry].Place.Line;
         section.Entries.push_back(std::move(entry));
     }
     return file;

@@ -6,9 +6,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "NameIndex.h"
 #include "vcl/IniFiles.h"
 
 namespace xktcli {
@@ -29,7 +29,7 @@ struct TTextSection {
     TTextPlace Place; // of its "[", or line 0 for the part before the first header
     std::vector<TTextEntry> Entries;
     int FirstLine = 0; // of an earlier section of the same name, 0 if none
-    std::unordered_map<std::string, std::size_t> FirstEntries; // IniNameKey(key) -> Entries
+    TNameIndex EntryIndex; // into Entries
 };
 
 struct TLangFileText {
@@ -38,7 +38,7 @@ struct TLangFileText {
     std::vector<TTextSection> Sections;
     // The first byte of each line that is not valid UTF-8.
     std::vector<TTextPlace> InvalidUtf8;
-    std::unordered_map<std::string, std::size_t> FirstSections; // IniNameKey(name) -> Sections
+    TNameIndex SectionIndex; // into Sections
 
     // The first section of that name, as the accessor finds it; null if none.
     const TTextSection* FindSection(std::string_view name) const;

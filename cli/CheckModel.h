@@ -1,0 +1,84 @@
+// A language file as the check reads it through the INI accessor: per form,
+// each language's two sections, and the keys the languages have between
+// them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "NameIndex.h"
+#include "vcl/Classes.h"
+#include "vcl/IniFiles.h"
+
+namespace xktcli {
+
+// A section's entries in file order, each key once (the first, as the
+// accessor reads it), found by name as the accessor finds them.
+class TSectionEntries {
+public:
+    using TEntry = std::pair<std::string, std::string>;
+
+    void Add(std::string key, std::string value);
+    // The key's value; null if the section lacks it.
+    const std::string* Find(std::string_view key) const;
+    std::size_t size() const { return FList.size(); }
+    std::vector<TEntry>::const_iterator begin() const { return FList.begin(); }
+    std::vector<TEntry>::const_iterator end() const { return FList.end(); }
+
+private:
+    std::vector<TEntry> FList;
+    TNameIndex FIndex;
+};
+
+// One language's two sections for one form.
+struct TLanguageOfForm {
+    std::string Language;
+    std::optional<std::string> FormSection; // name as the file spells it
+    std::optional<std::string> ResSection;
+    TSectionEntries Entries;
+    TSectionEntries ResStrings;
+
+    const TSectionEntries& Of(bool resStrings) const { return resStrings ? ResStrings : Entries; }
+    const std::optional<std::string>& SectionOf(bool resStrings) const
+    {
+        return resStrings ? ResSection : FormSection;
+    }
+};
+
+// The keys every language of a form has between them, each once, in the
+// order they are first met, with the first language that has each.
+class TKeyUniverse {
+public:
+    void Add(const std::string& key, const std::string& language);
+    const std::vector<std::string>& Keys() const { return FKeys; }
+    // The first language that has the key, which must be one of Keys().
+    const std::string& Owner(std::string_view key) const;
+
+private:
+    std::vector<std::string> FKeys;
+    std::vector<std::string> FOwners; // parallel to FKeys
+    TNameIndex FIndex;
+};
+
+struct TFormOfFile {
+    std::string Form; // as the first section spells it
+    std::vector<TLanguageOfForm> Languages;
+    TNameIndex LanguageIndex; // into Languages
+    const vcl::TComponent* Root = nullptr; // from a FORM operand, when given
+    TKeyUniverse EntryKeys; // of Languages, once they are all read
+    TKeyUniverse ResStringKeys;
+
+    const TKeyUniverse& Universe(bool resStrings) const { return resStrings ? ResStringKeys : EntryKeys; }
+};
+
+// The forms of the file in the order their first section stands, each
+// section read once.
+std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini);
+
+// A language as reports name it, the empty name included.
+std::string LanguageLabel(const std::string& language);
+
+} // namespace xktcli

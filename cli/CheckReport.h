@@ -1,0 +1,53 @@
+// The problems a check finds, each at its place, printed in the order of
+// the files and then of the places.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LangFileText.h"
+
+namespace xktcli {
+
+class TReport {
+public:
+    // `file` orders the files: 0 the language file, then the FORM operands.
+    void Add(int file, const std::string& fileName, TTextPlace place, const std::string& text);
+    std::size_t Count() const { return FProblems.size(); }
+    void Print(std::ostream& out);
+
+private:
+    struct TProblem {
+        int File;
+        int Line;
+        int Column;
+        std::string Text; // with its place prefix
+    };
+    std::vector<TProblem> FProblems;
+};
+
+// Problems of the language file, placed where its text has the section or
+// entry they are about.
+class TLangFileReport {
+public:
+    TLangFileReport(const TLangFileText& text, TReport& report)
+        : FText(text)
+        , FReport(report)
+    {
+    }
+
+    const TLangFileText& Text() const { return FText; }
+    TReport& Report() const { return FReport; }
+    // The entry's place, else its section's; no place without a section.
+    TTextPlace PlaceOf(const std::optional<std::string>& section, const std::string& key) const;
+    TTextPlace SectionPlace(const std::optional<std::string>& section) const;
+    void Problem(TTextPlace place, const std::string& text) const;
+
+private:
+    const TLangFileText& FText;
+    TReport& FReport;
+};
+
+} // namespace xktcli

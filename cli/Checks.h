@@ -1,0 +1,53 @@
+// The kinds of check that `xktlang check` runs. Each adds what it finds to
+// the report; none changes a file.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CheckModel.h"
+#include "CheckReport.h"
+#include "FormSession.h"
+
+namespace xktcli {
+
+// The text of the file: bytes that are not UTF-8, duplicate sections and
+// keys, entries before the first section.
+void CheckText(const TLangFileReport& report);
+
+// Sections and keys that other languages of the form have and one lacks.
+void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report);
+// Per language of the form: its entries, resource strings and coverage.
+void PrintCoverage(const TFormOfFile& form, std::ostream& out);
+
+// Entries that apply nothing or not what they seem to: keys without a
+// component or property, the form's name in another case, charset parts
+// that are not numbers; with the form read, components, items and
+// properties it lacks.
+void CheckEntries(const TFormOfFile& form, const TLangFileReport& report);
+
+// Texts of one key whose count of "&" accelerators or %-placeholders
+// differs from the count most languages have.
+void CheckCounts(const TFormOfFile& form, const TLangFileReport& report);
+// "&&" shows one ampersand; a single "&" before a character marks it.
+int AcceleratorCount(std::string_view text);
+// Format-style directives: "%" [index ":"] ["-"] [width] ["." precision]
+// type; "%%" is a percent sign.
+int PlaceholderCount(std::string_view text);
+
+// Resource-string names that saving cuts or folds into one, given as the
+// file or the form holds them; `placeOf` gives a name's place, `where`
+// stands for names without one.
+void CheckResStringNames(const std::vector<std::string>& names, int file, const std::string& fileName,
+    TTextPlace where, const std::function<TTextPlace(const std::string&)>& placeOf, TReport& report);
+// The same for each resource-string section of the form.
+void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report);
+
+// A form file against the file's sections for it (null when there are
+// none): texts no language has, texts holding "|", resource-string names.
+void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report);
+
+} // namespace xktcli

@@ -1,0 +1,119 @@
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "Checks.h"
+#include "langfile/LangFile.h"
+
+namespace xktcli {
+
+namespace {
+
+struct TCounted {
+    const TLanguageOfForm* Language;
+    int Count;
+};
+
+// The count most languages agree on; on a tie, the first language's.
+const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
+{
+    std::map<int, std::size_t> agreeing; // count -> languages that have it
+    for (const TCounted& c : counted)
+        ++agreeing[c.Count];
+    const TCounted* reference = &counted.front();
+    for (const TCounted& c : counted)
+        if (agreeing[c.Count] > agreeing[reference->Count])
+            reference = &c;
+    return *reference;
+}
+
+void CheckCountsOfKey(const TFormOfFile& form, const std::string& key, bool resStrings, const char* what,
+    int (*count)(std::string_view), const TLangFileReport& report)
+{
+    std::vector<TCounted> counted;
+    for (const TLanguageOfForm& language : form.Languages) {
+        const std::string* value = language.Of(resStrings).Find(key);
+        if (!value)
+            continue;
+        const std::string text = resStrings ? *value : langfile::ParseEntry(key + "=" + *value).Text;
+        counted.push_back({ &language, count(text) });
+    }
+    if (counted.size() < 2)
+        return;
+    const TCounted& reference = ReferenceCount(counted);
+    for (const TCounted& c : counted)
+        if (c.Count != reference.Count) {
+            const std::optional<std::string>& section = c.Language->SectionOf(resStrings);
+            report.Problem(report.PlaceOf(section, key),
+                "[" + *section + "] " + key + " has " + std::to_string(c.Count) + " " + what + ", "
+                    + LanguageLabel(reference.Language->Language) + " has "
+                    + std::to_string(reference.Count));
+        }
+}
+
+std::size_t SkipNumber(std::string_view text, std::size_t k)
+{
+    while (k < text.size() && (std::isdigit(static_cast<unsigned char>(text[k])) || text[k] == '*'))
+        ++k;
+    return k;
+}
+
+// The position of the directive's type letter after the "%" at `percent`,
+// or npos when no directive starts there.
+std::size_t DirectiveEnd(std::string_view text, std::size_t percent)
+{
+    std::size_t k = SkipNumber(text, percent + 1);
+    k = k < text.size() && text[k] == ':' ? k + 1 : percent + 1;
+    if (k < text.size() && text[k] == '-')
+        ++k;
+    k = SkipNumber(text, k);
+    if (k < text.size() && text[k] == '.')
+        k = SkipNumber(text, k + 1);
+    if (k < text.size() && std::strchr("dDuUeEfFgGnNmMpPsSxX", text[k]))
+        return k;
+    return std::string_view::npos;
+}
+
+} // namespace
+
+int AcceleratorCount(std::string_view text)
+{
+    int count = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            ++count;
+        ++i;
+    }
+    return count;
+}
+
+int PlaceholderCount(std::string_view text)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        if (const std::size_t end = DirectiveEnd(text, i); end != std::string_view::npos) {
+            ++count;
+            i = end;
+        }
+    }
+    return count;
+}
+
+void CheckCounts(const TFormOfFile& form, const TLangFileReport& report)
+{
+    for (bool resStrings : { false, true })
+        for (const std::string& key : form.Universe(resStrings).Keys()) {
+            CheckCountsOfKey(form, key, resStrings, "'&' accelerator(s)", AcceleratorCount, report);
+            CheckCountsOfKey(form, key, resStrings, "%-placeholder(s)", PlaceholderCount, report);
+        }
+}
+
+} // namespace xktcli

@@ -1,0 +1,147 @@
+#include <cctype>
+
+#include "Checks.h"
+#include "TextOut.h"
+#include "component/XKTLang.h"
+#include "langfile/LangFile.h"
+
+namespace xktcli {
+
+namespace {
+
+constexpr int HighestCharset = 255;
+constexpr std::size_t LongestCharsetNumber = 3;
+
+bool IsCharsetNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > LongestCharsetNumber)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return std::stoi(std::string(text)) <= HighestCharset;
+}
+
+std::string_view PropertyLetters(const std::string& key)
+{
+    const std::size_t dot = key.rfind('.');
+    return dot == std::string::npos ? std::string_view() : std::string_view(key).substr(dot + 1);
+}
+
+std::string UnknownPropertyLetter(const std::string& key)
+{
+    return key + " applies nothing: unknown property letter " + QuotedText(PropertyLetters(key))
+        + " (C, H or T)";
+}
+
+// One entry of a language's form section, checked against what applying
+// it does.
+class TEntryCheck {
+public:
+    TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key,
+        const std::string& value, const TLangFileReport& report)
+        : FForm(form)
+        , FKey(key)
+        , FValue(value)
+        , FEntry(langfile::ParseEntry(key + "=" + value))
+        , FPlace(report.PlaceOf(language.FormSection, key))
+        , FReport(report)
+    {
+    }
+
+    void Run();
+
+private:
+    // False when the entry is about the form itself or about nothing.
+    bool CheckTarget(const std::string& formName);
+    void CheckComponent(const vcl::TComponent& component);
+    void CheckItem(const vcl::TCollection& items, const char* what, const std::string& component);
+    void Problem(const std::string& text) const { FReport.Problem(FPlace, text); }
+
+    const TFormOfFile& FForm;
+    const std::string& FKey;
+    const std::string& FValue;
+    const langfile::TEntry FEntry;
+    const TTextPlace FPlace;
+    const TLangFileReport& FReport;
+};
+
+void TEntryCheck::Run()
+{
+    if (!CheckTarget(FForm.Root ? FForm.Root->Name() : FForm.Form))
+        return;
+    if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
+        Problem(FKey + ": charset part " + QuotedText(FEntry.CharsetPart)
+            + " is not a number 0-255 (a text cannot hold \"|\": everything after it is read as a charset)");
+    if (!FForm.Root) {
+        if (FEntry.Property == langfile::TEntryProperty::None)
+            Problem(UnknownPropertyLetter(FKey));
+        return;
+    }
+    if (const vcl::TComponent* component = FForm.Root->FindComponent(FEntry.ComponentName)) {
+        CheckComponent(*component);
+        return;
+    }
+    const std::string& name = FEntry.ComponentName;
+    const bool deleted
+        = SameIniName(FKey, name + ".C") || SameIniName(FKey, name + ".H") || SameIniName(FKey, name + ".T");
+    Problem(deleted ? "component " + name + " no longer exists: the next switch deletes " + FKey
+                    : FKey + " applies nothing: the form has no component " + name);
+}
+
+bool TEntryCheck::CheckTarget(const std::string& formName)
+{
+    if (FEntry.ComponentName.empty() && !formName.empty()) {
+        Problem(FKey + " applies nothing: the key has no \".\" between component and property");
+        return false;
+    }
+    if (FEntry.ComponentName == formName) {
+        if (FValue.find('|') != std::string::npos)
+            Problem(FKey + ": the form's caption takes no charset; everything after \"|\" is dropped");
+        return false;
+    }
+    if (SameIniName(FEntry.ComponentName, formName)) {
+        Problem(FKey + " applies nothing: '" + FEntry.ComponentName + "' is not the form's name '" + formName
+            + "' (case counts); the next switch deletes it");
+        return false;
+    }
+    return true;
+}
+
+void TEntryCheck::CheckComponent(const vcl::TComponent& component)
+{
+    if (const XKTLang::TTextItems items = XKTLang::TextItemsOf(&component); items.Items) {
+        CheckItem(*items.Items, items.ItemName, component.Name());
+        return;
+    }
+    if (FEntry.Property == langfile::TEntryProperty::None) {
+        Problem(UnknownPropertyLetter(FKey));
+        return;
+    }
+    const std::string property(langfile::PropertyName(FEntry.Property));
+    const vcl::TPropInfo* prop = vcl::GetPropInfo(component, property);
+    if (!prop || prop->Kind() != vcl::TTypeKind::tkLString)
+        Problem(FKey + " applies nothing: " + component.ClassName() + " " + component.Name()
+            + " has no string property " + property);
+}
+
+void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, const std::string& component)
+{
+    const int n = vcl::StrToIntDef(FEntry.ItemPart, 0);
+    if (FEntry.ItemPart.empty() || vcl::IntToStr(n) != FEntry.ItemPart)
+        Problem(FKey + ": no item number; the switch sets " + what + " 0 of " + component);
+    else if (n < 0 || n >= items.Count())
+        Problem(FKey + ": " + component + " has " + std::to_string(items.Count()) + " " + what
+            + "(s); the switch fails with 'List index out of bounds (" + FEntry.ItemPart + ")'");
+}
+
+} // namespace
+
+void CheckEntries(const TFormOfFile& form, const TLangFileReport& report)
+{
+    for (const TLanguageOfForm& language : form.Languages)
+        for (const auto& [key, value] : language.Entries)
+            TEntryCheck(form, language, key, value, report).Run();
+}
+
+} // namespace xktcli
