@@ -29,6 +29,7 @@
 #include "BenchData.h"
 #include "BenchReport.h"
 #include "component/XKTLang.h"
+#include "vcl/FormClasses.h"
 #include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"

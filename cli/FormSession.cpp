@@ -7,8 +7,9 @@
 #include "LangFileChanges.h"
 #include "LangFileText.h"
 #include "langfile/LangFile.h"
-#include "vcl/DesignIntf.h"
+#include "vcl/FormClasses.h"
 #include "vcl/Forms.h"
+#include "vcl/ToolIntf.h"
 
 namespace xktcli {
 

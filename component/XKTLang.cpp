@@ -2,8 +2,8 @@
 
 #include "langfile/LangFile.h"
 #include "vcl/ComCtrls.h"
-#include "vcl/DesignIntf.h"
 #include "vcl/Forms.h"
+#include "vcl/ToolIntf.h"
 
 namespace XKTLang {
 

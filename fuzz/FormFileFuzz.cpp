@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "vcl/FormClasses.h"
 #include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FormClasses.h"
 #include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"

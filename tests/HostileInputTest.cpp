@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "component/XKTLang.h"
+#include "vcl/FormClasses.h"
 #include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"

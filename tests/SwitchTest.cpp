@@ -3,11 +3,11 @@
 #include "TestSupport.h"
 #include "component/XKTLang.h"
 #include "vcl/ComCtrls.h"
-#include "vcl/DesignIntf.h"
 #include "vcl/FormFiles.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/ToolIntf.h"
 
 using namespace vcl;
 using XKTLang::TXKTLang;

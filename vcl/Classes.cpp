@@ -5,12 +5,6 @@
 
 namespace vcl {
 
-const TClassInfo& TPersistent::StaticClass()
-{
-    static const TClassInfo info("TPersistent", nullptr, {});
-    return info;
-}
-
 // ---- TComponent
 
 const TClassInfo& TComponent::StaticClass()

@@ -1,5 +1,5 @@
-// Platform stand-in: the Classes unit. Persistent objects, components with
-// ownership and names, string lists and collections.
+// Platform stand-in: the Classes unit. Components with ownership and names,
+// string lists and collections; TPersistent, their base, comes from TypInfo.
 #pragma once
 
 #include <cstdint>
@@ -18,22 +18,6 @@ namespace vcl {
 class EComponentError : public Exception {
 public:
     using Exception::Exception;
-};
-
-// Base of every class with run-time class information.
-class TPersistent {
-public:
-    static const TClassInfo& StaticClass();
-    virtual const TClassInfo& ClassType() const { return StaticClass(); }
-
-    TPersistent() = default;
-    TPersistent(const TPersistent&) = delete;
-    TPersistent& operator=(const TPersistent&) = delete;
-    virtual ~TPersistent() = default;
-
-    // The most-derived class's name, also inside AfterConstruction.
-    const std::string& ClassName() const { return ClassType().Name(); }
-    bool InheritsFrom(const TClassInfo& ancestor) const { return ClassType().InheritsFrom(ancestor); }
 };
 
 // Casts to T or raises EInvalidCast, as the platform's "as" operator does.

@@ -1,10 +1,7 @@
-// Platform stand-in: the designer's interfaces.
-//
-// ToolServices is part of the run-time library (the component asks it for the
-// project's path in the designing state). Everything after it — palette,
-// property editors, the object inspector — is design-time code in the
-// separate library vcl_design, which programs that only run components do not
-// link.
+// Platform stand-in: the designer's interfaces — palette, property editors,
+// the object inspector. All of it is design-time code in the library
+// vcl_design, which programs that only run components do not link; the
+// services a running component may ask for are in ToolIntf (library vcl).
 #pragma once
 
 #include <functional>
@@ -16,25 +13,8 @@
 #include <vector>
 
 #include "Classes.h"
-#include "TypInfo.h"
 
 namespace vcl {
-
-// The IDE's services as the component sees them: the file name of the
-// project open in the IDE. The host (the IDE, a test, the command-line tool)
-// sets it.
-class TIToolServices {
-public:
-    const std::string& GetProjectName() const { return FProjectName; }
-    void SetProjectName(std::string name) { FProjectName = std::move(name); }
-
-private:
-    std::string FProjectName;
-};
-
-TIToolServices& ToolServices();
-
-// ---- Design time (vcl_design)
 
 // What a property editor tells the object inspector about its property.
 enum TPropertyAttribute : unsigned {

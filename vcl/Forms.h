@@ -27,8 +27,4 @@ public:
     using TComponent::TComponent;
 };
 
-// Enters the platform's own classes into the class registry, so that form
-// files can name them; safe to call more than once.
-void RegisterStandardClasses();
-
 } // namespace vcl

@@ -3,8 +3,6 @@
 #include <cassert>
 #include <unordered_map>
 
-#include "Classes.h"
-
 namespace vcl {
 
 namespace {
@@ -55,6 +53,12 @@ const TTypeInfo& TypeInfoDouble()
 const TTypeInfo& TypeInfoMethod()
 {
     static const TTypeInfo& info = MakeType(TTypeKind::tkMethod, "TNotifyEvent");
+    return info;
+}
+
+const TClassInfo& TPersistent::StaticClass()
+{
+    static const TClassInfo info("TPersistent", nullptr, {});
     return info;
 }
 

@@ -214,6 +214,23 @@ TPropInfo Object(std::string name, T* (C::*getter)() const, void (C::*setter)(co
 
 } // namespace props
 
+// Base of every class with run-time class information. Declared here, not in
+// Classes, so that class information does not depend on the classes built on it.
+class TPersistent {
+public:
+    static const TClassInfo& StaticClass();
+    virtual const TClassInfo& ClassType() const { return StaticClass(); }
+
+    TPersistent() = default;
+    TPersistent(const TPersistent&) = delete;
+    TPersistent& operator=(const TPersistent&) = delete;
+    virtual ~TPersistent() = default;
+
+    // The most-derived class's name, also inside AfterConstruction.
+    const std::string& ClassName() const { return ClassType().Name(); }
+    bool InheritsFrom(const TClassInfo& ancestor) const { return ClassType().InheritsFrom(ancestor); }
+};
+
 } // namespace vcl
 
 // Declares a class's run-time class information; the .cpp defines StaticClass().

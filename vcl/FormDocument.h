@@ -1,0 +1,102 @@
+// What a form file says, with offsets into its text: the objects, their
+// properties and collection items as read, and how a property path is
+// found on a live object.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Classes.h"
+
+namespace vcl::formfile {
+
+// Published names compare as the platform compares identifiers.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    return AnsiSameText(a, b);
+}
+
+// A published property as a path from an object: "Caption", "Font.Charset",
+// "Lines.Strings" (the lines of the TStrings that Lines holds).
+struct TPublishedPath {
+    std::string Path;
+    int Order = 0; // position of its first part among the object's published properties
+};
+
+// Where a new property line goes: before the token at `Offset`; at the start
+// of its line when the token is the first on it.
+struct TAnchor {
+    std::size_t Offset = 0;
+    bool LineStart = false;
+};
+
+// A published property the file does not mention, with its value once
+// reading had finished.
+struct TUnlisted {
+    TPublishedPath Path;
+    std::string Value;
+};
+
+struct TPropNode;
+
+// Something that has properties: an object or a collection item.
+struct THostNode {
+    std::vector<TPropNode> Props;
+    TAnchor PropsEnd; // the token after the last property
+    std::string Indent; // for property lines the writer adds
+    std::vector<TUnlisted> Unlisted;
+};
+
+struct TItemNode : THostNode { };
+
+enum class TBinding {
+    None, // nobody publishes it: the text is kept
+    Value, // a published property of a simple kind, or the lines of a TStrings
+    Collection,
+};
+
+struct TPropNode {
+    std::string Path;
+    std::size_t NameBegin = 0;
+    TAnchor Line;
+    std::string Indent;
+    std::size_t EqualsEnd = 0;
+    std::size_t ValueEnd = 0;
+    TBinding Binding = TBinding::None;
+    std::string Value; // Binding::Value: canonical value right after the reader assigned it
+    std::vector<TItemNode> Items;
+};
+
+struct TObjectNode : THostNode {
+    TComponent* Component = nullptr;
+    TComponent* Enclosing = nullptr; // the component whose object encloses this one
+    std::size_t HeaderBegin = 0;
+    std::size_t NameBegin = 0;
+    std::size_t ClassBegin = 0;
+    std::string NameAsRead;
+};
+
+// A property path resolved on a live object.
+struct TTarget {
+    TPersistent* Holder = nullptr;
+    const TPropInfo* Prop = nullptr; // null for the lines of a TStrings
+    TStrings* Lines = nullptr;
+    TCollection* Collection = nullptr;
+};
+
+// The first property of `host` the file gives by that path (ignoring case), or null.
+const TPropNode* FindPropNode(const THostNode& host, std::string_view path);
+// "Font" of "Font.Charset".
+std::string_view FirstPathPart(std::string_view path);
+// Walks "Font.Charset" or "Lines.Strings" from `host`; nullopt when some part
+// is not published (or holds no object). A component's Name is not a path:
+// it is written in its object's header line.
+std::optional<TTarget> Resolve(TPersistent& host, std::string_view path);
+// The published properties of `obj` in published order, sub-objects such as
+// a font property by property, the lines of a TStrings as "X.Strings".
+std::vector<TPublishedPath> ListPublished(const TPersistent& obj);
+
+} // namespace vcl::formfile

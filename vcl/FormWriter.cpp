@@ -1,0 +1,383 @@
+#include "FormWriter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+#include <unordered_map>
+
+#include "FormFiles.h"
+
+namespace vcl::formfile {
+
+namespace {
+
+// The pieces of a string being written: quoted runs and #n codes, at most
+// FormStringPieceLength characters a piece.
+class TStringPieces {
+public:
+    void BeginCharacter()
+    {
+        if (FChars == FormStringPieceLength) {
+            CloseQuote();
+            FPieces.push_back(std::move(FPiece));
+            FPiece.clear();
+            FChars = 0;
+        }
+        ++FChars;
+    }
+    void AddQuoted(char c)
+    {
+        if (!FQuoted)
+            FPiece += '\'';
+        FQuoted = true;
+        FPiece += c;
+        if (c == '\'')
+            FPiece += '\'';
+    }
+    void AddCode(std::uint32_t code)
+    {
+        CloseQuote();
+        FPiece += '#' + std::to_string(code);
+    }
+    std::vector<std::string> Finish()
+    {
+        if (FPiece.empty() && FPieces.empty())
+            FPiece = "''";
+        CloseQuote();
+        if (!FPiece.empty())
+            FPieces.push_back(std::move(FPiece));
+        return std::move(FPieces);
+    }
+
+private:
+    void CloseQuote()
+    {
+        if (FQuoted)
+            FPiece += '\'';
+        FQuoted = false;
+    }
+
+    std::vector<std::string> FPieces;
+    std::string FPiece;
+    bool FQuoted = false;
+    std::size_t FChars = 0;
+};
+
+// How the IDE writes one character of a string, the one at `i`: printable
+// ASCII in quotes, every other character as #n UTF-16 codes; a byte that is
+// not UTF-8 stays a raw byte in quotes, as it was read. Returns its length.
+std::size_t EncodeCharacter(std::string_view value, std::size_t i, TStringPieces& out)
+{
+    char32_t cp = 0;
+    std::size_t n = DecodeUtf8(value, i, cp);
+    if (n == 0) {
+        out.AddQuoted(value[i]);
+        return 1;
+    }
+    if (cp >= 0x20 && cp < 0x7F) {
+        out.AddQuoted(char(cp));
+    } else if (cp >= 0x10000) {
+        out.AddCode(0xD800 + ((cp - 0x10000) >> 10));
+        out.AddCode(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        out.AddCode(cp);
+    }
+    return n;
+}
+
+std::vector<std::string> StringPieces(std::string_view value)
+{
+    TStringPieces pieces;
+    for (std::size_t i = 0; i < value.size();) {
+        pieces.BeginCharacter();
+        i += EncodeCharacter(value, i, pieces);
+    }
+    return pieces.Finish();
+}
+
+std::vector<std::string> WritablePieces(std::string_view value, const TLayout& layout)
+{
+    if (layout.FileName && value.size() > MaxFormStringLength)
+        throw EFormFileError(*layout.FileName, 0, 0,
+            "cannot write " + layout.Subject + ": string longer than " + std::to_string(MaxFormStringLength)
+                + " bytes");
+    return StringPieces(value);
+}
+
+std::string JoinPieces(
+    const std::vector<std::string>& pieces, const std::string& indent, const TLayout& layout)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += " +" + layout.LineBreak + indent;
+        out += pieces[i];
+    }
+    return out;
+}
+
+// A string property's value after "Name =": on the same line when it is one
+// piece, otherwise from the next line on, indented one step further.
+std::string FormatStringValue(std::string_view value, const TLayout& layout)
+{
+    std::vector<std::string> pieces = WritablePieces(value, layout);
+    if (pieces.size() == 1)
+        return " " + pieces.front();
+    std::string indent = layout.Indent + "  ";
+    return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
+}
+
+std::string FormatStringsValue(const TStrings& lines, const TLayout& layout)
+{
+    std::string indent = layout.Indent + "  ";
+    std::string out = " (";
+    for (const std::string& line : lines)
+        out += layout.LineBreak + indent + JoinPieces(WritablePieces(line, layout), indent, layout);
+    return out + ")";
+}
+
+std::string FormatFloat(double value)
+{
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    assert(ec == std::errc());
+    return std::string(buffer, end);
+}
+
+std::string FormatEnumeration(std::int64_t v, const TTypeInfo& type)
+{
+    if (v >= 0 && v < std::int64_t(type.EnumNames.size()))
+        return " " + type.EnumNames[v];
+    return " " + IntToStr(v);
+}
+
+std::string FormatSet(std::int64_t mask, const TTypeInfo& type)
+{
+    std::string out = " [";
+    for (std::size_t i = 0; i < type.EnumNames.size() && i < 64; ++i)
+        if (mask & (std::int64_t(1) << i))
+            out += (out.size() > 2 ? ", " : "") + type.EnumNames[i];
+    return out + "]";
+}
+
+// An integer by the name of its constant where the type has one (clRed).
+std::string FormatInteger(std::int64_t v, const TTypeInfo& type)
+{
+    for (const auto& [name, value] : type.IdentConsts)
+        if (value == v)
+            return " " + name;
+    return " " + IntToStr(v);
+}
+
+std::string FormatCollection(const TCollection& collection, const TLayout& layout);
+
+std::string PropertyLine(TPersistent& host, const TPublishedPath& path, const TLayout& layout)
+{
+    std::optional<TTarget> target = Resolve(host, path.Path);
+    std::optional<std::string> value = target ? FormatValue(*target, layout) : std::nullopt;
+    return value ? layout.Indent + path.Path + " =" + *value : std::string();
+}
+
+std::string FormatCollection(const TCollection& collection, const TLayout& layout)
+{
+    if (collection.Count() == 0)
+        return "<>";
+    std::string itemIndent = layout.Indent + "  ";
+    TLayout propLayout = layout.Nested(itemIndent + "  ");
+    std::string out = "<";
+    for (int i = 0; i < collection.Count(); ++i) {
+        TCollectionItem& item = *collection.Items(i);
+        out += layout.LineBreak + itemIndent + "item";
+        for (const TPublishedPath& path : ListPublished(item)) {
+            std::string line = PropertyLine(item, path, propLayout);
+            if (!line.empty())
+                out += layout.LineBreak + line;
+        }
+        out += layout.LineBreak + itemIndent + "end";
+    }
+    return out + ">";
+}
+
+} // namespace
+
+std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout)
+{
+    if (!target.Prop)
+        return FormatStringsValue(*target.Lines, layout);
+    const TPersistent& holder = *target.Holder;
+    const TPropInfo& prop = *target.Prop;
+    const TTypeInfo& type = *prop.PropType;
+    switch (type.Kind) {
+    case TTypeKind::tkString:
+    case TTypeKind::tkLString:
+    case TTypeKind::tkWString:
+        return FormatStringValue(prop.GetStr(holder), layout);
+    case TTypeKind::tkMethod: {
+        std::string handler = prop.GetStr(holder);
+        return " " + (handler.empty() ? std::string("nil") : handler);
+    }
+    case TTypeKind::tkEnumeration:
+        return FormatEnumeration(prop.GetOrd(holder), type);
+    case TTypeKind::tkSet:
+        return FormatSet(prop.GetOrd(holder), type);
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
+        return FormatInteger(prop.GetOrd(holder), type);
+    case TTypeKind::tkFloat:
+        return " " + FormatFloat(prop.GetFloat(holder));
+    case TTypeKind::tkClass:
+        // A TStrings is written as "Name.Strings", a font property by property.
+        if (target.Collection)
+            return " " + FormatCollection(*target.Collection, layout);
+        return std::nullopt;
+    case TTypeKind::tkUnknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+TFormWriter::TFormWriter(const std::string& fileName, std::string lineBreak)
+    : FFileName(fileName)
+    , FLineBreak(std::move(lineBreak))
+{
+}
+
+TLayout TFormWriter::LayoutFor(std::string indent, const std::string& subject) const
+{
+    return { std::move(indent), FLineBreak, &FFileName, subject };
+}
+
+void TFormWriter::WriteObject(const TObjectNode& node)
+{
+    const std::string& name = node.Component->Name();
+    if (name != node.NameAsRead)
+        FPatches.push_back({ node.NameBegin, node.ClassBegin, name.empty() ? std::string() : name + ": " });
+    WriteHost(*node.Component, node, name);
+}
+
+void TFormWriter::Insert(const TAnchor& anchor, const std::string& line)
+{
+    if (anchor.LineStart) {
+        FPatches.push_back({ anchor.Offset, anchor.Offset, line + FLineBreak });
+    } else {
+        std::size_t text = line.find_first_not_of(" \t");
+        FPatches.push_back({ anchor.Offset, anchor.Offset, line.substr(text) + FLineBreak });
+    }
+}
+
+namespace {
+
+// A published property the file does not mention and whose value changed
+// since reading, as the line to add.
+struct TPendingLine {
+    int Order;
+    std::string Line;
+};
+
+// For each property of the file, the published position of its first part
+// (-1 when nobody publishes it).
+std::vector<int> PublishedOrders(const TPersistent& host, const THostNode& node)
+{
+    std::vector<const TPropInfo*> all = host.ClassType().AllProps();
+    std::unordered_map<std::string, int> order;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        order.emplace(AnsiLowerCase(all[i]->Name), int(i));
+    std::vector<int> orders;
+    for (const TPropNode& prop : node.Props) {
+        auto it = order.find(AnsiLowerCase(FirstPathPart(prop.Path)));
+        orders.push_back(it == order.end() ? -1 : it->second);
+    }
+    return orders;
+}
+
+// A property the file gives more than once holds the value read last
+// ("Width = 4" then "Width = 1"): each line is unchanged while that is.
+std::unordered_map<std::string, const std::string*> ValuesReadLast(const THostNode& node)
+{
+    std::unordered_map<std::string, const std::string*> readLast;
+    for (const TPropNode& prop : node.Props)
+        if (prop.Binding == TBinding::Value)
+            readLast[AnsiLowerCase(prop.Path)] = &prop.Value;
+    return readLast;
+}
+
+} // namespace
+
+void TFormWriter::WriteHost(TPersistent& host, const THostNode& node, const std::string& owner)
+{
+    std::vector<TPendingLine> pending;
+    for (const TUnlisted& unlisted : node.Unlisted) {
+        std::optional<TTarget> target = Resolve(host, unlisted.Path.Path);
+        std::optional<std::string> now = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
+        if (now && *now != unlisted.Value)
+            pending.push_back({ unlisted.Path.Order,
+                PropertyLine(
+                    host, unlisted.Path, LayoutFor(node.Indent, owner + "." + unlisted.Path.Path)) });
+    }
+    // A new property goes before the first one the file has that is published after it.
+    std::vector<int> orders = pending.empty() ? std::vector<int>() : PublishedOrders(host, node);
+    std::unordered_map<std::string, const std::string*> readLast = ValuesReadLast(node);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < node.Props.size(); ++i) {
+        if (!pending.empty() && orders[i] >= 0)
+            while (next < pending.size() && pending[next].Order < orders[i])
+                Insert(node.Props[i].Line, pending[next++].Line);
+        const TPropNode& prop = node.Props[i];
+        WriteProp(host, prop, owner,
+            prop.Binding == TBinding::Value ? *readLast[AnsiLowerCase(prop.Path)] : prop.Value);
+    }
+    while (next < pending.size())
+        Insert(node.PropsEnd, pending[next++].Line);
+}
+
+void TFormWriter::WriteProp(
+    TPersistent& host, const TPropNode& prop, const std::string& owner, const std::string& read)
+{
+    if (prop.Binding == TBinding::None)
+        return;
+    std::optional<TTarget> target = Resolve(host, prop.Path);
+    if (!target)
+        return;
+    std::string subject = owner.empty() ? prop.Path : owner + "." + prop.Path;
+    if (prop.Binding == TBinding::Value) {
+        std::optional<std::string> now = FormatValue(*target, CanonicalLayout);
+        if (now && *now != read)
+            FPatches.push_back(
+                { prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
+        return;
+    }
+    if (target->Collection)
+        WriteCollection(*target->Collection, prop, subject);
+}
+
+void TFormWriter::WriteCollection(TCollection& collection, const TPropNode& prop, const std::string& subject)
+{
+    if (std::size_t(collection.Count()) != prop.Items.size()) {
+        FPatches.push_back({ prop.EqualsEnd, prop.ValueEnd,
+            " " + FormatCollection(collection, LayoutFor(prop.Indent, subject)) });
+        return;
+    }
+    for (std::size_t i = 0; i < prop.Items.size(); ++i)
+        WriteHost(*collection.Items(int(i)), prop.Items[i], subject + "[" + std::to_string(i) + "]");
+}
+
+std::string TFormWriter::Render(std::string_view text) const
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (const TTextPatch& patch : FPatches) {
+        assert(patch.Begin >= pos && patch.End >= patch.Begin && "patches come in file order");
+        out.append(text.substr(pos, patch.Begin - pos));
+        out += patch.Text;
+        pos = patch.End;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+} // namespace vcl::formfile
