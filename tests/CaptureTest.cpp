@@ -18,19 +18,11 @@ namespace {
 
 // The form 'MainForm' captioned 'Editor' in the designer, with its
 // TXKTLang on `lang.ini`.
-struct TCaptureTest : ::testing::Test {
-    TTempDir Dir;
-    std::string LangPath = Dir.File("lang.ini");
-    TForm Form { nullptr };
-    TXKTLang* Lang = nullptr;
-
+struct TCaptureTest : xkttest::TLangFormTest {
     void SetUp() override
     {
-        Form.SetName("MainForm");
         Form.SetCaption("Editor");
         Form.SetDesigning(true);
-        Lang = Named<TXKTLang>(&Form, "XKTLang1");
-        Lang->SetLngFile(LangPath);
     }
 
     void Capture(const std::string& language = "English") { Lang->SaveLanguage(language, LangPath); }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
 using namespace vcl;
+using xkttest::TOddControl;
 
 namespace {
 
@@ -43,25 +45,6 @@ const TClassInfo& TPicky::StaticClass()
 const TClassInfo& TPickier::StaticClass()
 {
     static const TClassInfo info("TPickier", &TPicky::StaticClass(), {});
-    return info;
-}
-
-// A control whose Caption is a short string and whose Hint is an integer.
-class TOddControl : public TControl {
-    VCL_CLASS(TOddControl)
-public:
-    using TControl::TControl;
-    std::string FShortCaption;
-    int FNumber = 7;
-};
-
-const TClassInfo& TOddControl::StaticClass()
-{
-    static const TClassInfo info("TOddControl", &TControl::StaticClass(),
-        {
-            props::String<TOddControl>("Caption", &TOddControl::FShortCaption, nullptr, TypeInfoShortString()),
-            props::Ordinal<TOddControl, int>("Hint", &TOddControl::FNumber, TypeInfoInteger()),
-        });
     return info;
 }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #if defined(_WIN32)
+// Without the drawing interface, whose charset macros would hide the VCL's
+// charset constants that TestSupport.h brings in.
+#define NOGDI
 #include <windows.h>
 #else
 #include <sys/wait.h>

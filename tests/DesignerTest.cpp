@@ -24,22 +24,12 @@ void PrintTo(const TPropertyAttributes& attributes, std::ostream* os)
 using namespace vcl;
 using XKTLang::TXKTLang;
 using XKTLang::TypeInfoLanguage;
+using xkttest::Named;
+using xkttest::TDerivedLang;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
 
 namespace {
-
-class TDerivedLang : public TXKTLang {
-    VCL_CLASS(TDerivedLang)
-public:
-    using TXKTLang::TXKTLang;
-};
-
-const TClassInfo& TDerivedLang::StaticClass()
-{
-    static const TClassInfo info("TDerivedLang", &TXKTLang::StaticClass(), {});
-    return info;
-}
 
 // A derived class that publishes a second TLanguage property.
 class TTwoLanguageLang : public TXKTLang {
@@ -137,13 +127,6 @@ std::vector<std::string> EditorNames(const TObjectInspector& inspector)
     for (const std::string& p : inspector.PropertyNames())
         names.push_back(p + "=" + inspector.EditorClass(p)->Name);
     return names;
-}
-
-template <class T> T* Named(TComponent* owner, const char* name)
-{
-    T* c = Create<T>(owner);
-    c->SetName(name);
-    return c;
 }
 
 // ---- The platform's registry and inspector

@@ -23,7 +23,6 @@ using xkttest::Named;
 using xkttest::ReadFile;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
-using XKTLang::TXKTLang;
 
 namespace {
 
@@ -272,20 +271,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileForm, testing::ValuesIn(FormCases),
 namespace {
 
 // The designed form 'MainForm' with one label, on `lang.ini`.
-struct TLanguageValues : testing::Test {
-    TTempDir Dir;
-    std::string LangPath = Dir.File("lang.ini");
-    TForm Form { nullptr };
-    TXKTLang* Lang = nullptr;
+struct TLanguageValues : xkttest::TLangFormTest {
     TLabel* Label = nullptr;
 
     void SetUp() override
     {
-        Form.SetName("MainForm");
         Form.SetCaption("Main");
         Form.SetDesigning(true);
-        Lang = Named<TXKTLang>(&Form, "XKTLang1");
-        Lang->SetLngFile(LangPath);
         Label = Named<TLabel>(&Form, "Label1");
     }
 };

@@ -11,6 +11,9 @@
 #include <vector>
 
 #if defined(_WIN32)
+// Without the drawing interface, whose charset macros would hide the VCL's
+// charset constants that TestSupport.h brings in.
+#define NOGDI
 #include <windows.h>
 #endif
 #include <sys/stat.h>

@@ -5,26 +5,12 @@
 #include "vcl/Forms.h"
 
 using namespace vcl;
-using XKTLang::TXKTLang;
 using xkttest::ReadFile;
-using xkttest::TTempDir;
 using xkttest::WriteFile;
 
 namespace {
 
-struct TResStringsTest : ::testing::Test {
-    TTempDir Dir;
-    std::string LangPath = Dir.File("lang.ini");
-    TForm Form { nullptr };
-    TXKTLang* Lang = nullptr;
-
-    void SetUp() override
-    {
-        Form.SetName("MainForm");
-        Lang = Create<TXKTLang>(&Form);
-        Lang->SetLngFile(LangPath);
-    }
-
+struct TResStringsTest : xkttest::TLangFormTest {
     void Assign(const std::string& text)
     {
         TStringList list;

@@ -12,52 +12,19 @@
 using namespace vcl;
 using XKTLang::TXKTLang;
 using xkttest::Named;
+using xkttest::RaisedMessage;
 using xkttest::ReadFile;
+using xkttest::TDerivedLang;
+using xkttest::TOddControl;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
 
 namespace {
 
-class TMyLang : public TXKTLang {
-    VCL_CLASS(TMyLang)
-public:
-    using TXKTLang::TXKTLang;
-};
-
-const TClassInfo& TMyLang::StaticClass()
-{
-    static const TClassInfo info("TMyLang", &TXKTLang::StaticClass(), {});
-    return info;
-}
-
-// A control whose Caption is a short string and whose Hint is an integer.
-class TOddControl : public TControl {
-    VCL_CLASS(TOddControl)
-public:
-    using TControl::TControl;
-    std::string FShortCaption = "short";
-    int FNumber = 7;
-};
-
-const TClassInfo& TOddControl::StaticClass()
-{
-    static const TClassInfo info("TOddControl", &TControl::StaticClass(),
-        {
-            props::String<TOddControl>("Caption", &TOddControl::FShortCaption, nullptr, TypeInfoShortString()),
-            props::Ordinal<TOddControl, int>("Hint", &TOddControl::FNumber, TypeInfoInteger()),
-            FontProp(),
-        });
-    return info;
-}
-
 // The form 'MainForm' with a button, an edit box, a menu item, a header
 // control with three sections, a status bar with three panels and a control
 // of odd property kinds, and its TXKTLang on the language file `lang.ini`.
-struct TSwitchTest : ::testing::Test {
-    TTempDir Dir;
-    std::string LangPath = Dir.File("lang.ini");
-    TForm Form { nullptr };
-    TXKTLang* Lang = nullptr;
+struct TSwitchTest : xkttest::TLangFormTest {
     TButton* OkButton = nullptr;
     TEdit* Edit1 = nullptr;
     TMenuItem* Item = nullptr;
@@ -67,9 +34,7 @@ struct TSwitchTest : ::testing::Test {
 
     void SetUp() override
     {
-        Form.SetName("MainForm");
         Form.SetCaption("Editor");
-        Lang = Named<TXKTLang>(&Form, "XKTLang1");
         OkButton = Named<TButton>(&Form, "OkButton");
         Edit1 = Named<TEdit>(&Form, "Edit1");
         Item = Named<TMenuItem>(&Form, "FileItem");
@@ -80,7 +45,6 @@ struct TSwitchTest : ::testing::Test {
             Header->Sections()->Add()->SetText("h" + std::to_string(i));
             Bar->Panels()->Add()->SetText("p" + std::to_string(i));
         }
-        Lang->SetLngFile(LangPath);
     }
 
     void Switch(const std::string& section, const std::string& lines, const std::string& language = "English")
@@ -95,44 +59,36 @@ struct TSwitchTest : ::testing::Test {
 TEST(ConstructionTest, OwnerMustBeAForm)
 {
     TDataModule module(nullptr);
-    try {
-        Create<TXKTLang>(&module);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "TXKTLang can be placed on TForm only");
-    }
+    EXPECT_EQ(RaisedMessage([&] { Create<TXKTLang>(&module); }), "TXKTLang can be placed on TForm only");
     EXPECT_EQ(module.ComponentCount(), 0);
-    EXPECT_THROW(Create<TXKTLang>(nullptr), Exception);
+    EXPECT_EQ(RaisedMessage([] { Create<TXKTLang>(nullptr); }), "TXKTLang can be placed on TForm only");
 }
 
 TEST(ConstructionTest, OneInstancePerFormAndDerivedClassesNameThemselves)
 {
     TForm form(nullptr);
     Create<TXKTLang>(&form);
+    TForm other(nullptr);
+    Create<TDerivedLang>(&other);
+    TDataModule module(nullptr);
     struct TCase {
         std::function<void()> Make;
         const char* Message;
     };
-    TDataModule module(nullptr);
     const TCase cases[] = {
-        { [&] { Create<TXKTLang>(&form); }, "Only single instance of TXKTLang is permitted to exist on form" },
-        { [&] { Create<TMyLang>(&form); }, "Only single instance of TMyLang is permitted to exist on form" },
+        { [&] { Create<TXKTLang>(&form); },
+            "Only single instance of TXKTLang is permitted to exist on form" },
+        { [&] { Create<TDerivedLang>(&form); },
+            "Only single instance of TDerivedLang is permitted to exist on form" },
+        { [&] { Create<TXKTLang>(&other); },
+            "Only single instance of TXKTLang is permitted to exist on form" },
         // The form test comes first.
-        { [&] { Create<TMyLang>(&module); }, "TMyLang can be placed on TForm only" },
+        { [&] { Create<TDerivedLang>(&module); }, "TDerivedLang can be placed on TForm only" },
     };
-    for (const TCase& c : cases) {
-        try {
-            c.Make();
-            ADD_FAILURE() << c.Message;
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), c.Message);
-        }
-    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(RaisedMessage(c.Make), c.Message);
     EXPECT_EQ(form.ComponentCount(), 1);
-
-    TForm other(nullptr);
-    Create<TMyLang>(&other);
-    EXPECT_THROW(Create<TXKTLang>(&other), Exception);
+    EXPECT_EQ(other.ComponentCount(), 1);
 }
 
 TEST(ConstructionTest, DefaultsAndVersion)
@@ -208,6 +164,29 @@ TEST(ScanTest, ScanningCreatesAMissingFileAndCollectsLanguages)
     WriteFile(path, "[English.Main]\n[English.Main.ResStrings]\n[Russian.Main]\n[Options]\n");
     lang.SetLngFile(path); // the same value scans again
     EXPECT_EQ(lang.Languages()->Text(), "English\r\nRussian\r\n");
+}
+
+// The setter copies the lines into the list the component holds, as they
+// come: no sorting, no scan, no switch, no file access.
+TEST_F(TSwitchTest, SetLanguagesCopiesTheLinesAndDoesNothingElse)
+{
+    WriteFile(LangPath, "[German.MainForm]\nMainForm.C=Bearbeiten\n");
+    Lang->SetScan(true);
+    TStrings* held = Lang->Languages();
+    held->Add("Stale");
+    TStringList value;
+    value.SetText("Russian\r\nEnglish\r\nenglish\r\n\r\n");
+    Lang->SetLanguages(value);
+    value.Add("Later");
+
+    EXPECT_EQ(Lang->Languages(), held);
+    EXPECT_EQ(held->Text(), "Russian\r\nEnglish\r\nenglish\r\n\r\n");
+    EXPECT_EQ(Lang->ActiveLanguage(), "");
+    EXPECT_EQ(Form.Caption(), "Editor");
+    EXPECT_EQ(ReadFile(LangPath), "[German.MainForm]\nMainForm.C=Bearbeiten\n");
+
+    Lang->SetLanguages(TStringList());
+    EXPECT_EQ(held->Count(), 0);
 }
 
 TEST_F(TSwitchTest, AppliesCaptionsHintsTextsAndItems)
