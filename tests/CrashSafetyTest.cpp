@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -61,6 +62,10 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
 {
     constexpr int Operations = 300;
     constexpr int Kills = 250;
+    // Kills that find the writer between making its temporary file and
+    // renaming it over the old one: the window this test is about. About
+    // half of all kills land there; a tenth is required.
+    constexpr int KillsInWriteBack = Kills / 10;
     TTempDir reference;
     TTempDir dir;
     const std::string path = dir.File("lang.ini");
@@ -86,6 +91,7 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
     int done = 0;
     int kills = 0;
     int killedInWriteBack = 0;
+    std::set<std::string> temporariesSeen;
     for (int round = 0; kills < Kills; ++round) {
         ASSERT_LT(round, 4 * Kills) << "the writer keeps finishing before it is killed";
         const int first = done;
@@ -118,7 +124,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
                 continue;
             ++leftovers;
             EXPECT_TRUE(name == "lang.ini.lock" || name.starts_with(".lang.ini.tmp")) << name;
-            killedInWriteBack += name.starts_with(".lang.ini.tmp");
+            // A temporary file that an earlier writer left is counted once.
+            killedInWriteBack += name.starts_with(".lang.ini.tmp") && temporariesSeen.insert(name).second;
         }
         EXPECT_LE(leftovers, 2);
         if (done == Operations) {
@@ -132,6 +139,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
     EXPECT_EQ(ReadFile(path), states[done + 1]);
     EXPECT_EQ(FolderEntries(dir.Path), std::vector<std::string> { "lang.ini" })
         << "the next writer must clear away what killed writers left";
+    EXPECT_GE(killedInWriteBack, KillsInWriteBack)
+        << "too few kills landed inside a write-back to show that one leaves a whole file";
     std::printf("%d kills survived (%d during a write-back), each leaving a whole state\n", kills,
         killedInWriteBack);
 }
