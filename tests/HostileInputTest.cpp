@@ -3,6 +3,7 @@
 // files, and language values holding every byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -56,25 +57,35 @@ struct TIniCase {
     std::string Section;
     std::string Key;
     std::string Value;
-    // Where the test writes a key; empty: the section above.
+    // What writing the key 'added' adds, at one place, in the file's own
+    // line break (the first line's).
+    std::string Added;
+    // Where the test writes it; empty: the section above.
     std::string WriteSection = {};
 };
 
 const std::string TenMegabytes(10 << 20, 'v');
 
 const TIniCase IniCases[] = {
-    { "NulBytes", [] { return std::string("[s]\r\nk=ab \0cd\r\nj\0=1\r\n[t\0u]\r\nx=1\r\n", 31); }, 2, "s", "k",
-        "ab " },
+    { "NulBytes", [] { return std::string("[s]\r\nk=ab \0cd\r\nj\0=1\r\n[t\0u]\r\nx=1\r\n", 31); }, 2, "s",
+        "k", "ab ", "added=new value\r\n" },
     { "NulInSectionName", [] { return std::string("[s]\r\nk=ab \0cd\r\nj\0=1\r\n[t\0u]\r\nx=1\r\n", 31); }, 2,
-        std::string("t\0u", 3), "x", "1", "s" },
-    { "TenMegabyteLine", [] { return "[s]\r\nk=" + TenMegabytes + "\r\nj=2\r\n"; }, 1, "s", "k", TenMegabytes },
-    { "TenMegabyteLineThenAnEntry", [] { return "[s]\r\nk=" + TenMegabytes + "\r\nj=2\r\n"; }, 1, "s", "j", "2" },
-    { "Utf8Bom", [] { return std::string("\xEF\xBB\xBF[s]\r\nk=1\r\n"); }, 1, "s", "k", "1" },
-    { "CrOnly", [] { return std::string("[s]\rk=1\r[t]\rj=2\r"); }, 2, "t", "j", "2" },
-    { "MixedLineEnds", [] { return std::string("[s]\nk=1\r\n[t]\rj=2\n\r[u]\r\nx=3"); }, 3, "u", "x", "3" },
-    { "HeaderWithoutBracket", [] { return std::string("[s]\r\nk=1\r\n[t\r\nj=2\r\n"); }, 1, "s", "j", "2" },
-    { "BinaryGarbage", [] { return Garbage(1 << 16); }, -1, "g", "k", "" },
-    { "HundredThousandSections", [] { return ManySections(100000); }, 100000, "s99999", "k", "99999" },
+        std::string("t\0u", 3), "x", "1", "added=new value\r\n", "s" },
+    { "TenMegabyteLine", [] { return "[s]\r\nk=" + TenMegabytes + "\r\nj=2\r\n"; }, 1, "s", "k", TenMegabytes,
+        "added=new value\r\n" },
+    { "TenMegabyteLineThenAnEntry", [] { return "[s]\r\nk=" + TenMegabytes + "\r\nj=2\r\n"; }, 1, "s", "j",
+        "2", "added=new value\r\n" },
+    { "Utf8Bom", [] { return std::string("\xEF\xBB\xBF[s]\r\nk=1\r\n"); }, 1, "s", "k", "1",
+        "added=new value\r\n" },
+    { "CrOnly", [] { return std::string("[s]\rk=1\r[t]\rj=2\r"); }, 2, "t", "j", "2", "added=new value\r" },
+    { "MixedLineEnds", [] { return std::string("[s]\nk=1\r\n[t]\rj=2\n\r[u]\r\nx=3"); }, 3, "u", "x", "3",
+        // The last line gets its line break first.
+        "\nadded=new value\n" },
+    { "HeaderWithoutBracket", [] { return std::string("[s]\r\nk=1\r\n[t\r\nj=2\r\n"); }, 1, "s", "j", "2",
+        "added=new value\r\n" },
+    { "BinaryGarbage", [] { return Garbage(1 << 16); }, -1, "g", "k", "", "added=new value\r" },
+    { "HundredThousandSections", [] { return ManySections(100000); }, 100000, "s99999", "k", "99999",
+        "added=new value\r\n" },
 };
 
 void PrintTo(const TIniCase& c, std::ostream* out)
@@ -95,6 +106,19 @@ std::map<std::string, std::vector<std::string>> Contents(const TIniFile& ini)
         contents[section] = { values.begin(), values.end() };
     }
     return contents;
+}
+
+// What `after` adds to `before` at one place, or why it is not that.
+std::string InsertedPiece(const std::string& before, const std::string& after)
+{
+    if (after.size() < before.size())
+        return "(shorter than before)";
+    const auto first = std::mismatch(before.begin(), before.end(), after.begin()).first;
+    const std::size_t at = static_cast<std::size_t>(first - before.begin());
+    const std::size_t added = after.size() - before.size();
+    if (after.compare(at + added, std::string::npos, before, at) != 0)
+        return "(changed at more than one place)";
+    return after.substr(at, added);
 }
 
 } // namespace
@@ -129,12 +153,8 @@ TEST_P(HostileIni, ReadsAsTheRulesSayAndWritesBackOnlyTheChange)
     after[section].pop_back();
     EXPECT_TRUE(after == before) << "only the written key may change";
     const std::string written = ReadFile(path);
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF"));
-    }
     // One new line, in the file's own line break; every other byte stays.
-    EXPECT_GE(written.size(), bytes.size() + std::string("added=new value\r").size());
-    EXPECT_LE(written.size(), bytes.size() + std::string("\r\n[g]\r\nadded=new value\r\n").size());
+    EXPECT_EQ(InsertedPiece(bytes, written), c.Added);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileIni, testing::ValuesIn(IniCases),
