@@ -10,6 +10,7 @@
 using namespace vcl;
 using XKTLang::TXKTLang;
 using xkttest::Named;
+using xkttest::RaisedMessage;
 using xkttest::ReadFile;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
@@ -171,13 +172,9 @@ TEST_F(TCaptureTest, ATextTheFileCannotCarryIsRefusedAndTheFileKept)
     const std::string before = ReadFile(LangPath);
 
     info->SetCaption("lone\nLF");
-    try {
-        Capture();
-        FAIL() << "expected a refusal";
-    } catch (const EIniFileException& e) {
-        EXPECT_NE(std::string(e.what()).find("InfoLabel.C"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("English.MainForm"), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Capture(); }),
+        "Cannot write section [English.MainForm], key \"InfoLabel.C\" to " + LangPath
+            + ": the value contains a line break");
     EXPECT_EQ(ReadFile(LangPath), before);
 
     // Entries captured before the refused one stay written.

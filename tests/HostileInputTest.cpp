@@ -21,6 +21,7 @@
 
 using namespace vcl;
 using xkttest::Named;
+using xkttest::RaisedMessage;
 using xkttest::ReadFile;
 using xkttest::TTempDir;
 using xkttest::WriteFile;
@@ -325,6 +326,12 @@ bool CannotBeWritten(const std::string& text)
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+std::string RefusedValueReason(const std::string& text)
+{
+    return text.find('\0') != std::string::npos ? "the value contains a NUL byte"
+                                                : "the value contains a line break";
+}
+
 } // namespace
 
 TEST_F(TLanguageValues, CapturedTextsWithEveryByteReadBackOrAreRefused)
@@ -335,13 +342,9 @@ TEST_F(TLanguageValues, CapturedTextsWithEveryByteReadBackOrAreRefused)
             SCOPED_TRACE(ByteName(b) + " in " + testing::PrintToString(text));
             Label->SetCaption(text);
             if (CannotBeWritten(text)) {
-                try {
-                    Lang->SaveLanguage("English", LangPath);
-                    ADD_FAILURE() << "written";
-                } catch (const EIniFileException& e) {
-                    EXPECT_NE(e.Message().find(LangPath), std::string::npos) << e.Message();
-                    EXPECT_NE(e.Message().find("Label1.C"), std::string::npos) << e.Message();
-                }
+                EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Lang->SaveLanguage("English", LangPath); }),
+                    "Cannot write section [English.MainForm], key \"Label1.C\" to " + LangPath + ": "
+                        + RefusedValueReason(text));
                 continue;
             }
             Lang->SaveLanguage("English", LangPath);
@@ -375,7 +378,9 @@ TEST_F(TLanguageValues, ResourceStringsWithEveryByteReadBackOrAreRefused)
         Lang->ResStrings()->Clear();
         Lang->ResStrings()->Add("1=" + value);
         if (CannotBeWritten(value)) {
-            EXPECT_THROW(Lang->SaveResStrings("English", LangPath), EIniFileException);
+            EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Lang->SaveResStrings("English", LangPath); }),
+                "Cannot write section [English.MainForm.ResStrings], key \"1\" to " + LangPath + ": "
+                    + RefusedValueReason(value));
             continue;
         }
         Lang->SaveResStrings("English", LangPath);

@@ -2,8 +2,10 @@
 // What it reads is checked against the measured cases in IniCasesTest.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "IniTestSupport.h"
@@ -96,7 +98,10 @@ TEST(IniCommand, RefusedChangeRaises)
     xkttest::TTempDir dir;
     const std::string path = dir.File("lang.ini");
     xkttest::WriteFile(path, "[a]\r\nx=1\r\n");
-    EXPECT_THROW(RunIni({ path, "set", "a", ";x", "1" }), vcl::EIniFileException);
+    EXPECT_EQ(xkttest::RaisedMessage<vcl::EIniFileException>([&] {
+        RunIni({ path, "set", "a", ";x", "1" });
+    }),
+        "Cannot write section [a], key \";x\" to " + path + ": the key begins with \";\"");
     EXPECT_EQ(xkttest::ReadFile(path), "[a]\r\nx=1\r\n");
 }
 
@@ -112,7 +117,10 @@ TEST(IniCommand, DeleteThatCannotBeWrittenRaises)
     xkttest::WriteFile(path, bytes);
     xkttest::TFileSizeLimit limit(4096);
     ASSERT_TRUE(limit.Set());
-    EXPECT_THROW(RunIni({ path, "delete", "a", "x" }), vcl::EIniFileException);
+    EXPECT_EQ(xkttest::RaisedMessage<vcl::EIniFileException>([&] {
+        RunIni({ path, "delete", "a", "x" });
+    }),
+        "Unable to write to " + path + ": " + std::generic_category().message(EFBIG));
     EXPECT_EQ(xkttest::ReadFile(path), bytes);
 }
 

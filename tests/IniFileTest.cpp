@@ -2,11 +2,13 @@
 // writing, refusals, and write-back failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -927,9 +929,20 @@ TEST_F(IniFileTest, Utf16FileRefusesTextThatIsNotUtf8)
     const std::string path = Put(Utf16LeFile(u"[s]\r\nk=1\r\n"));
     TIniFile ini(path);
     ini.WriteString("s", "k", "\xC3\xA9");
-    EXPECT_THROW(ini.WriteString("s", "k", "\xE9"), EIniFileException);
-    EXPECT_THROW(ini.WriteString("s\xFF", "k", "v"), EIniFileException);
-    EXPECT_THROW(ini.WriteString("s", "\xED\xA0\x80", "v"), EIniFileException) << "a lone surrogate";
+    const auto refusal = [&](const std::string& section, const std::string& key, const std::string& value) {
+        return xkttest::RaisedMessage<EIniFileException>([&] { ini.WriteString(section, key, value); });
+    };
+    const std::string to = " to " + path + ": ";
+    EXPECT_EQ(refusal("s", "k", "\xE9"),
+        "Cannot write section [s], key \"k\"" + to
+            + "the value is not UTF-8 text, which a UTF-16 file needs");
+    EXPECT_EQ(refusal("s\xFF", "k", "v"),
+        "Cannot write section [s\xFF], key \"k\"" + to
+            + "the section name is not UTF-8 text, which a UTF-16 file needs");
+    EXPECT_EQ(refusal("s", "\xED\xA0\x80", "v"),
+        "Cannot write section [s], key \"\xED\xA0\x80\"" + to
+            + "the key is not UTF-8 text, which a UTF-16 file needs")
+        << "a lone surrogate";
     EXPECT_EQ(ini.PendingChanges().size(), 1u);
     ini.UpdateFile();
     EXPECT_EQ(xkttest::ReadFile(path), Utf16LeFile(u"[s]\r\nk=\u00e9\r\n"));
@@ -971,7 +984,8 @@ TEST_F(IniFileTest, RefusalKeepsEarlierChanges)
     const std::string path = Put("[s]\r\nk=1\r\n");
     TIniFile ini(path);
     ini.WriteString("s", "k", "2");
-    EXPECT_THROW(ini.WriteString("s", "bad=key", "3"), EIniFileException);
+    EXPECT_EQ(xkttest::RaisedMessage<EIniFileException>([&] { ini.WriteString("s", "bad=key", "3"); }),
+        "Cannot write section [s], key \"bad=key\" to " + path + ": the key contains \"=\"");
     ini.UpdateFile();
     EXPECT_EQ(xkttest::ReadFile(path), "[s]\r\nk=2\r\n");
 }
@@ -1178,9 +1192,10 @@ TEST_F(IniFileTest, WithIniFileKeepsTheFirstError)
                          throw EWorkFailed();
                      }),
         EWorkFailed);
-    EXPECT_THROW(
-        vcl::WithIniFile(Path("missing/lang.ini"), [](TIniFile& ini) { ini.WriteString("s", "k", "2"); }),
-        EIniFileException);
+    EXPECT_EQ(xkttest::RaisedMessage<EIniFileException>([&] {
+        vcl::WithIniFile(Path("missing/lang.ini"), [](TIniFile& ini) { ini.WriteString("s", "k", "2"); });
+    }),
+        "Unable to write to " + Path("missing/lang.ini") + ": " + std::generic_category().message(ENOENT));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "vcl/Forms.h"
 
 using namespace vcl;
+using xkttest::RaisedMessage;
 using xkttest::ReadFile;
 using xkttest::WriteFile;
 
@@ -93,10 +94,21 @@ TEST_F(TResStringsTest, ASaveWithoutEntriesErasesTheSection)
 
 TEST_F(TResStringsTest, ANameTheFileCannotCarryIsRefusedAndEndsTheSave)
 {
-    for (const char* line : { "[Injected]=x", ";comment=x" }) {
+    const struct {
+        const char* Line;
+        const char* Key; // as it is written: cut and lower-cased
+        const char* Reason;
+    } cases[] = {
+        { "[Injected]=x", "[injected]", "the key begins with \"[\"" },
+        { ";comment=x", ";comment", "the key begins with \";\"" },
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.Line;
         WriteFile(LangPath, "[English.MainForm.ResStrings]\n1=One\n");
         Lang->SetActiveLanguage("English");
-        EXPECT_THROW(Assign(std::string("2=Two\n") + line + "\n3=Three"), EIniFileException) << line;
+        EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Assign("2=Two\n" + line + "\n3=Three"); }),
+            "Cannot write section [English.MainForm.ResStrings], key \"" + std::string(c.Key) + "\" to "
+                + LangPath + ": " + c.Reason);
         // Erased and rewritten up to the refused line, which never reaches the file.
         EXPECT_EQ(ReadFile(LangPath), "[English.MainForm.ResStrings]\n2=Two\n") << line;
         EXPECT_EQ(Lang->ResStrings()->Count(), 3) << "the list keeps what was assigned";
