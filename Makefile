@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 
 configure = cmake -S . -B $(1) -G "$(GENERATOR)" -DXKT_WERROR=ON $(CMAKE_FLAGS) $(2)
 
-.PHONY: all demo test sanitize-test clang-test bench bench-smoke fuzz windows-test clean
+.PHONY: all demo test sanitize-test clang-test bench bench-smoke fuzz windows-test format-check clean
 
 all:
 	$(call configure,$(BUILD))
@@ -76,6 +76,13 @@ windows-test:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(WINEPREFIX_DIR) wineserver -w
+
+# Fails when a tracked C++ file is not laid out as .clang-format says;
+# changes no file. Debian's clang-format-14 is the formatter of record.
+CLANG_FORMAT ?= clang-format-14
+
+format-check:
+	git ls-files -z -- '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows
