@@ -117,9 +117,7 @@ TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFile
 // The languages the file has a section for, for this form.
 std::vector<std::string> FormLanguages(const TFormSession& session)
 {
-    vcl::TIniFile ini(session.Lang()->FullLangFile());
-    vcl::TStringList sections;
-    ini.ReadSections(sections);
+    const std::vector<std::string> sections = session.LangFileSections();
     const std::string& form = session.Form().Name();
     std::vector<std::string> languages;
     std::unordered_set<std::string> known; // IniNameKey of each

@@ -69,17 +69,6 @@ std::string UnusedName(const vcl::TComponent& form)
     return name;
 }
 
-// The whole file, or empty when there is none.
-std::string BytesOrEmpty(const std::string& path, const std::string& fileName)
-{
-    return vcl::FileExists(path) ? ReadLangFileBytes(path, fileName) : std::string();
-}
-
-TLangFileText TextOrEmpty(const std::string& path, const std::string& fileName)
-{
-    return ParseLangFileText(BytesOrEmpty(path, fileName), fileName);
-}
-
 } // namespace
 
 TFormSession::TFormSession(const TFormOptions& options)
@@ -116,7 +105,7 @@ void TFormSession::UseLangFile(const TFormOptions& options)
     if (options.Need == TLangFileNeed::Existing && !vcl::FileExists(path))
         throw EInputError(FLangFileName, "no such language file");
     // Refuse a malformed file before the component changes anything in it.
-    TextOrEmpty(path, FLangFileName);
+    FLangFileState = TLangFileState::Read(path, FLangFileName);
     if (!options.LangFile)
         return;
     if (FLang) {
@@ -134,35 +123,47 @@ void TFormSession::UseLangFile(const TFormOptions& options)
     FLang->SetLngFile(path);
 }
 
+std::vector<std::string> TFormSession::LangFileSections() const
+{
+    return FLangFileState ? FLangFileState->SectionNames() : std::vector<std::string>();
+}
+
+int TFormSession::ReportChanges(const vcl::TIniFile& before, std::ostream& report, const std::string& prefix)
+{
+    std::optional<TLangFileState> after = FLangFileState->ReadIfChanged();
+    if (!after)
+        return 0;
+    const vcl::TIniFile afterIni(FLang->FullLangFile());
+    const std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after, before, afterIni);
+    for (const TKeyChange& change : changes)
+        report << prefix << DescribeChange(change, FLangFileName, &Form()) << '\n';
+    const std::vector<std::string> moved = FLangFileState->MovedSections(*after);
+    for (const std::string& section : moved)
+        report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
+               << "] was written anew and now stands further down in the file\n";
+    if (changes.empty() && moved.empty())
+        report << prefix << PlacePrefix(FLangFileName, 0, 0)
+               << "written again with the same values; blank lines or comments of a section written anew "
+                  "are gone\n";
+    FLangFileState = std::move(after);
+    return static_cast<int>(changes.size());
+}
+
 template <class F> int TFormSession::Reported(F&& operation, std::ostream& report, const std::string& prefix)
 {
-    const std::string path = FLang->FullLangFile();
-    const std::string bytes = BytesOrEmpty(path, FLangFileName);
-    const TLangFileText before = ParseLangFileText(bytes, FLangFileName);
-    const TLangFileSnapshot snapshot = TLangFileSnapshot::Take(path);
-    auto reportChanges = [&] {
-        const TLangFileSnapshot after = TLangFileSnapshot::Take(path);
-        const std::vector<TKeyChange> changes = snapshot.ChangesTo(after);
-        for (const TKeyChange& change : changes)
-            report << prefix << DescribeChange(change, before, &Form()) << '\n';
-        const std::vector<std::string> moved = snapshot.MovedSections(after);
-        for (const std::string& section : moved)
-            report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
-                   << "] was written anew and now stands further down in the file\n";
-        if (changes.empty() && moved.empty() && BytesOrEmpty(path, FLangFileName) != bytes)
-            report << prefix << PlacePrefix(FLangFileName, 0, 0)
-                   << "written again with the same values; blank lines or comments of a section written anew "
-                      "are gone\n";
-        return static_cast<int>(changes.size());
-    };
+    if (!FLangFileState)
+        FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName);
+    // Opened before the operation, it reads the file as it was even after
+    // the component has renamed a new one over it.
+    const vcl::TIniFile before(FLang->FullLangFile());
     try {
         operation();
     } catch (...) {
         // What the component wrote before the error stays in the file.
-        reportChanges();
+        ReportChanges(before, report, prefix);
         throw;
     }
-    return reportChanges();
+    return ReportChanges(before, report, prefix);
 }
 
 void TFormSession::Switch(const std::string& language, std::ostream& report, const std::string& prefix)
@@ -185,7 +186,10 @@ int TFormSession::Capture(const std::string& language, std::ostream& report, con
 
 void TFormSession::ExplainListError(const std::string& language, const vcl::EListError& error)
 {
-    const TLangFileText text = TextOrEmpty(FLang->FullLangFile(), FLangFileName);
+    // The entry's place in the file as the switch left it, which the user sees.
+    const std::string path = FLang->FullLangFile();
+    const TLangFileText text
+        = vcl::FileExists(path) ? ReadLangFileText(path, FLangFileName) : TLangFileText {};
     const std::string section = langfile::FormSectionName(language, Form().Name());
     if (const TTextSection* s = text.FindSection(section)) {
         for (const TTextEntry& entry : s->Entries) {

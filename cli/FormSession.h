@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "LangFileChanges.h"
 #include "component/XKTLang.h"
 #include "vcl/FormFiles.h"
 
@@ -47,6 +49,9 @@ public:
     // The language file as messages name it.
     const std::string& LangFileName() const { return FLangFileName; }
     const std::string& FormFileName() const { return FFormFileName; }
+    // The language file's section names as the accessor lists them; the
+    // file is read when the session starts and again after each change.
+    std::vector<std::string> LangFileSections() const;
 
     // Assigns ActiveLanguage, as the program (or the designer) does. Every
     // change that causes in the language file is reported to `report`, one
@@ -66,6 +71,7 @@ private:
     void UseLangFile(const TFormOptions& options);
     void RestoreLangFile();
     template <class F> int Reported(F&& operation, std::ostream& report, const std::string& prefix);
+    int ReportChanges(const vcl::TIniFile& before, std::ostream& report, const std::string& prefix);
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 
     std::string FFormFileName;
@@ -73,6 +79,7 @@ private:
     XKTLang::TXKTLang* FLang = nullptr;
     std::string FLangFileName;
     std::optional<std::string> FOriginalLangFile; // set while the form's own LangFile is replaced
+    std::optional<TLangFileState> FLangFileState; // as the last operation left the file
 };
 
 } // namespace xktcli

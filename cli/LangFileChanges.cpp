@@ -1,91 +1,194 @@
 #include "LangFileChanges.h"
 
+#include <chrono>
+
 #include "Errors.h"
 #include "langfile/LangFile.h"
-#include "vcl/IniFiles.h"
 
 namespace xktcli {
 
-TLangFileSnapshot TLangFileSnapshot::Take(const std::string& path)
-{
-    TLangFileSnapshot snapshot;
-    vcl::TIniFile ini(path);
-    vcl::TStringList names;
-    ini.ReadSections(names);
-    vcl::TStringList lines;
-    for (const std::string& name : names) {
-        ini.ReadSectionValues(name, lines);
-        TSection section { name, {}, {} };
-        for (int i = 0; i < lines.Count(); ++i) {
-            section.EntryIndex.Add(lines.Names(i), section.Entries.size());
-            section.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
-        }
-        snapshot.FSectionIndex.Add(name, snapshot.FSections.size());
-        snapshot.FSections.push_back(std::move(section));
+namespace fs = std::filesystem;
+
+namespace {
+
+// File systems keep write times in steps (a clock tick, up to two seconds):
+// a file read within this time of its last write may be written again
+// without its time changing, so its text is compared instead.
+constexpr auto RacyInterval = std::chrono::seconds(2);
+
+// A section as the accessor reads it: every entry, and the first of each key.
+struct TSectionValues {
+    std::vector<std::pair<std::string, std::string>> Entries;
+    TNameIndex Index;
+
+    const std::string* Value(const std::string& key) const
+    {
+        const std::optional<std::size_t> i = Index.Find(key);
+        return i ? &Entries[*i].second : nullptr;
     }
-    return snapshot;
-}
+};
 
-const std::string* TLangFileSnapshot::TSection::Value(const std::string& key) const
+TSectionValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
 {
-    const std::optional<std::size_t> index = EntryIndex.Find(key);
-    return index ? &Entries[*index].second : nullptr;
+    vcl::TStringList lines;
+    ini.ReadSectionValues(section, lines);
+    TSectionValues values;
+    for (int i = 0; i < lines.Count(); ++i) {
+        values.Index.Add(lines.Names(i), values.Entries.size());
+        values.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
+    }
+    return values;
 }
 
-const TLangFileSnapshot::TSection* TLangFileSnapshot::Find(const std::string& name) const
+void AddAddedKeys(const std::string& section, const TSectionValues& now, const TSectionValues* earlier,
+    std::vector<TKeyChange>& changes)
 {
-    const std::optional<std::size_t> index = FSectionIndex.Find(name);
-    return index ? &FSections[*index] : nullptr;
+    for (const auto& [key, value] : now.Entries)
+        if (!earlier || !earlier->Value(key))
+            changes.push_back({ section, key, std::nullopt, value, {} });
 }
 
-std::vector<TKeyChange> TLangFileSnapshot::ChangesTo(const TLangFileSnapshot& later) const
+} // namespace
+
+TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
+{
+    std::error_code ec;
+    TStamp stamp;
+    stamp.Size = fs::file_size(path, ec);
+    if (ec)
+        return {};
+    stamp.WriteTime = fs::last_write_time(path, ec);
+    stamp.Exists = !ec;
+    return stamp;
+}
+
+TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName)
+{
+    TLangFileState state;
+    state.FPath = path;
+    state.FFileName = fileName;
+    if (!vcl::FileExists(path))
+        return state;
+    state.FStamp = StampOf(path);
+    state.FText = ReadLangFileTextBytes(path, fileName);
+    state.FRacy
+        = !state.FStamp.Exists || fs::file_time_type::clock::now() - state.FStamp.WriteTime < RacyInterval;
+    TSpan* open = nullptr;
+    TSpan skipped;
+    for (TTextLines lines(state.FText, fileName); lines.Next();) {
+        if (lines.Kind() != TTextLines::TKind::Header)
+            continue;
+        if (open)
+            open->End = lines.Begin();
+        const std::size_t first = state.FSpanIndex.Add(lines.Name(), state.FSpans.size());
+        TSpan span { std::string(lines.Name()), lines.End(), state.FText.size(), lines.Place().Line + 1 };
+        if (first == state.FSpans.size()) {
+            state.FSpans.push_back(std::move(span));
+            open = &state.FSpans.back();
+        } else {
+            skipped = std::move(span);
+            open = &skipped;
+        }
+    }
+    return state;
+}
+
+std::optional<TLangFileState> TLangFileState::ReadIfChanged() const
+{
+    if (!FRacy && StampOf(FPath) == FStamp)
+        return std::nullopt;
+    TLangFileState later = Read(FPath, FFileName);
+    if (later.FText == FText && later.FStamp.Exists == FStamp.Exists)
+        return std::nullopt;
+    return later;
+}
+
+std::vector<std::string> TLangFileState::SectionNames() const
+{
+    std::vector<std::string> names;
+    for (const TSpan& span : FSpans)
+        names.push_back(span.Name);
+    return names;
+}
+
+std::string_view TLangFileState::Body(const TSpan& span) const
+{
+    return std::string_view(FText).substr(span.Begin, span.End - span.Begin);
+}
+
+const TLangFileState::TSpan* TLangFileState::Find(std::string_view name) const
+{
+    const std::optional<std::size_t> i = FSpanIndex.Find(name);
+    return i ? &FSpans[*i] : nullptr;
+}
+
+TNameIndex TLangFileState::EntryPlaces(const TSpan& span, std::vector<TTextPlace>& places) const
+{
+    TNameIndex index;
+    for (TTextLines lines(Body(span), FFileName); lines.Next();)
+        if (lines.Kind() == TTextLines::TKind::Entry
+            && index.Add(lines.Name(), places.size()) == places.size())
+            places.push_back({ span.Line + lines.Place().Line - 1, lines.Place().Column });
+    return index;
+}
+
+void TLangFileState::AddChangesOf(const TSpan& span, const TLangFileState& later, const vcl::TIniFile& ini,
+    const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const
+{
+    const TSpan* now = later.Find(span.Name);
+    if (now && Body(span) == later.Body(*now))
+        return;
+    const TSectionValues before = ReadValues(ini, span.Name);
+    const std::optional<TSectionValues> after
+        = now ? std::optional<TSectionValues>(ReadValues(laterIni, now->Name)) : std::nullopt;
+    std::vector<TTextPlace> places;
+    const TNameIndex placeIndex = EntryPlaces(span, places);
+    for (const auto& [key, value] : before.Entries) {
+        const std::optional<std::size_t> place = placeIndex.Find(key);
+        TKeyChange change { span.Name, key, value, std::nullopt, place ? places[*place] : TTextPlace {} };
+        const std::string* afterValue = after ? after->Value(key) : nullptr;
+        if (afterValue && *afterValue == value)
+            continue;
+        if (afterValue)
+            change.After = *afterValue;
+        changes.push_back(std::move(change));
+    }
+    if (after)
+        AddAddedKeys(span.Name, *after, &before, changes);
+}
+
+std::vector<TKeyChange> TLangFileState::ChangesTo(
+    const TLangFileState& later, const vcl::TIniFile& ini, const vcl::TIniFile& laterIni) const
 {
     std::vector<TKeyChange> changes;
-    auto addedKeys = [&changes](const std::string& section, const TSection& now, const TSection* earlier) {
-        for (const auto& [key, value] : now.Entries)
-            if (!earlier || !earlier->Value(key))
-                changes.push_back({ section, key, std::nullopt, value });
-    };
-    for (const TSection& section : FSections) {
-        const TSection* now = later.Find(section.Name);
-        for (const auto& [key, value] : section.Entries) {
-            const std::string* after = now ? now->Value(key) : nullptr;
-            if (!after)
-                changes.push_back({ section.Name, key, value, std::nullopt });
-            else if (*after != value)
-                changes.push_back({ section.Name, key, value, *after });
-        }
-        if (now)
-            addedKeys(section.Name, *now, &section);
-    }
-    for (const TSection& section : later.FSections)
-        if (!Find(section.Name))
-            addedKeys(section.Name, section, nullptr);
+    for (const TSpan& span : FSpans)
+        AddChangesOf(span, later, ini, laterIni, changes);
+    for (const TSpan& span : later.FSpans)
+        if (!Find(span.Name))
+            AddAddedKeys(span.Name, ReadValues(laterIni, span.Name), nullptr, changes);
     return changes;
 }
 
-std::vector<std::string> TLangFileSnapshot::MovedSections(const TLangFileSnapshot& later) const
+std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& later) const
 {
     std::vector<std::string> moved;
     std::ptrdiff_t last = -1;
-    for (const TSection& section : later.FSections) {
-        const TSection* earlier = Find(section.Name);
+    for (const TSpan& span : later.FSpans) {
+        const TSpan* earlier = Find(span.Name);
         if (!earlier)
             continue;
-        const std::ptrdiff_t index = earlier - FSections.data();
+        const std::ptrdiff_t index = earlier - FSpans.data();
         if (index > last)
             last = index;
         else
-            moved.push_back(section.Name);
+            moved.push_back(span.Name);
     }
     return moved;
 }
 
-std::string DescribeChange(const TKeyChange& change, const TLangFileText& before, const vcl::TComponent* form)
+std::string DescribeChange(const TKeyChange& change, const std::string& fileName, const vcl::TComponent* form)
 {
-    const TTextEntry* place = change.Before ? before.FindEntry(change.Section, change.Key) : nullptr;
-    std::string text = place ? PlacePrefix(before.FileName, place->Place.Line, place->Place.Column)
-                             : PlacePrefix(before.FileName, 0, 0);
+    std::string text = PlacePrefix(fileName, change.Place.Line, change.Place.Column);
     const std::string section = "[" + change.Section + "]";
     if (!change.Before)
         return text + "added " + change.Key + "=" + *change.After + " to " + section;

@@ -57,7 +57,7 @@ int RunLanguagesCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, LanguagesHelp, out, err, [&](const TCommandLine& line) {
         line.ExpectOperands(1, 1, "one FILE");
         // Refused before the component reads it when missing or malformed.
-        const std::string path = ReadExistingLangFile(line.Operands()[0]).Path;
+        const std::string path = ExistingLangFilePath(line.Operands()[0]);
         vcl::TForm form(nullptr);
         auto* lang = vcl::Create<XKTLang::TXKTLang>(&form);
         lang->SetScan(true);
@@ -87,7 +87,7 @@ int RunResStringCommand(const TArgs& args, std::ostream& out, std::ostream& err)
             }
         }
         // Refused before the component reads it when missing or malformed.
-        const std::string path = ReadExistingLangFile(line.Operands()[0]).Path;
+        const std::string path = ExistingLangFilePath(line.Operands()[0]);
 
         vcl::TForm form(nullptr);
         form.SetName(formName);

@@ -1,8 +1,8 @@
 #include "LangFileText.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "Errors.h"
 #include "TextOut.h"
@@ -23,22 +23,22 @@ int FirstInvalidUtf8(std::string_view line)
     return 0;
 }
 
-// The lines of `text`, split at LF, CR and CR LF.
-std::vector<std::string_view> SplitLines(std::string_view text)
+constexpr std::size_t ReadChunkSize = std::size_t(1) << 20;
+
+// A byte-order mark is all that vcl::IniFileText looks for before it
+// converts; a file without one is its own text and needs no second copy.
+std::string TextOfBytes(std::string bytes)
 {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    constexpr std::size_t MarkLength = 4;
+    const std::string_view start = std::string_view(bytes).substr(0, MarkLength);
+    const std::string textStart = vcl::IniFileText(start);
+    if (textStart == start)
+        return bytes;
+    if (start.ends_with(textStart)) {
+        bytes.erase(0, start.size() - textStart.size());
+        return bytes;
     }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
+    return vcl::IniFileText(bytes);
 }
 
 } // namespace
@@ -58,68 +58,129 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     return index ? &s->Entries[*index] : nullptr;
 }
 
-std::string ReadLangFileBytes(const std::string& path, const std::string& fileName)
+TTextLines::TTextLines(std::string_view text, const std::string& fileName)
+    : FText(text)
+    , FFileName(fileName)
+{
+}
+
+bool TTextLines::Next()
+{
+    if (FEnd >= FText.size())
+        return false;
+    FBegin = FEnd;
+    // memchr for both ends, since a line is short and the file long.
+    const char* begin = FText.data() + FBegin;
+    const char* end = FText.data() + FText.size();
+    const auto* lf
+        = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+    const char* stop = lf ? lf : end;
+    if (const auto* cr
+        = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin))))
+        stop = cr;
+    FLine = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+    const bool crlf = stop + 1 < end && stop[0] == '\r' && stop[1] == '\n';
+    FEnd = stop == end ? FText.size() : static_cast<std::size_t>(stop - FText.data()) + (crlf ? 2 : 1);
+    ++FLineNo;
+    Classify();
+    return true;
+}
+
+void TTextLines::Classify()
+{
+    std::size_t first = 0;
+    while (first < FLine.size() && (FLine[first] == ' ' || FLine[first] == '\t'))
+        ++first;
+    if (first == FLine.size())
+        first = std::string_view::npos;
+    FKind = TKind::Blank;
+    FName = {};
+    FPlace = { FLineNo, first == std::string_view::npos ? 1 : static_cast<int>(first) + 1 };
+    if (first == std::string_view::npos || FLine[first] == ';')
+        return;
+    if (FLine[first] == '[') {
+        const std::size_t close = FLine.rfind(']');
+        if (close == std::string_view::npos || close < first)
+            throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without its closing ']'");
+        if (!vcl::TrimIniBlanks(FLine.substr(close + 1)).empty())
+            throw EInputError(FFileName, FLineNo, static_cast<int>(close) + 2,
+                "text after the section header's ']' (the platform ignores it)");
+        FName = vcl::TrimIniBlanks(FLine.substr(first + 1, close - first - 1));
+        if (FName.empty())
+            throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without a name");
+        FKind = TKind::Header;
+        return;
+    }
+    const std::size_t eq = FLine.find('=');
+    if (eq == std::string_view::npos)
+        throw EInputError(FFileName, FLineNo, FPlace.Column,
+            "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
+    FName = vcl::TrimIniBlanks(FLine.substr(0, eq));
+    FKind = TKind::Entry;
+}
+
+std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw EInputError(fileName, "cannot open the language file");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size the file has; more only if it grew meanwhile.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string bytes(ec ? ReadChunkSize : static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (in.read(bytes.data() + done, static_cast<std::streamsize>(bytes.size() - done))
+        && in.peek() != std::ifstream::traits_type::eof()) {
+        done = bytes.size();
+        bytes.resize(done + ReadChunkSize);
+    }
+    bytes.resize(in ? bytes.size() : done + static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         throw EInputError(fileName, "cannot read the language file");
-    return bytes;
+    return TextOfBytes(std::move(bytes));
 }
 
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
 {
-    return ParseLangFileText(ReadLangFileBytes(path, fileName), fileName);
+    return ParseLangFileText(ReadLangFileTextBytes(path, fileName), fileName);
 }
 
-TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileName)
+TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName)
 {
-    const std::string text = vcl::IniFileText(bytes);
     TLangFileText file;
     file.FileName = fileName;
     file.Sections.emplace_back();
     file.SectionIndex.Add("", 0);
-    int lineNo = 0;
-    for (std::string_view line : SplitLines(text)) {
-        ++lineNo;
-        if (int column = FirstInvalidUtf8(line))
-            file.InvalidUtf8.push_back({ lineNo, column });
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == ';')
-            continue;
-        const int column = static_cast<int>(first) + 1;
-        if (line[first] == '[') {
-            const std::size_t close = line.rfind(']');
-            if (close == std::string_view::npos || close < first)
-                throw EInputError(fileName, lineNo, column, "section header without its closing ']'");
-            if (!vcl::TrimIniBlanks(line.substr(close + 1)).empty())
-                throw EInputError(fileName, lineNo, static_cast<int>(close) + 2,
-                    "text after the section header's ']' (the platform ignores it)");
-            TTextSection section;
-            section.Name = std::string(vcl::TrimIniBlanks(line.substr(first + 1, close - first - 1)));
-            if (section.Name.empty())
-                throw EInputError(fileName, lineNo, column, "section header without a name");
-            section.Place = { lineNo, column };
+    for (TTextLines lines(text, fileName); lines.Next();) {
+        if (int column = FirstInvalidUtf8(lines.Line()))
+            file.InvalidUtf8.push_back({ lines.Place().Line, column });
+        if (lines.Kind() == TTextLines::TKind::Header) {
+            TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {} };
             const std::size_t firstSection = file.SectionIndex.Add(section.Name, file.Sections.size());
             if (firstSection != file.Sections.size())
                 section.FirstLine = file.Sections[firstSection].Place.Line;
             file.Sections.push_back(std::move(section));
-            continue;
+        } else if (lines.Kind() == TTextLines::TKind::Entry) {
+            TTextSection& section = file.Sections.back();
+            TTextEntry entry { std::string(lines.Name()), lines.Place(), 0 };
+            const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size());
+            if (firstEntry != section.Entries.size())
+                entry.FirstLine = section.Entries[firstEntry].Place.Line;
+            section.Entries.push_back(std::move(entry));
         }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            throw EInputError(fileName, lineNo, column,
-                "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
-        TTextSection& section = file.Sections.back();
-        TTextEntry entry { std::string(vcl::TrimIniBlanks(line.substr(0, eq))), { lineNo, column }, 0 };
-        const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size());
-        if (firstEntry != section.Entries.size())
-            entry.FirstLine = section.Entries[firstEntry].Place.Line;
-        section.Entries.push_back(std::move(entry));
     }
     return file;
+}
+
+std::string ExistingLangFilePath(const std::string& fileName)
+{
+    std::string path = std::filesystem::absolute(fileName).string();
+    if (!vcl::FileExists(path))
+        throw EInputError(fileName, "no such language file");
+    const std::string text = ReadLangFileTextBytes(path, fileName);
+    for (TTextLines lines(text, fileName); lines.Next();)
+        ;
+    return path;
 }
 
 TExistingLangFile ReadExistingLangFile(const std::string& fileName)

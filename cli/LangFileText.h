@@ -18,6 +18,44 @@ struct TTextPlace {
     int Column = 0; // from 1, in bytes
 };
 
+// The lines of a language file's text one after the other (split at LF, CR
+// and CR LF), each classified as the accessor reads it. Next() raises
+// EInputError at the place of a line that the accessor would drop although
+// it was meant to say something: a line that is neither blank, a comment, a
+// section header nor an entry (it has no "="), a header without its closing
+// "]", text after a header's "]", a header without a name.
+class TTextLines {
+public:
+    enum class TKind { Blank, Header, Entry }; // a comment is Blank
+    // `text` must outlive the object; `fileName` is the file as messages name it.
+    TTextLines(std::string_view text, const std::string& fileName);
+
+    // Moves to the next line; false after the last.
+    bool Next();
+    std::string_view Line() const { return FLine; }
+    // Where the line starts in the text, and where the line after it starts.
+    std::size_t Begin() const { return FBegin; }
+    std::size_t End() const { return FEnd; }
+    TKind Kind() const { return FKind; }
+    // The section's name or the entry's key, trimmed as the accessor trims it.
+    std::string_view Name() const { return FName; }
+    // Of the line's first character that is not blank.
+    TTextPlace Place() const { return FPlace; }
+
+private:
+    void Classify();
+
+    std::string_view FText;
+    const std::string& FFileName;
+    std::size_t FBegin = 0;
+    std::size_t FEnd = 0;
+    int FLineNo = 0;
+    std::string_view FLine;
+    TKind FKind = TKind::Blank;
+    std::string_view FName;
+    TTextPlace FPlace;
+};
+
 struct TTextEntry {
     std::string Key; // trimmed of blanks and tabs, as the accessor takes it
     TTextPlace Place;
@@ -49,20 +87,21 @@ struct TLangFileText {
 using vcl::IniNameKey;
 using vcl::SameIniName;
 
-// Reads the file at `path`, shown as `fileName` in messages. EInputError
-// when it cannot be read, and at the place of a line that the accessor would
-// drop although it was meant to say something: a line that is neither
-// blank, a comment, a section header nor an entry (it has no "="), a header
-// without its closing "]", text after a header's "]", a header without a name.
+// Every line of the text at `path`, shown as `fileName` in messages:
+// EInputError when it cannot be read and, as TTextLines raises it, at a
+// line that the accessor would drop.
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
-// The same for bytes already read.
-TLangFileText ParseLangFileText(std::string_view bytes, const std::string& fileName);
-// The file's bytes as they stand; EInputError when it cannot be read.
-std::string ReadLangFileBytes(const std::string& path, const std::string& fileName);
+// The same for the text (as vcl::IniFileText gives it) already read.
+TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName);
+// The file's text as the accessor reads it (vcl::IniFileText), in one read;
+// EInputError when it cannot be read.
+std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName);
 
 // A language file named on the command line, by absolute path, so that the
-// component resolves nothing against the application's folder; read as
-// ReadLangFileText does, and EInputError "no such language file" when missing.
+// component resolves nothing against the application's folder. EInputError
+// "no such language file" when missing, and as TTextLines raises it.
+std::string ExistingLangFilePath(const std::string& fileName);
+// The same with every line of the file, as ReadLangFileText gives them.
 struct TExistingLangFile {
     std::string Path;
     TLangFileText Text;

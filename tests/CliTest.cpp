@@ -2,6 +2,7 @@
 // two output streams out, files compared before and after.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -337,6 +338,72 @@ TEST(CliTest, AFormWithoutTXKTLangGetsOneThatIsNeverWritten)
         "OkButton.H=Confirm\r\n"
         "Bar.0.T=Ready\r\n");
     EXPECT_EQ(ReadFile(dir.File("Plain.dfm")).find("TXKTLang"), std::string::npos);
+}
+
+// The tool reads the language file again after a switch or a capture only
+// when it may have changed: by its size and time of last writing, or by its
+// text when it was written so recently that the time may not have moved.
+// Either way every change is reported at its place, and none is invented.
+class CliChangeReportTest : public testing::TestWithParam<bool> { };
+
+INSTANTIATE_TEST_SUITE_P(FileWritten, CliChangeReportTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "LongAgo" : "JustNow"; });
+
+TEST_P(CliChangeReportTest, EveryChangeIsReportedAtItsPlace)
+{
+    TTempDir dir;
+    auto writeForm = [&](const std::string& caption) {
+        WriteFile(dir.File("Small.dfm"),
+            "object SmallForm: TForm\n"
+            "  Caption = 'Small'\n"
+            "  object OkButton: TButton\n"
+            "    Caption = '"
+                + caption
+                + "'\n"
+                  "  end\n"
+                  "end\n");
+    };
+    const std::string langFile = "[English.SmallForm]\n"
+                                 "SmallForm.C=Small\n"
+                                 "OkButton.C=OK\n"
+                                 "\n"
+                                 "[German.SmallForm]\n"
+                                 "SmallForm.C=Klein\n"
+                                 "; kept\n"
+                                 "GoneButton.C=Weg\n"
+                                 "OkButton.C=Gut\n";
+    auto writeLangFile = [&] {
+        const std::string path = dir.File("small.ini");
+        WriteFile(path, langFile);
+        if (GetParam())
+            fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24 * 365 * 20));
+    };
+    const std::vector<std::string> lang = { "--lang", "small.ini" };
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), lang.begin(), lang.end());
+        return RunTool(dir.Path, args);
+    };
+
+    writeForm("OK");
+    writeLangFile();
+    const TRun clean = run({ "show", "Small.dfm", "--language", "English" });
+    EXPECT_EQ(clean.Exit, 0) << clean.Err;
+    EXPECT_EQ(clean.Err, "");
+    EXPECT_EQ(ReadFile(dir.File("small.ini")), langFile);
+
+    const TRun apply = run({ "apply", "Small.dfm", "--language", "German" });
+    EXPECT_EQ(apply.Exit, 0) << apply.Err;
+    EXPECT_EQ(apply.Err,
+        "xktlang: small.ini:8:1: removed GoneButton.C from [German.SmallForm]: the form has no component "
+        "GoneButton\n");
+
+    writeForm("Okay");
+    writeLangFile();
+    const TRun capture = run({ "capture", "Small.dfm", "--language", "English" });
+    EXPECT_EQ(capture.Exit, 0) << capture.Err;
+    EXPECT_EQ(capture.Out,
+        "small.ini:3:1: changed OkButton.C in [English.SmallForm] from 'OK' to 'Okay'\n"
+        "captured English of SmallForm into small.ini: 1 key(s) changed\n");
 }
 
 TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
