@@ -64,6 +64,8 @@ public:
         Events().push_back(Name() + ".Loaded");
         if (FTitle == "unloadable")
             throw Exception("nothing to load");
+        if (FTitle == "counted")
+            ++FCount;
     }
 
     TStrings* Items() const { return FItems.get(); }
@@ -693,6 +695,64 @@ end
 )");
     sections->Clear();
     EXPECT_NE(file->Write().find("    Sections = <>\n    Hint = 'h'\n"), std::string::npos);
+}
+
+// The platform reads a collection listed twice into its last listing: the
+// earlier one is kept as text, whether the collection changes or not.
+struct TTwiceListedCase {
+    const char* Name;
+    std::string First;
+    std::string Last;
+};
+
+class FormFileTwiceListedTest : public testing::TestWithParam<TTwiceListedCase> { };
+
+std::string SectionsListing(const std::string& items)
+{
+    return "    Sections = <" + items + ">\n";
+}
+
+TEST_P(FormFileTwiceListedTest, TheFirstListingIsKeptAndTheLastHoldsTheItems)
+{
+    const TTwiceListedCase& c = GetParam();
+    const std::string head = "object Form1: TForm\n  object Header: THeaderControl\n";
+    const std::string tail = "  end\nend\n";
+    auto file = Read(head + SectionsListing(c.First) + SectionsListing(c.Last) + tail);
+    EXPECT_EQ(file->Write(), file->Text());
+    THeaderSections* sections = Get<THeaderControl>(*file, "Header").Sections();
+    sections->Add()->SetText("New");
+    std::string written = file->Write();
+    EXPECT_EQ(
+        written.substr(0, head.size() + SectionsListing(c.First).size()), head + SectionsListing(c.First));
+    auto again = Read(written);
+    THeaderSections* read = Get<THeaderControl>(*again, "Header").Sections();
+    ASSERT_EQ(read->Count(), sections->Count());
+    EXPECT_EQ(read->Items(read->Count() - 1)->Text(), "New");
+}
+
+INSTANTIATE_TEST_SUITE_P(FormFileTest, FormFileTwiceListedTest,
+    testing::Values(TTwiceListedCase { "SameCount", "\n      item\n        Text = 'a'\n      end",
+                        "\n      item\n        Text = 'b'\n      end" },
+        TTwiceListedCase { "MoreItemsFirst",
+            "\n      item\n        Text = 'a'\n      end\n      item\n        Text = 'c'\n      end",
+            "\n      item\n        Text = 'b'\n      end" },
+        TTwiceListedCase { "EmptyLast", "\n      item\n        Text = 'a'\n      end", "" },
+        TTwiceListedCase { "EmptyFirst", "", "\n      item\n        Width = 7\n      end" }),
+    [](const testing::TestParamInfo<TTwiceListedCase>& info) { return std::string(info.param.Name); });
+
+TEST(FormFileTest, AValueLoadedChangesIsWrittenAsReadUntilTheProgramChangesIt)
+{
+    const std::string text
+        = "object Form1: TForm\n  object Rec1: TRecorder\n    Title = 'counted'\n    Count = 1\n"
+          "    Count = 1\n  end\nend\n";
+    auto file = Read(text);
+    auto& rec = Get<TRecorder>(*file, "Rec1");
+    EXPECT_EQ(rec.FCount, 2);
+    EXPECT_EQ(file->Write(), text);
+    rec.FCount = 5;
+    EXPECT_EQ(file->Write(),
+        "object Form1: TForm\n  object Rec1: TRecorder\n    Title = 'counted'\n    Count = 5\n"
+        "    Count = 5\n  end\nend\n");
 }
 
 TEST(FormFileTest, BinaryDataAndUnknownCollectionsAreKept)

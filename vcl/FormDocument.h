@@ -66,7 +66,7 @@ struct TPropNode {
     std::size_t EqualsEnd = 0;
     std::size_t ValueEnd = 0;
     TBinding Binding = TBinding::None;
-    std::string Value; // Binding::Value: canonical value right after the reader assigned it
+    std::string Value; // Binding::Value: canonical value once reading had finished
     std::vector<TItemNode> Items;
 };
 

@@ -39,9 +39,12 @@
 // become UTF-8 (a surrogate pair is joined; an unpaired one is an error).
 //
 // Writing writes the file as read, property by property: a property whose
-// value did not change since the reader assigned it (compared as read back
-// through its getter, so a setter that alters or discards the value does
-// not count as a change) keeps its exact text. A changed value, and a
+// value did not change since reading finished (compared as read back through
+// its getter once every Loaded has run, so neither a setter nor a Loaded
+// that alters or discards the value counts as a change) keeps its exact
+// text. A property the file gives more than once has the value of its last
+// line; a collection listed more than once is read into its last listing,
+// and the earlier listings are kept as text. A changed value, and a
 // published property the file did not mention whose value changed since
 // reading, is written the way the IDE writes it: strings as quoted runs of
 // printable ASCII with every other character as a #n UTF-16 code, in pieces

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "Controls.h"
 #include "FormClasses.h"
@@ -61,10 +62,49 @@ bool IsSymbolValue(const TValue& value, const char* symbol)
     return value.Kind == TTokenKind::Symbol && value.Text == symbol;
 }
 
-// Records the published properties of `host` that its part of the file does
-// not mention, with their values now, and does the same inside collections.
+// Whether FormatValue writes the target: every kind but an object that is
+// not a collection (a font is written property by property).
+bool HasTextForm(const TTarget& target)
+{
+    if (!target.Prop)
+        return true;
+    TTypeKind kind = target.Prop->Kind();
+    return kind != TTypeKind::tkUnknown && (kind != TTypeKind::tkClass || target.Collection);
+}
+
+// The platform reads a collection listed twice into its last listing: the
+// earlier listings are kept as text.
+void KeepEarlierListingsAsText(THostNode& node)
+{
+    std::unordered_set<std::string> listed;
+    for (auto prop = node.Props.rbegin(); prop != node.Props.rend(); ++prop)
+        if (prop->Binding == TBinding::Collection && !listed.insert(AnsiLowerCase(prop->Path)).second)
+            prop->Binding = TBinding::None;
+}
+
+// Records each value the file gives as it is once reading has finished
+// (Loaded included), which the writer compares against: a value nobody
+// changed since is written as read, whatever setters or Loaded did to it.
+void RecordReadValues(TPersistent& host, THostNode& node)
+{
+    for (TPropNode& prop : node.Props) {
+        if (prop.Binding != TBinding::Value)
+            continue;
+        std::optional<TTarget> target = Resolve(host, prop.Path);
+        std::optional<std::string> value = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
+        if (value)
+            prop.Value = std::move(*value);
+        else
+            prop.Binding = TBinding::None;
+    }
+}
+
+// Records the values of `host` the writer compares against: those of the
+// file (RecordReadValues) and the published properties its part of the file
+// does not mention; and does the same inside collections.
 void Snapshot(TPersistent& host, THostNode& node)
 {
+    RecordReadValues(host, node);
     // Sorted, not hashed: a handful of short names, mostly without a heap copy.
     std::vector<std::string> mentioned;
     mentioned.reserve(node.Props.size());
@@ -234,6 +274,7 @@ void TFormReader::ReadProperties(TPersistent* host, THostNode& node, const std::
         ReadProperty(host, node);
     }
     node.PropsEnd = AnchorOf(Tok());
+    KeepEarlierListingsAsText(node);
 }
 
 std::string TFormReader::Describe(const TPropNode& prop) const
@@ -273,12 +314,8 @@ void TFormReader::ReadProperty(TPersistent* host, THostNode& node)
             generic->FileProps().Add(prop.Path);
             target = Resolve(*host, prop.Path);
         }
-    if (target && Assign(*target, value, prop)) {
-        if (std::optional<std::string> canonical = FormatValue(*target, CanonicalLayout)) {
-            prop.Binding = TBinding::Value;
-            prop.Value = std::move(*canonical);
-        }
-    }
+    if (target && Assign(*target, value, prop) && HasTextForm(*target))
+        prop.Binding = TBinding::Value;
     node.Props.push_back(std::move(prop));
 }
 

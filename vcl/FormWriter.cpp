@@ -294,17 +294,6 @@ std::vector<int> PublishedOrders(const TPersistent& host, const THostNode& node)
     return orders;
 }
 
-// A property the file gives more than once holds the value read last
-// ("Width = 4" then "Width = 1"): each line is unchanged while that is.
-std::unordered_map<std::string, const std::string*> ValuesReadLast(const THostNode& node)
-{
-    std::unordered_map<std::string, const std::string*> readLast;
-    for (const TPropNode& prop : node.Props)
-        if (prop.Binding == TBinding::Value)
-            readLast[AnsiLowerCase(prop.Path)] = &prop.Value;
-    return readLast;
-}
-
 } // namespace
 
 void TFormWriter::WriteHost(TPersistent& host, const THostNode& node, const std::string& owner)
@@ -320,22 +309,18 @@ void TFormWriter::WriteHost(TPersistent& host, const THostNode& node, const std:
     }
     // A new property goes before the first one the file has that is published after it.
     std::vector<int> orders = pending.empty() ? std::vector<int>() : PublishedOrders(host, node);
-    std::unordered_map<std::string, const std::string*> readLast = ValuesReadLast(node);
     std::size_t next = 0;
     for (std::size_t i = 0; i < node.Props.size(); ++i) {
         if (!pending.empty() && orders[i] >= 0)
             while (next < pending.size() && pending[next].Order < orders[i])
                 Insert(node.Props[i].Line, pending[next++].Line);
-        const TPropNode& prop = node.Props[i];
-        WriteProp(host, prop, owner,
-            prop.Binding == TBinding::Value ? *readLast[AnsiLowerCase(prop.Path)] : prop.Value);
+        WriteProp(host, node.Props[i], owner);
     }
     while (next < pending.size())
         Insert(node.PropsEnd, pending[next++].Line);
 }
 
-void TFormWriter::WriteProp(
-    TPersistent& host, const TPropNode& prop, const std::string& owner, const std::string& read)
+void TFormWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner)
 {
     if (prop.Binding == TBinding::None)
         return;
@@ -345,7 +330,10 @@ void TFormWriter::WriteProp(
     std::string subject = owner.empty() ? prop.Path : owner + "." + prop.Path;
     if (prop.Binding == TBinding::Value) {
         std::optional<std::string> now = FormatValue(*target, CanonicalLayout);
-        if (now && *now != read)
+        // A property the file gives more than once ("Width = 4" then
+        // "Width = 1") has one value read for every line: each line is
+        // unchanged while that is.
+        if (now && *now != prop.Value)
             FPatches.push_back(
                 { prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
         return;

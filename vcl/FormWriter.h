@@ -49,8 +49,7 @@ private:
 
     TLayout LayoutFor(std::string indent, const std::string& subject) const;
     void WriteHost(TPersistent& host, const THostNode& node, const std::string& owner);
-    void WriteProp(
-        TPersistent& host, const TPropNode& prop, const std::string& owner, const std::string& read);
+    void WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner);
     void WriteCollection(TCollection& collection, const TPropNode& prop, const std::string& subject);
     void Insert(const TAnchor& anchor, const std::string& line);
 
