@@ -52,6 +52,7 @@ public:
     // The language file's section names as the accessor lists them; the
     // file is read when the session starts and again after each change.
     std::vector<std::string> LangFileSections() const;
+    const vcl::TFormFile& File() const { return *FFile; }
 
     // Assigns ActiveLanguage, as the program (or the designer) does. Every
     // change that causes in the language file is reported to `report`, one

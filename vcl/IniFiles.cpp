@@ -1097,6 +1097,11 @@ private:
 
 } // namespace
 
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes)
+{
+    ReplaceFileContents(fileName, [bytes](TByteSink& file) { file.Write(bytes); });
+}
+
 // --- The document -------------------------------------------------------
 
 // One line of a section that has been looked at.

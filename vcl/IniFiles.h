@@ -22,6 +22,12 @@ public:
     using Exception::Exception;
 };
 
+// Replaces the file's contents with `bytes` the way a write-back does: a new
+// file beside it, flushed, renamed over it; a target that is not a regular
+// file is written through. For every file the project writes.
+// EIniFileException "Unable to write to FILE: reason".
+void ReplaceFileBytes(const std::string& fileName, std::string_view bytes);
+
 // One pending change, as the caller asked for it (names trimmed). Kept in
 // order so that a write-back can re-apply them to a newer copy of the file.
 struct TIniChange {
