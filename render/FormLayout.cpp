@@ -79,7 +79,7 @@ TFontSpec TBuilder::FontOf(const vcl::TComponent& c, const TFontSpec& inherited)
     if (!own)
         return inherited;
     TFontSpec font = inherited;
-    if (name)
+    if (name && !name->empty())
         font.Name = *name;
     if (height)
         font.Height = Scaled(*height);
