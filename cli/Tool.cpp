@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "component/XKTLang.h"
 #include "vcl/System.h"
 
 namespace xktcli {
@@ -60,7 +61,7 @@ int RunTool(const TArgs& args, std::ostream& out, std::ostream& err)
         return 0;
     }
     if (name == "--version") {
-        out << "xktlang 1.31\n";
+        out << "xktlang " << XKTLang::sVersion << '\n';
         return 0;
     }
     for (const TCommand& c : Commands)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "XKTVersion.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 
@@ -24,7 +25,7 @@ const vcl::TTypeInfo& TypeInfoLanguage();
 // The unit's message texts.
 inline constexpr std::string_view sResStringNotAssigned = "XKTResString is not assigned";
 inline constexpr std::string_view sResStringNotFound = "XKTResString not found";
-inline constexpr std::string_view sVersion = "1.31";
+inline constexpr std::string_view sVersion = XKT_VERSION_TEXT;
 
 // The items whose texts a language file holds as "NAME.N.T": a header
 // control's sections and a status bar's panels. Null for other components.
@@ -73,7 +74,7 @@ public:
     // Stores a copy and, while a language is active, writes it to the file.
     void SetResString(const vcl::TStrings& value);
 
-    // Always "1.31"; assignments are discarded.
+    // Always sVersion; assignments are discarded.
     const std::string& Version() const { return FVersion; }
 
     // Resource string by number or by name, every "|" turned into CR LF; the
