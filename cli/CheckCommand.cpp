@@ -14,6 +14,11 @@ namespace xktcli {
 
 namespace {
 
+constexpr TOptionSpec CheckOptions[] = {
+    { "--fit", "" },
+    { "--json", "" },
+};
+
 constexpr TCommandHelp CheckHelp {
     "check",
     "xktlang check FILE [FORM ...]",
@@ -34,9 +39,19 @@ constexpr TCommandHelp CheckHelp {
     "a status bar's panels, properties the component does not have, texts of the form\n"
     "that no language has, and texts holding \"|\".\n"
     "\n"
+    "  --fit   check instead whether each text of the forms FORM fits its control,\n"
+    "          in each language FILE has for the form: drawn as the platform lays it\n"
+    "          out, a caption wider than its button, check box or radio button, a\n"
+    "          label cut or running past its parent or over a neighbour, a tab, header\n"
+    "          section, status panel or group caption wider than its item, a wrapped\n"
+    "          text taller than its control; one line each, FILE:LINE:COLUMN: LANGUAGE:\n"
+    "          KEY: what does not fit\n"
+    "  --json  with --fit: print {\"problems\": [{\"file\", \"line\", \"language\",\n"
+    "          \"component\", \"key\", \"message\"}]}\n"
+    "\n"
     "Exit status 1 when a problem is found, 0 otherwise; 2 for usage errors and files\n"
     "that cannot be read.\n",
-    {},
+    CheckOptions,
 };
 
 // Reads every form before reporting, so that a malformed one stops the
@@ -99,10 +114,18 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, CheckHelp, out, err, [&](const TCommandLine& line) {
         line.ExpectOperands(1, std::size_t(-1), "the language FILE");
         const std::string& fileName = line.Operands()[0];
+        const std::vector<std::string> formPaths(line.Operands().begin() + 1, line.Operands().end());
+        if (line.Flag("--json") && !line.Flag("--fit"))
+            throw EUsageError("--json goes with --fit");
+        if (line.Flag("--fit")) {
+            if (formPaths.empty())
+                throw EUsageError("--fit needs the FORM files to draw");
+            return RunFitCheck(formPaths, fileName, line.Flag("--json"), out);
+        }
         const auto [path, text] = ReadExistingLangFile(fileName);
         std::vector<TFormOfFile> forms = ReadFormsOfFile(vcl::TIniFile(path));
         const TScratchFolder scratch("check");
-        const auto sessions = ReadForms({ line.Operands().begin() + 1, line.Operands().end() }, scratch);
+        const auto sessions = ReadForms(formPaths, scratch);
 
         TReport report;
         const TLangFileReport fileReport(text, report);

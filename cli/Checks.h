@@ -50,4 +50,10 @@ void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& repo
 // none): texts no language has, texts holding "|", resource-string names.
 void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report);
 
+// --fit: the texts of each form that do not fit their controls in the
+// languages of `langFile`, printed to `out`, as lines or as JSON; returns
+// the exit status. EUsageError in a build without drawing.
+int RunFitCheck(const std::vector<std::string>& formPaths, const std::string& langFile, bool json,
+    std::ostream& out);
+
 } // namespace xktcli

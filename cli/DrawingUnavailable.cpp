@@ -2,7 +2,9 @@
 // cross build): each says so.
 #include <ostream>
 
+#include "Checks.h"
 #include "Commands.h"
+#include "Errors.h"
 
 namespace xktcli {
 
@@ -10,6 +12,11 @@ int RunRenderCommand(const TArgs&, std::ostream&, std::ostream& err)
 {
     err << "xktlang: render: this build has no drawing (it needs Cairo and Pango)\n";
     return 2;
+}
+
+int RunFitCheck(const std::vector<std::string>&, const std::string&, bool, std::ostream&)
+{
+    throw EUsageError("--fit: this build has no drawing (it needs Cairo and Pango)");
 }
 
 } // namespace xktcli

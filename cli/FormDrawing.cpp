@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Errors.h"
+#include "langfile/LangFile.h"
 #include "FormSession.h"
 #include "render/CodePages.h"
 #include "render/FormLayout.h"
@@ -69,16 +70,17 @@ std::vector<std::string> TFormDrawing::Languages() const
         return languages;
     for (const TTextSection& section : FLangText->Sections) {
         const std::size_t dot = section.Name.find('.');
-        if (section.FirstLine == 0 && dot != std::string::npos && SameIniName(section.Name.substr(dot + 1), FFormName))
+        if (section.FirstLine == 0 && dot != std::string::npos
+            && SameIniName(section.Name.substr(dot + 1), FFormName))
             languages.push_back(section.Name.substr(0, dot));
     }
     return languages;
 }
 
-int TFormDrawing::EntryLine(const std::string& language, const std::string& key) const
+TTextPlace TFormDrawing::EntryPlace(const std::string& language, const std::string& key) const
 {
-    const TTextEntry* entry = FLangText ? FLangText->FindEntry(language + "." + FFormName, key) : nullptr;
-    return entry ? entry->Place.Line : 0;
+    const TTextEntry* entry = FLangText ? FLangText->FindEntry(langfile::FormSectionName(language, FFormName), key) : nullptr;
+    return entry ? entry->Place : TTextPlace {};
 }
 
 xktrender::TFormLayout TFormDrawing::LayOut(const std::optional<std::string>& language) const

@@ -35,8 +35,9 @@ public:
     const std::string& LangFileName() const { return FLangFileName; }
     // Where the language file states the languages of this form, in its order.
     std::vector<std::string> Languages() const;
-    // The line of `key` in the language's section of the language file, 0 when absent.
-    int EntryLine(const std::string& language, const std::string& key) const;
+    // Where the language's section of the language file has `key`; line 0
+    // when it does not.
+    TTextPlace EntryPlace(const std::string& language, const std::string& key) const;
 
     // The form as read, or switched to `language`. EUsageError when a
     // language is asked for and no language file is known.

@@ -173,6 +173,7 @@ void TPainter::PaintCheck(const TLaidControl& control, bool radio)
     if (radio) {
         const double cx = box.Left + CheckBoxSize / 2.0;
         const double cy = box.Top + CheckBoxSize / 2.0;
+        cairo_new_path(FCr);
         cairo_arc(FCr, cx, cy, CheckBoxSize / 2.0 - 0.5, 0, 2 * M_PI);
         cairo_set_source_rgb(FCr, 1, 1, 1);
         cairo_fill_preserve(FCr);
@@ -180,6 +181,7 @@ void TPainter::PaintCheck(const TLaidControl& control, bool radio)
         cairo_set_line_width(FCr, 1);
         cairo_stroke(FCr);
         if (control.Checked) {
+            cairo_new_path(FCr);
             cairo_arc(FCr, cx, cy, 2, 0, 2 * M_PI);
             cairo_set_source_rgb(FCr, 0, 0, 0);
             cairo_fill(FCr);
