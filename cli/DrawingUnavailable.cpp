@@ -14,6 +14,12 @@ int RunRenderCommand(const TArgs&, std::ostream&, std::ostream& err)
     return 2;
 }
 
+int RunReportCommand(const TArgs&, std::ostream&, std::ostream& err)
+{
+    err << "xktlang: report: this build has no drawing (it needs Cairo and Pango)\n";
+    return 2;
+}
+
 int RunFitCheck(const std::vector<std::string>&, const std::string&, bool, std::ostream&)
 {
     throw EUsageError("--fit: this build has no drawing (it needs Cairo and Pango)");
