@@ -194,6 +194,17 @@ const std::vector<TBenchShape>& StandardShapes()
     return shapes;
 }
 
+const TBenchShape* FindShape(const std::string& label)
+{
+    static const TBenchShape large { "500MB", 20, 10, 20000 };
+    if (label == large.Label)
+        return &large;
+    for (const TBenchShape& shape : StandardShapes())
+        if (shape.Label == label)
+            return &shape;
+    return nullptr;
+}
+
 std::string LanguageName(int language)
 {
     std::string name = LanguageTable[language % LanguageTableSize].Name;

@@ -26,6 +26,9 @@ struct TBenchShape {
 
 // The three sizes, each ten times the one before.
 const std::vector<TBenchShape>& StandardShapes();
+// A standard size or the one ten times the largest (500MB, 20,000
+// components), which is only generated when asked for; null if none.
+const TBenchShape* FindShape(const std::string& label);
 
 std::string LanguageName(int language);
 std::string FormName(int form);

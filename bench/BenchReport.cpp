@@ -1,6 +1,7 @@
 #include "BenchReport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -14,11 +15,60 @@ namespace {
 constexpr const char* FloorName = "Floor";
 constexpr const char* RatioCounter = "ratio_to_floor";
 
+// What a workload's time is set against: the sum of the medians of these
+// workloads at the same size, in the same run.
+using TAgainst = std::array<const char*, 2>;
+
+struct TReference {
+    const char* Workload;
+    TAgainst Against;
+};
+
+constexpr TReference References[] = {
+    { "Floor", { "Floor" } },
+    { "ReadFloor", { "Floor" } },
+    { "WriteFloor", { "Floor" } },
+    { "Sections", { "ReadFloor" } },
+    { "Section", { "ReadFloor" } },
+    { "AllSections", { "ReadFloor" } },
+    { "Switch", { "ReadFloor" } },
+    { "Capture", { "WriteFloor" } },
+    { "IniSet", { "WriteFloor" } },
+    { "ReadForm", { "Floor" } },
+    { "Lookup", { "Floor" } },
+    { "ToolShow", { "Switch", "ReadForm" } },
+    { "ToolApply", { "Switch", "ReadForm" } },
+    { "ToolCapture", { "ToolIniSet" } },
+    { "ToolCheck", { "AllSections" } },
+    { "ToolLanguages", { "ReadFloor" } },
+    { "ToolIniSet", { "WriteFloor" } },
+};
+
 struct TRatioGoal {
     const char* Workload;
+    TAgainst Against;
     double MaxRatio;
+    // The tool's goals are judged where the file, not the start of a
+    // process, is what takes the time.
+    bool OnLargeFilesOnly = false;
 };
-constexpr TRatioGoal RatioGoals[] = { { "Section", 1.3 }, { "Switch", 2.6 }, { "Capture", 3.0 } };
+
+constexpr TRatioGoal RatioGoals[] = {
+    { "Section", { "Floor" }, 1.3 },
+    { "Switch", { "Floor" }, 2.6 },
+    { "IniSet", { "WriteFloor" }, 1.3 },
+    { "Capture", { "WriteFloor" }, 1.3 },
+    { "ToolShow", { "Switch", "ReadForm" }, 3.0, true },
+    { "ToolApply", { "Switch", "ReadForm" }, 3.0, true },
+    { "ToolCapture", { "ToolIniSet" }, 1.5, true },
+    { "ToolCheck", { "AllSections" }, 3.0, true },
+};
+
+constexpr const char* Floors[] = { "Floor", "ReadFloor", "WriteFloor" };
+// The tool's goals and the peak memory are judged from this size of file
+// on (the 50 MB one), where the file, not the program, fills the time and
+// the memory.
+constexpr std::size_t LargeFileBytes = 40'000'000;
 constexpr double MaxGrowth = 11.0;
 constexpr double MaxLookupSpread = 1.5;
 constexpr double MaxPeakOverFile = 2.0;
@@ -83,6 +133,8 @@ std::vector<std::vector<TRun>> TFloorRatios::Annotate(const std::vector<TRun>& r
     if (runs.empty())
         return { runs };
     const TRunName name = SplitRunName(runs.front());
+    for (const TRun& run : runs)
+        FAnyFailed = FAnyFailed || run.error_occurred;
     const TRun* median = MedianOf(runs);
     if (name.Workload == FloorName && median)
         FFloorSeconds[name.Size] = SecondsPerIteration(*median);
@@ -127,120 +179,259 @@ void TFloorRatios::Remember(const std::vector<TRun>& runs)
     }
 }
 
-void PrintSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input)
-{
-    const auto& medians = ratios.Medians();
-    auto median = [&](const std::string& workload, const std::string& size) -> double {
-        auto w = medians.find(workload);
-        if (w == medians.end())
-            return 0;
-        auto s = w->second.find(size);
-        return s == w->second.end() ? 0 : s->second;
-    };
-    auto ratio = [&](const std::string& workload, const std::string& size) {
-        double floor = median(FloorName, size);
-        return floor > 0 ? median(workload, size) / floor : 0.0;
-    };
+namespace {
 
-    const char* workloads[] = { "Floor", "Sections", "Section", "Switch", "Capture", "ReadForm", "Lookup" };
-    out << "\nMedian time per iteration, (its ratio to Floor at the same size), xN: growth from the size "
-           "before\n\n";
-    out << "| Workload |";
-    for (const std::string& size : input.Sizes)
-        out << ' ' << size << " |";
-    out << "\n|---|";
-    for (std::size_t i = 0; i < input.Sizes.size(); ++i)
-        out << "---|";
-    out << '\n';
-    for (const char* workload : workloads) {
-        out << "| " << workload << " |";
+class TSummary {
+public:
+    TSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input)
+        : FOut(out)
+        , FMedians(ratios.Medians())
+        , FInput(input)
+    {
+    }
+
+    void PrintTimes();
+    void PrintPeaks();
+    void PrintGoals();
+
+private:
+    double Median(const std::string& workload, const std::string& size) const;
+    double Against(const TAgainst& against, const std::string& size) const;
+    double Ratio(const std::string& workload, const TAgainst& against, const std::string& size) const;
+    bool IsLarge(const std::string& size) const;
+    void PrintRatioGoal(const TRatioGoal& goal);
+    void PrintGrowthGoal();
+    void PrintPeakGoal();
+    void PrintLookupGoal();
+    void PrintSwitchPeakGoal();
+    const char* Verdict(bool met) const { return met ? "met   " : "MISSED"; }
+
+    std::ostream& FOut;
+    const std::map<std::string, std::map<std::string, double>>& FMedians;
+    const TSummaryInput& FInput;
+};
+
+std::string AgainstName(const TAgainst& against)
+{
+    std::string name = against[0];
+    if (against[1])
+        name += std::string(" + ") + against[1];
+    return name;
+}
+
+double TSummary::Median(const std::string& workload, const std::string& size) const
+{
+    auto w = FMedians.find(workload);
+    if (w == FMedians.end())
+        return 0;
+    auto s = w->second.find(size);
+    return s == w->second.end() ? 0 : s->second;
+}
+
+double TSummary::Against(const TAgainst& against, const std::string& size) const
+{
+    double sum = 0;
+    for (const char* workload : against) {
+        if (!workload)
+            continue;
+        const double t = Median(workload, size);
+        if (t <= 0)
+            return 0;
+        sum += t;
+    }
+    return sum;
+}
+
+double TSummary::Ratio(const std::string& workload, const TAgainst& against, const std::string& size) const
+{
+    const double reference = Against(against, size);
+    return reference > 0 ? Median(workload, size) / reference : 0.0;
+}
+
+void TSummary::PrintTimes()
+{
+    FOut << "\nMedian time per iteration on " << FInput.AllowedCpus << " of " << FInput.OnlineCpus
+         << " CPUs, (its ratio to the last column at the same size), xN: growth from the size before\n\n";
+    FOut << "| Workload |";
+    for (const std::string& size : FInput.Sizes)
+        FOut << ' ' << size << " |";
+    FOut << " ratio to |\n|---|";
+    for (std::size_t i = 0; i <= FInput.Sizes.size(); ++i)
+        FOut << "---|";
+    FOut << '\n';
+    for (const TReference& row : References) {
+        FOut << "| " << row.Workload << " |";
         double before = 0;
-        for (const std::string& size : input.Sizes) {
-            double t = median(workload, size);
+        for (const std::string& size : FInput.Sizes) {
+            const double t = Median(row.Workload, size);
             if (t <= 0) {
-                out << " - |";
+                FOut << " - |";
                 continue;
             }
-            out << ' ' << Milliseconds(t) << " ms (" << Fixed(ratio(workload, size), 2) << ")";
+            FOut << ' ' << Milliseconds(t) << " ms (" << Fixed(Ratio(row.Workload, row.Against, size), 2)
+                 << ")";
             if (before > 0)
-                out << " x" << Fixed(t / before, 1);
-            out << " |";
+                FOut << " x" << Fixed(t / before, 1);
+            FOut << " |";
             before = t;
         }
-        out << '\n';
+        FOut << ' ' << AgainstName(row.Against) << " |\n";
     }
+}
 
-    out << "\nGoals\n";
-    auto verdict = [&](bool met) { return met ? "met   " : "MISSED"; };
-    for (const TRatioGoal& goal : RatioGoals) {
-        std::string detail;
-        bool met = true;
-        bool any = false;
-        for (const std::string& size : input.Sizes) {
-            double r = ratio(goal.Workload, size);
-            if (r <= 0)
+void TSummary::PrintPeaks()
+{
+    if (FInput.Peaks.empty())
+        return;
+    FOut << "\nPeak resident memory of the tool's runs, (its ratio to the language file's size)\n\n| "
+            "Workload |";
+    for (const std::string& size : FInput.Sizes)
+        FOut << ' ' << size << " |";
+    FOut << "\n|---|";
+    for (std::size_t i = 0; i < FInput.Sizes.size(); ++i)
+        FOut << "---|";
+    FOut << '\n';
+    for (const auto& [workload, bySize] : FInput.Peaks) {
+        FOut << "| " << workload << " |";
+        for (const std::string& size : FInput.Sizes) {
+            auto peak = bySize.find(size);
+            auto file = FInput.LangFileBytes.find(size);
+            if (peak == bySize.end() || file == FInput.LangFileBytes.end() || file->second == 0) {
+                FOut << " - |";
+                continue;
+            }
+            const double bytes = static_cast<double>(peak->second);
+            FOut << ' ' << Fixed(bytes / 1e6, 1) << " MB ("
+                 << Fixed(bytes / static_cast<double>(file->second), 2) << ") |";
+        }
+        FOut << '\n';
+    }
+}
+
+bool TSummary::IsLarge(const std::string& size) const
+{
+    auto file = FInput.LangFileBytes.find(size);
+    return file != FInput.LangFileBytes.end() && file->second >= LargeFileBytes;
+}
+
+void TSummary::PrintRatioGoal(const TRatioGoal& goal)
+{
+    std::string detail;
+    bool met = true;
+    bool any = false;
+    for (const std::string& size : FInput.Sizes) {
+        const double r = Ratio(goal.Workload, goal.Against, size);
+        if (r <= 0 || (goal.OnLargeFilesOnly && !IsLarge(size)))
+            continue;
+        any = true;
+        met = met && r <= goal.MaxRatio;
+        detail += " " + size + ": " + Fixed(r, 2);
+    }
+    if (any)
+        FOut << "  " << Verdict(met) << " " << goal.Workload << " <= " << Fixed(goal.MaxRatio, 1) << " x "
+             << AgainstName(goal.Against) << ";" << detail << '\n';
+}
+
+void TSummary::PrintGrowthGoal()
+{
+    std::string detail;
+    bool met = true;
+    bool any = false;
+    for (const TReference& row : References) {
+        // The floors are the yardsticks, not workloads: their growth is shown, not judged.
+        if (std::find_if(std::begin(Floors), std::end(Floors),
+                [&](const char* f) { return std::string_view(f) == row.Workload; })
+            != std::end(Floors))
+            continue;
+        for (std::size_t i = 1; i < FInput.Sizes.size(); ++i) {
+            const double a = Median(row.Workload, FInput.Sizes[i - 1]);
+            const double b = Median(row.Workload, FInput.Sizes[i]);
+            if (a <= 0 || b <= 0)
                 continue;
             any = true;
-            met = met && r <= goal.MaxRatio;
-            detail += " " + size + ": " + Fixed(r, 2);
-        }
-        if (any)
-            out << "  " << verdict(met) << " " << goal.Workload << " <= " << Fixed(goal.MaxRatio, 1)
-                << " x Floor;" << detail << '\n';
-    }
-    {
-        std::string detail;
-        bool met = true;
-        bool any = false;
-        // Floor is the yardstick, not a workload: its growth is shown, not judged.
-        for (const char* workload : workloads) {
-            if (std::string_view(workload) == FloorName)
-                continue;
-            for (std::size_t i = 1; i < input.Sizes.size(); ++i) {
-                double a = median(workload, input.Sizes[i - 1]);
-                double b = median(workload, input.Sizes[i]);
-                if (a <= 0 || b <= 0)
-                    continue;
-                any = true;
-                if (b / a > MaxGrowth) {
-                    met = false;
-                    detail += std::string(" ") + workload + " " + input.Sizes[i - 1] + "->" + input.Sizes[i]
-                        + ": x" + Fixed(b / a, 1);
-                }
+            if (b / a > MaxGrowth) {
+                met = false;
+                detail += std::string(" ") + row.Workload + " " + FInput.Sizes[i - 1] + "->" + FInput.Sizes[i]
+                    + ": x" + Fixed(b / a, 1);
             }
         }
-        if (any)
-            out << "  " << verdict(met) << " every workload grows <= x" << Fixed(MaxGrowth, 0)
-                << " when the file grows x10" << (met ? "" : ";" + detail) << '\n';
     }
-    if (input.LookupsPerIteration > 0) {
-        double lo = 0, hi = 0;
+    if (any)
+        FOut << "  " << Verdict(met) << " every workload grows <= x" << Fixed(MaxGrowth, 0)
+             << " when the file grows x10" << (met ? "" : ";" + detail) << '\n';
+}
+
+void TSummary::PrintPeakGoal()
+{
+    for (const auto& [workload, bySize] : FInput.Peaks) {
         std::string detail;
-        for (const std::string& size : input.Sizes) {
-            double t = median("Lookup", size);
-            if (t <= 0)
+        bool met = true;
+        for (const auto& [size, peak] : bySize) {
+            if (!IsLarge(size) || peak == 0)
                 continue;
-            double perLookup = t / input.LookupsPerIteration;
-            lo = lo == 0 ? perLookup : std::min(lo, perLookup);
-            hi = std::max(hi, perLookup);
-            detail += " " + size + ": " + Fixed(perLookup * 1e9, 0) + " ns";
+            const double over
+                = static_cast<double>(peak) / static_cast<double>(FInput.LangFileBytes.at(size));
+            met = met && over <= MaxPeakOverFile;
+            detail += " " + size + ": x" + Fixed(over, 2);
         }
-        if (lo > 0)
-            out << "  " << verdict(hi / lo <= MaxLookupSpread) << " Lookup time per lookup within x"
-                << Fixed(MaxLookupSpread, 1) << " as the list grows (x" << Fixed(hi / lo, 2) << ");" << detail
-                << '\n';
+        if (!detail.empty())
+            FOut << "  " << Verdict(met) << " " << workload << " peak memory <= " << Fixed(MaxPeakOverFile, 0)
+                 << " x file size;" << detail << '\n';
     }
-    if (input.SwitchPeakBytes > 0) {
-        auto file = input.LangFileBytes.find(input.SwitchPeakSize);
-        if (file != input.LangFileBytes.end()) {
-            double over = static_cast<double>(input.SwitchPeakBytes) / static_cast<double>(file->second);
-            out << "  " << verdict(over <= MaxPeakOverFile)
-                << " Switch peak memory <= " << Fixed(MaxPeakOverFile, 0) << " x file size; "
-                << input.SwitchPeakSize << ": " << Fixed(static_cast<double>(input.SwitchPeakBytes) / 1e6, 1)
-                << " MB for a " << Fixed(static_cast<double>(file->second) / 1e6, 1) << " MB file (x"
-                << Fixed(over, 2) << ")\n";
-        }
+}
+
+void TSummary::PrintLookupGoal()
+{
+    if (FInput.LookupsPerIteration <= 0)
+        return;
+    double lo = 0, hi = 0;
+    std::string detail;
+    for (const std::string& size : FInput.Sizes) {
+        const double t = Median("Lookup", size);
+        if (t <= 0)
+            continue;
+        const double perLookup = t / FInput.LookupsPerIteration;
+        lo = lo == 0 ? perLookup : std::min(lo, perLookup);
+        hi = std::max(hi, perLookup);
+        detail += " " + size + ": " + Fixed(perLookup * 1e9, 0) + " ns";
     }
+    if (lo > 0)
+        FOut << "  " << Verdict(hi / lo <= MaxLookupSpread) << " Lookup time per lookup within x"
+             << Fixed(MaxLookupSpread, 1) << " as the list grows (x" << Fixed(hi / lo, 2) << ");" << detail
+             << '\n';
+}
+
+void TSummary::PrintSwitchPeakGoal()
+{
+    auto file = FInput.LangFileBytes.find(FInput.SwitchPeakSize);
+    if (FInput.SwitchPeakBytes == 0 || !IsLarge(FInput.SwitchPeakSize))
+        return;
+    const double over = static_cast<double>(FInput.SwitchPeakBytes) / static_cast<double>(file->second);
+    FOut << "  " << Verdict(over <= MaxPeakOverFile) << " Switch peak memory <= " << Fixed(MaxPeakOverFile, 0)
+         << " x file size; " << FInput.SwitchPeakSize << ": "
+         << Fixed(static_cast<double>(FInput.SwitchPeakBytes) / 1e6, 1) << " MB for a "
+         << Fixed(static_cast<double>(file->second) / 1e6, 1) << " MB file (x" << Fixed(over, 2) << ")\n";
+}
+
+void TSummary::PrintGoals()
+{
+    FOut << "\nGoals\n";
+    for (const TRatioGoal& goal : RatioGoals)
+        PrintRatioGoal(goal);
+    PrintGrowthGoal();
+    PrintPeakGoal();
+    PrintLookupGoal();
+    PrintSwitchPeakGoal();
+}
+
+} // namespace
+
+void PrintSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input)
+{
+    TSummary summary(out, ratios, input);
+    summary.PrintTimes();
+    summary.PrintPeaks();
+    summary.PrintGoals();
 }
 
 } // namespace xktbench

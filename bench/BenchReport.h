@@ -34,6 +34,8 @@ public:
     // Median seconds per iteration, by workload and size; medians of the
     // repetitions, or the single run when there was one.
     const std::map<std::string, std::map<std::string, double>>& Medians() const { return FMedians; }
+    // True when a run ended with an error (a workload that failed its own check).
+    bool AnyFailed() const { return FAnyFailed; }
 
 private:
     void AddRatios(std::vector<TRun>& runs) const;
@@ -42,6 +44,7 @@ private:
     std::map<std::string, double> FFloorSeconds; // by size
     std::vector<std::vector<TRun>> FWaiting;
     std::map<std::string, std::map<std::string, double>> FMedians;
+    bool FAnyFailed = false;
 };
 
 // A Google Benchmark reporter with the ratio added.
@@ -72,6 +75,10 @@ struct TSummaryInput {
     // Peak resident memory of one Switch on the largest file; 0 if not measured.
     std::size_t SwitchPeakBytes = 0;
     std::string SwitchPeakSize;
+    // Peak resident memory of the tool's runs, by workload and size.
+    std::map<std::string, std::map<std::string, std::size_t>> Peaks;
+    int OnlineCpus = 0;
+    int AllowedCpus = 0; // fewer under taskset
 };
 
 // The table of medians, ratios and growth, with each goal met or missed.

@@ -1,316 +1,42 @@
-// The XKTLang benchmark: each workload at three file sizes, next to its
-// floor, the time to read the file and split it into lines.
+// The XKTLang benchmark: each workload at each file size, next to the
+// floors measured in the same run.
 //
 //   xkt_bench [--sizes=0.5MB,5MB,50MB] [--dir=FOLDER] [--keep-files] [Google Benchmark flags]
 //
 // Files are generated into a fresh folder under the system's temporary
-// folder (or FOLDER) before anything is timed, and removed at the end.
+// folder (or FOLDER) before anything is timed, and removed at the end. The
+// exit status is 1 when a workload failed.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchData.h"
+#include "BenchFiles.h"
 #include "BenchReport.h"
-#include "component/XKTLang.h"
+#include "Processes.h"
+#include "Workloads.h"
 #include "vcl/FormClasses.h"
-#include "vcl/FormFiles.h"
-#include "vcl/Forms.h"
-#include "vcl/IniFiles.h"
 
 extern char** environ;
 
 namespace xktbench {
 namespace {
 
-using namespace vcl;
-using XKTLang::TXKTLang;
-
 constexpr const char* LangFileName = "lang.ini";
-constexpr int LookupsPerKind = 1000;
-
-struct TSizeFiles {
-    TBenchShape Shape;
-    std::string Dir;
-    std::string LangPath;
-    std::string FormPath;
-    std::size_t LangBytes = 0;
-    std::size_t FormBytes = 0;
-};
-
-// ---- File access for the floor and for restoring files
-
-// The way any program that must look at every line starts: one read of the
-// whole file into a buffer of its size. The buffer is the caller's, kept
-// from one read to the next, so that the floor does not also time the
-// kernel handing out fresh memory.
-std::string_view ReadWholeFile(const std::string& path, std::vector<char>& buffer)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::size_t done = 0;
-    struct stat st { };
-    if (::fstat(fd, &st) == 0) {
-        buffer.resize(static_cast<std::size_t>(st.st_size));
-        while (done < buffer.size()) {
-            ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return { buffer.data(), done };
-}
-
-void SplitLines(std::string_view text, std::vector<std::string_view>& lines)
-{
-    lines.clear();
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* stop = lf ? lf : end;
-        const char* contentEnd = stop > p && stop[-1] == '\r' ? stop - 1 : stop;
-        lines.emplace_back(p, static_cast<std::size_t>(contentEnd - p));
-        p = lf ? lf + 1 : end;
-    }
-}
-
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Puts the bytes back the way the accessor writes a file: a new file,
-// flushed, renamed over the old one. Flushing keeps the dirty pages of the
-// restore from being written inside the next timed write-back.
-void RestoreFile(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = path + ".restore";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + temp);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot write " + temp);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot rename " + temp);
-}
-
-// ---- A form with its TXKTLang
-
-struct TBenchForm {
-    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
-    TXKTLang* Lang = nullptr;
-
-    TBenchForm(const TSizeFiles& files, bool designing)
-    {
-        // In the designer every component is designing from its construction on.
-        Form->SetDesigning(designing);
-        BuildForm(*Form, files.Shape, files.Shape.WorkForm());
-        Lang = Create<TXKTLang>(Form.get());
-        Lang->SetName("XKTLang1");
-        for (int l = 0; l < files.Shape.Languages; ++l)
-            Lang->Languages()->Add(LanguageName(l));
-        Lang->SetUseCharSet(true);
-        Lang->SetLngFile(files.LangPath);
-    }
-};
-
-// ---- Workloads
-
-void BM_Floor(benchmark::State& state, const TSizeFiles* files)
-{
-    std::vector<char> buffer;
-    std::vector<std::string_view> lines;
-    for (auto _ : state) {
-        SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
-        benchmark::DoNotOptimize(lines.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
-}
-
-void BM_Sections(benchmark::State& state, const TSizeFiles* files)
-{
-    for (auto _ : state) {
-        TIniFile ini(files->LangPath);
-        TStringList sections;
-        ini.ReadSections(sections);
-        benchmark::DoNotOptimize(sections.Count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
-}
-
-void BM_Section(benchmark::State& state, const TSizeFiles* files)
-{
-    const TBenchShape& shape = files->Shape;
-    const std::string section = LanguageName(shape.MiddleLanguage()) + "." + FormName(shape.WorkForm());
-    int count = 0;
-    for (auto _ : state) {
-        TIniFile ini(files->LangPath);
-        TStringList values;
-        ini.ReadSectionValues(section, values);
-        count = values.Count();
-        benchmark::DoNotOptimize(count);
-    }
-    if (count == 0)
-        state.SkipWithError(("section " + section + " is empty").c_str());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
-}
-
-// A run-time switch: apply the language's texts, then load its resource
-// strings; two accessor opens.
-void BM_Switch(benchmark::State& state, const TSizeFiles* files)
-{
-    TBenchForm bench(*files, false);
-    int next = 0;
-    for (auto _ : state) {
-        bench.Lang->SetActiveLanguage(LanguageName(next));
-        next = (next + 1) % files->Shape.Languages;
-    }
-    if (bench.Lang->ResStrings()->Count() != files->Shape.ResStrings())
-        state.SkipWithError("the resource strings were not loaded");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
-}
-
-// A designer switch: capture the form (with a quarter of its texts emptied,
-// so their keys go from every language), write back once, then apply the
-// next language. Only the switch is timed; between switches the file is
-// restored and the form shows the captured language again.
-void BM_Capture(benchmark::State& state, const TSizeFiles* files)
-{
-    const TBenchShape& shape = files->Shape;
-    const std::string pristine = ReadFileText(files->LangPath);
-    const std::string from = LanguageName(shape.Languages * 2 / 3);
-    const std::string to = LanguageName(shape.Languages * 2 / 3 + 1);
-    TBenchForm bench(*files, true);
-    bool checked = false;
-    for (auto _ : state) {
-        RestoreFile(files->LangPath, pristine);
-        bench.Form->SetDesigning(false);
-        bench.Lang->SetActiveLanguage(from);
-        bench.Form->SetDesigning(true);
-        EmptyCapturedTexts(*bench.Form, shape);
-
-        auto start = std::chrono::steady_clock::now();
-        bench.Lang->SetActiveLanguage(to);
-        auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-
-        if (!checked) {
-            checked = true;
-            TIniFile ini(files->LangPath);
-            const std::string key = ComponentName(1) + ".C";
-            const std::string kept = ComponentName(0) + ".C";
-            const std::string section = LanguageName(0) + "." + FormName(shape.WorkForm());
-            if (ini.ValueExists(section, key) || !ini.ValueExists(section, kept)) {
-                state.SkipWithError("the capture did not delete the emptied texts from every language");
-                break;
-            }
-        }
-    }
-    RestoreFile(files->LangPath, pristine);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
-}
-
-void BM_ReadForm(benchmark::State& state, const TSizeFiles* files)
-{
-    std::size_t components = 0;
-    for (auto _ : state) {
-        std::unique_ptr<TFormFile> form = TFormFile::Load(files->FormPath);
-        components = form->FileComponents().size();
-        benchmark::DoNotOptimize(components);
-    }
-    if (components != static_cast<std::size_t>(files->Shape.Components) + 2)
-        state.SkipWithError("the form file did not give every component");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->FormBytes));
-}
-
-// A fixed number of lookups per iteration, spread over the list, so that
-// the time per iteration stays the same as the list grows unless a lookup
-// scans it.
-void BM_Lookup(benchmark::State& state, const TSizeFiles* files)
-{
-    TBenchForm bench(*files, false);
-    bench.Lang->SetActiveLanguage(LanguageName(files->Shape.MiddleLanguage()));
-    const std::vector<int> numbers = ResStringNumbers(files->Shape);
-    const std::vector<std::string> names = ResStringNames(files->Shape);
-    std::vector<std::size_t> numberOrder, nameOrder;
-    for (std::size_t j = 0; j < LookupsPerKind; ++j) {
-        numberOrder.push_back(j * 7919 % numbers.size());
-        nameOrder.push_back(j * 104729 % names.size());
-    }
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        for (int j = 0; j < LookupsPerKind; ++j) {
-            std::string byNumber = bench.Lang->GetResString(numbers[numberOrder[j]]);
-            std::string byName = bench.Lang->GetNameResString(names[nameOrder[j]]);
-            bytes += byNumber.size() + byName.size();
-            benchmark::DoNotOptimize(byNumber.data());
-            benchmark::DoNotOptimize(byName.data());
-        }
-    }
-    if (bench.Lang->GetResString(numbers.front()).starts_with(XKTLang::sResStringNotFound))
-        state.SkipWithError("the resource strings were not found");
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * LookupsPerKind));
-}
 
 // ---- Peak memory of a switch, in a process of its own
-
-std::size_t StatusField(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return static_cast<std::size_t>(std::strtoull(line.c_str() + length + 1, nullptr, 10)) * 1024;
-    return 0;
-}
-
-// The child: build the form, reset the peak to what is resident now, switch
-// once, and print the peak resident size during the switch.
-int RunSwitchPeakChild(const TSizeFiles& files)
-{
-    TBenchForm bench(files, false);
-    std::size_t before = StatusField("VmRSS");
-    // Writing 5 to clear_refs resets VmHWM to the current resident size.
-    bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
-    bench.Lang->SetActiveLanguage(LanguageName(files.Shape.MiddleLanguage()));
-    std::size_t peak = StatusField("VmHWM");
-    std::printf("%zu %zu %d\n", peak, before, reset ? 1 : 0);
-    return peak > 0 ? 0 : 1;
-}
 
 struct TPeak {
     std::size_t Peak = 0;
@@ -395,18 +121,18 @@ TOptions TakeOptions(int& argc, char** argv)
     return options;
 }
 
-const TBenchShape* FindShape(const std::string& label)
+std::string SelfPath()
 {
-    for (const TBenchShape& shape : StandardShapes())
-        if (shape.Label == label)
-            return &shape;
-    return nullptr;
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
 TSizeFiles FilesFor(const std::string& dir, const TBenchShape& shape)
 {
     TSizeFiles files;
     files.Shape = shape;
+    files.Tool = XKT_TOOL;
+    files.Self = SelfPath();
     files.Dir = dir + "/" + shape.Label;
     files.LangPath = files.Dir + "/" + LangFileName;
     files.FormPath = files.Dir + "/" + FormName(shape.WorkForm()) + ".dfm";
@@ -439,38 +165,36 @@ bool HasFlag(int argc, char** argv, std::string_view prefix)
     return false;
 }
 
-int Main(int argc, char** argv)
+// The CPUs this process may run on (a taskset limits them), or 0.
+int AllowedCpus()
 {
-    TOptions options = TakeOptions(argc, argv);
-    RegisterStandardClasses();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
 
-    if (!options.PeakChild.empty()) {
-        const TBenchShape* shape = FindShape(options.PeakChild);
-        return shape ? RunSwitchPeakChild(FilesFor(options.Dir, *shape)) : 2;
-    }
-
+std::vector<TSizeFiles> GenerateFiles(const std::vector<std::string>& labels, const std::string& dir)
+{
     std::vector<TSizeFiles> sizes;
-    std::vector<std::string> labels = options.Sizes;
-    if (labels.empty())
-        for (const TBenchShape& shape : StandardShapes())
-            labels.push_back(shape.Label);
-    const bool ownDir = options.Dir.empty();
-    const std::string dir = ownDir ? MakeTempDir() : options.Dir;
     for (const std::string& label : labels) {
         const TBenchShape* shape = FindShape(label);
-        if (!shape) {
-            std::cerr << "unknown size " << label << "; sizes are 0.5MB, 5MB, 50MB\n";
-            return 2;
-        }
+        if (!shape)
+            throw std::invalid_argument("unknown size " + label + "; sizes are 0.5MB, 5MB, 50MB, 500MB");
         TSizeFiles files = FilesFor(dir, *shape);
         std::filesystem::create_directories(files.Dir);
         files.LangBytes = WriteLangFile(files.LangPath, *shape);
         files.FormBytes = WriteFormFile(files.FormPath, *shape, shape->WorkForm(), shape->MiddleLanguage());
         sizes.push_back(files);
     }
+    return sizes;
+}
 
+TSummaryInput DescribeRun(const std::vector<TSizeFiles>& sizes, const std::string& dir, const char* argv0)
+{
     TSummaryInput summary;
     summary.LookupsPerIteration = 2 * LookupsPerKind;
+    summary.OnlineCpus = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    summary.AllowedCpus = AllowedCpus();
     for (const TSizeFiles& files : sizes) {
         summary.Sizes.push_back(files.Shape.Label);
         summary.LangFileBytes[files.Shape.Label] = files.LangBytes;
@@ -478,35 +202,50 @@ int Main(int argc, char** argv)
         benchmark::AddCustomContext("form_file_bytes_" + files.Shape.Label, std::to_string(files.FormBytes));
     }
     benchmark::AddCustomContext("data_dir", dir);
-    benchmark::AddCustomContext("nproc", std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)));
+    benchmark::AddCustomContext("nproc", std::to_string(summary.OnlineCpus));
+    benchmark::AddCustomContext("allowed_cpus", std::to_string(summary.AllowedCpus));
 
     const std::string largest = sizes.back().Shape.Label;
-    if (largest == StandardShapes().back().Label) {
-        TPeak peak = MeasureSwitchPeak(
-            ExecutableDir(argv[0]) + "/" + std::filesystem::path(argv[0]).filename().string(), dir, largest);
-        summary.SwitchPeakBytes = peak.Peak;
-        summary.SwitchPeakSize = largest;
-        benchmark::AddCustomContext("switch_peak_rss_bytes_" + largest, std::to_string(peak.Peak));
-        benchmark::AddCustomContext("rss_before_switch_bytes_" + largest, std::to_string(peak.Before));
-        benchmark::AddCustomContext("switch_peak_is_of_switch_alone", peak.Reset ? "true" : "false");
-    }
+    TPeak peak = MeasureSwitchPeak(
+        ExecutableDir(argv0) + "/" + std::filesystem::path(argv0).filename().string(), dir, largest);
+    summary.SwitchPeakBytes = peak.Peak;
+    summary.SwitchPeakSize = largest;
+    benchmark::AddCustomContext("switch_peak_rss_bytes_" + largest, std::to_string(peak.Peak));
+    benchmark::AddCustomContext("rss_before_switch_bytes_" + largest, std::to_string(peak.Before));
+    benchmark::AddCustomContext("switch_peak_is_of_switch_alone", peak.Reset ? "true" : "false");
+    return summary;
+}
 
-    struct TWorkload {
-        const char* Name;
-        void (*Run)(benchmark::State&, const TSizeFiles*);
-        bool ManualTime;
-    };
-    const TWorkload workloads[] = {
-        { "Floor", BM_Floor, false },
-        { "Sections", BM_Sections, false },
-        { "Section", BM_Section, false },
-        { "Switch", BM_Switch, false },
-        { "Capture", BM_Capture, true },
-        { "ReadForm", BM_ReadForm, false },
-        { "Lookup", BM_Lookup, false },
-    };
-    for (const TSizeFiles& files : sizes) {
-        for (const TWorkload& w : workloads) {
+struct TWorkload {
+    const char* Name;
+    void (*Run)(benchmark::State&, const TSizeFiles*);
+    bool ManualTime;
+};
+
+constexpr TWorkload Workloads[] = {
+    { "Floor", BM_Floor, false },
+    { "ReadFloor", BM_ReadFloor, false },
+    { "WriteFloor", BM_WriteFloor, false },
+    { "Sections", BM_Sections, false },
+    { "Section", BM_Section, false },
+    { "AllSections", BM_AllSections, false },
+    { "Switch", BM_Switch, false },
+    { "Capture", BM_Capture, true },
+    { "IniSet", BM_IniSet, false },
+    { "ReadForm", BM_ReadForm, false },
+    { "Lookup", BM_Lookup, false },
+    { "ToolShow", BM_ToolShow, true },
+    { "ToolApply", BM_ToolApply, true },
+    { "ToolCapture", BM_ToolCapture, true },
+    { "ToolCheck", BM_ToolCheck, true },
+    { "ToolLanguages", BM_ToolLanguages, true },
+    { "ToolIniSet", BM_ToolIniSet, true },
+};
+
+void RegisterWorkloads(const std::vector<TSizeFiles>& sizes)
+{
+    for (const TSizeFiles& files : sizes)
+        for (const TWorkload& w : Workloads) {
             auto* b = benchmark::RegisterBenchmark(
                 (std::string(w.Name) + "/" + files.Shape.Label).c_str(), w.Run, &files);
             b->Unit(benchmark::kMillisecond);
@@ -515,15 +254,19 @@ int Main(int argc, char** argv)
             else
                 b->UseRealTime();
         }
-    }
+}
 
+// Runs what is registered; false when a workload failed or a flag is unknown.
+bool RunBenchmarks(int argc, char** argv, const TSummaryInput& summary)
+{
     // Defaults first, so that flags given on the command line win.
     const std::string out = "--benchmark_out=" + ExecutableDir(argv[0]) + "/results.json";
     // Repetitions interleaved at random: a slow spell of a shared machine
     // then touches one repetition of several workloads, not every
     // repetition of one, and no workload always runs after the same one.
-    std::vector<std::string> defaults = { "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
-        "--benchmark_display_aggregates_only=true", "--benchmark_out_format=json" };
+    std::vector<std::string> defaults
+        = { "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+              "--benchmark_display_aggregates_only=true", "--benchmark_out_format=json" };
     if (!HasFlag(argc, argv, "--benchmark_out="))
         defaults.push_back(out);
     std::vector<char*> args = { argv[0] };
@@ -535,19 +278,48 @@ int Main(int argc, char** argv)
     args.push_back(nullptr);
     benchmark::Initialize(&benchArgc, args.data());
     if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
-        return 2;
+        return false;
 
     TFloorRatioReporter<benchmark::ConsoleReporter> display(benchmark::ConsoleReporter::OO_Tabular);
     TFloorRatioReporter<benchmark::JSONReporter> file;
     benchmark::RunSpecifiedBenchmarks(&display, &file);
     benchmark::Shutdown();
-    PrintSummary(std::cout, display.Ratios(), summary);
+    TSummaryInput complete = summary;
+    complete.Peaks = Peaks().Table();
+    PrintSummary(std::cout, display.Ratios(), complete);
+    return !display.Ratios().AnyFailed();
+}
 
+int Main(int argc, char** argv)
+{
+    if (argc > 1 && std::string_view(argv[1]) == MeasuredChildFlag)
+        return RunMeasuredChild(argc - 2, argv + 2);
+    TOptions options = TakeOptions(argc, argv);
+    vcl::RegisterStandardClasses();
+    if (!options.PeakChild.empty()) {
+        const TBenchShape* shape = FindShape(options.PeakChild);
+        return shape ? RunSwitchPeakChild(FilesFor(options.Dir, *shape)) : 2;
+    }
+
+    std::vector<std::string> labels = options.Sizes;
+    if (labels.empty())
+        for (const TBenchShape& shape : StandardShapes())
+            labels.push_back(shape.Label);
+    const bool ownDir = options.Dir.empty();
+    const std::string dir = ownDir ? MakeTempDir() : options.Dir;
+    bool ok = false;
+    try {
+        const std::vector<TSizeFiles> sizes = GenerateFiles(labels, dir);
+        RegisterWorkloads(sizes);
+        ok = RunBenchmarks(argc, argv, DescribeRun(sizes, dir, argv[0]));
+    } catch (const std::exception& e) {
+        std::cerr << "xkt_bench: " << e.what() << '\n';
+    }
     if (ownDir && !options.KeepFiles) {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    return 0;
+    return ok ? 0 : 1;
 }
 
 } // namespace

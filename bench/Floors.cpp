@@ -1,0 +1,74 @@
+// The floors: what the least a program doing the same work must spend.
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Workloads.h"
+#include "vcl/IniFiles.h"
+
+namespace xktbench {
+
+namespace {
+
+constexpr std::size_t CopyBufferSize = std::size_t(1) << 20;
+
+} // namespace
+
+std::size_t AccessorThreads(std::size_t bytes)
+{
+    return std::max<std::size_t>(1, (bytes + vcl::IniScanRangeSize - 1) / vcl::IniScanRangeSize);
+}
+
+// Any program that must look at every line: the whole file in one read,
+// split at its line breaks.
+void BM_Floor(benchmark::State& state, const TSizeFiles* files)
+{
+    std::vector<char> buffer;
+    std::vector<std::string_view> lines;
+    for (auto _ : state) {
+        SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
+}
+
+// The physical read floor: the file streamed through a buffer of the
+// accessor's size, on as many threads as the accessor reads it on, each its
+// stretch.
+void BM_ReadFloor(benchmark::State& state, const TSizeFiles* files)
+{
+    const std::size_t threads = AccessorThreads(files->LangBytes);
+    const std::size_t stretch = (files->LangBytes + threads - 1) / threads;
+    std::vector<std::vector<char>> buffers(threads, std::vector<char>(vcl::IniReadBufferSize));
+    std::size_t read = 0;
+    for (auto _ : state) {
+        const int fd = ::open(files->LangPath.c_str(), O_RDONLY | O_CLOEXEC);
+        auto readStretch = [&](std::size_t i) {
+            return StreamRange(fd, i * stretch, std::min(files->LangBytes, (i + 1) * stretch), buffers[i]);
+        };
+        std::vector<std::future<std::size_t>> later;
+        for (std::size_t i = 1; i < threads; ++i)
+            later.push_back(std::async(std::launch::async, readStretch, i));
+        read = readStretch(0);
+        for (std::future<std::size_t>& f : later)
+            read += f.get();
+        ::close(fd);
+    }
+    if (read != files->LangBytes)
+        state.SkipWithError("the read floor did not read the whole file");
+    state.counters["threads"] = static_cast<double>(threads);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
+}
+
+// The durable-write floor: the file copied to a new file through a buffer
+// of 1 MiB, flushed, renamed over the file, the folder flushed.
+void BM_WriteFloor(benchmark::State& state, const TSizeFiles* files)
+{
+    for (auto _ : state)
+        CopyOverItselfDurably(files->LangPath, CopyBufferSize);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
+}
+
+} // namespace xktbench
