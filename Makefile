@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 
 configure = cmake -S . -B $(1) -G "$(GENERATOR)" -DXKT_WERROR=ON $(CMAKE_FLAGS) $(2)
 
-.PHONY: all demo test sanitize-test clang-test bench bench-smoke fuzz windows-test format-check clean
+.PHONY: all demo test sanitize-test clang-test bench bench-large bench-smoke fuzz windows-test format-check clean
 
 all:
 	$(call configure,$(BUILD))
@@ -39,6 +39,12 @@ bench:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
 	$(BUILD)/bench/xkt_bench $(BENCH_FLAGS)
+	taskset -c 0,1 $(BUILD)/bench/xkt_bench --benchmark_out=$(BUILD)/bench/results-2cores.json $(BENCH_FLAGS)
+
+# The same with a language file ten times the largest (500 MB, generated
+# for the run; about 2 GB of memory and 10 minutes), outside CI.
+bench-large:
+	$(MAKE) bench BENCH_FLAGS="--sizes=0.5MB,5MB,50MB,500MB $(BENCH_FLAGS)"
 
 # What CI runs of the benchmarks through CTest: the smallest size once, to
 # catch a crash; no figure is judged.

@@ -199,6 +199,8 @@ private:
     double Against(const TAgainst& against, const std::string& size) const;
     double Ratio(const std::string& workload, const TAgainst& against, const std::string& size) const;
     bool IsLarge(const std::string& size) const;
+    // Sizes next to each other in the run, the second ten times the first.
+    bool TenTimes(const std::string& smaller, const std::string& larger) const;
     void PrintRatioGoal(const TRatioGoal& goal);
     void PrintGrowthGoal();
     void PrintPeakGoal();
@@ -314,6 +316,16 @@ bool TSummary::IsLarge(const std::string& size) const
     return file != FInput.LangFileBytes.end() && file->second >= LargeFileBytes;
 }
 
+bool TSummary::TenTimes(const std::string& smaller, const std::string& larger) const
+{
+    auto a = FInput.LangFileBytes.find(smaller);
+    auto b = FInput.LangFileBytes.find(larger);
+    if (a == FInput.LangFileBytes.end() || b == FInput.LangFileBytes.end() || a->second == 0)
+        return false;
+    const double times = static_cast<double>(b->second) / static_cast<double>(a->second);
+    return times > 5 && times < 20;
+}
+
 void TSummary::PrintRatioGoal(const TRatioGoal& goal)
 {
     std::string detail;
@@ -346,7 +358,7 @@ void TSummary::PrintGrowthGoal()
         for (std::size_t i = 1; i < FInput.Sizes.size(); ++i) {
             const double a = Median(row.Workload, FInput.Sizes[i - 1]);
             const double b = Median(row.Workload, FInput.Sizes[i]);
-            if (a <= 0 || b <= 0)
+            if (a <= 0 || b <= 0 || !TenTimes(FInput.Sizes[i - 1], FInput.Sizes[i]))
                 continue;
             any = true;
             if (b / a > MaxGrowth) {

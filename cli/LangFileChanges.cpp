@@ -1,6 +1,7 @@
 #include "LangFileChanges.h"
 
 #include <chrono>
+#include <fstream>
 
 #include "Errors.h"
 #include "langfile/LangFile.h"
@@ -46,6 +47,27 @@ void AddAddedKeys(const std::string& section, const TSectionValues& now, const T
     for (const auto& [key, value] : now.Entries)
         if (!earlier || !earlier->Value(key))
             changes.push_back({ section, key, std::nullopt, value, {} });
+}
+
+// True when the file's bytes are `text` as they stand, without a mark that
+// would make its text differ from them; read through a buffer, so that an
+// unchanged file costs no memory of its size.
+bool FileHoldsText(const std::string& path, std::string_view text)
+{
+    constexpr std::size_t BufferSize = std::size_t(1) << 20;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(BufferSize);
+    std::size_t done = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (done == 0 && vcl::IniFileText(chunk.substr(0, 4)) != chunk.substr(0, 4))
+            return false;
+        if (text.substr(done, chunk.size()) != chunk)
+            return false;
+        done += chunk.size();
+    }
+    return !in.bad() && done == text.size();
 }
 
 } // namespace
@@ -95,7 +117,8 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
 
 std::optional<TLangFileState> TLangFileState::ReadIfChanged() const
 {
-    if (!FRacy && StampOf(FPath) == FStamp)
+    const TStamp now = StampOf(FPath);
+    if (now == FStamp && (!FRacy || FileHoldsText(FPath, FText)))
         return std::nullopt;
     TLangFileState later = Read(FPath, FFileName);
     if (later.FText == FText && later.FStamp.Exists == FStamp.Exists)
