@@ -103,7 +103,7 @@ int RunDemoCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         languages.Assign(*lang.Languages());
         for (const std::string& language : languages) {
             out << "\n== ActiveLanguage := '" << language << "'\n";
-            session.Switch(language, err, "xktlang: ");
+            session.Switch(language, { err, "xktlang: " });
             PrintFormTree(session, out);
             PrintResStrings(lang, out);
         }

@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include <filesystem>
+
 namespace xktcli {
 
 std::string PlacePrefix(const std::string& fileName, int line, int column)
@@ -12,6 +14,13 @@ std::string PlacePrefix(const std::string& fileName, int line, int column)
 EInputError::EInputError(const std::string& fileName, int line, int column, const std::string& text)
     : Exception(PlacePrefix(fileName, line, column) + text)
 {
+}
+
+void RefuseFolder(const std::string& path, const std::string& fileName)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw EInputError(fileName, "is a directory");
 }
 
 } // namespace xktcli

@@ -27,6 +27,10 @@ public:
     }
 };
 
+// EInputError "NAME: is a directory" when `path` names a folder, which
+// the tool would otherwise read as a missing or an unreadable file.
+void RefuseFolder(const std::string& path, const std::string& fileName);
+
 // "FILE:LINE:COLUMN: " or "FILE: " when line is 0: the one way the tool
 // names a place in a file.
 std::string PlacePrefix(const std::string& fileName, int line, int column);

@@ -7,6 +7,7 @@
 #include "FormSession.h"
 #include "FormView.h"
 #include "LangFileText.h"
+#include "langfile/LangFile.h"
 #include "vcl/IniFiles.h"
 
 namespace xktcli {
@@ -31,16 +32,18 @@ constexpr TCommandHelp ShowHelp {
     "sections and status panels, and its font's character set, where it has them.\n"
     "Texts are quoted, a line break shows as \\r\\n; empty texts are left out.\n"
     "\n"
-    "  --language NAME  assign ActiveLanguage NAME first, as the program does; the\n"
-    "                   switch deletes the entries of components the form no longer\n"
-    "                   has, and every key it removes is named on standard error\n"
+    "  --language NAME  assign ActiveLanguage NAME first, as the program does, on a\n"
+    "                   copy of the language file: show never writes a file. Each\n"
+    "                   key the switch would delete (the entries of components the\n"
+    "                   form no longer has) is named on standard error\n"
     "  --lang FILE      the language file; default: the form's LangFile, resolved\n"
     "                   against the form file's folder. Required with --language\n"
     "                   for a form without a TXKTLang\n"
     "  --base DIR       the application's folder for resolving LangFile\n"
     "  --design         read the form in the designing state (DIR is then the\n"
     "                   project's folder); a switch first captures the active\n"
-    "                   language into the file, as the designer does\n"
+    "                   language, as the designer does, and names what that would\n"
+    "                   change\n"
     "  --json           print {\"form\", \"class\", \"caption\", \"components\": [{\"name\",\n"
     "                   \"class\", \"caption\", \"hint\", \"text\", \"charset\", \"items\"}]}\n"
     "\n"
@@ -53,11 +56,13 @@ constexpr TOptionSpec ApplyOptions[] = {
     { "--lang", "FILE" },
     { "--base", "DIR" },
     { "--output", "OUT", "-o" },
+    { "--prune", "" },
+    { "--dry-run", "" },
 };
 
 constexpr TCommandHelp ApplyHelp {
     "apply",
-    "xktlang apply FORM --language NAME [--lang FILE] [--base DIR] [-o OUT]",
+    "xktlang apply FORM --language NAME [--lang FILE] [--base DIR] [-o OUT] [--prune] [--dry-run]",
     "Reads the form file FORM as the running application, assigns ActiveLanguage NAME\n"
     "and writes the translated form file to standard output, or to OUT. Lines whose\n"
     "values did not change are written exactly as they were read.\n"
@@ -68,9 +73,14 @@ constexpr TCommandHelp ApplyHelp {
     "                   a TXKTLang; the one the tool adds is not written\n"
     "  --base DIR       the application's folder for resolving LangFile\n"
     "  -o, --output OUT write the form file to OUT (replaced whole, never half written)\n"
+    "  --prune          let the switch delete from the language file the entries of\n"
+    "                   components the form no longer has, as in the application;\n"
+    "                   without it the language file is left exactly as it is and\n"
+    "                   each such key is named: \"would delete ... (use --prune)\"\n"
+    "  --dry-run        write neither the language file nor OUT: name what would be\n"
+    "                   deleted and print the translated form to standard output\n"
     "\n"
-    "The switch deletes the entries of components the form no longer has, as in the\n"
-    "application; every key it removes is named on standard error.\n"
+    "Every key the switch removes, or would remove, is named on standard error.\n"
     "Exit status 2 for usage errors and files that cannot be read or written.\n",
     ApplyOptions,
 };
@@ -79,11 +89,16 @@ constexpr TOptionSpec CaptureOptions[] = {
     { "--language", "NAME" },
     { "--lang", "FILE" },
     { "--base", "DIR" },
+    { "--new", "" },
+    { "--force", "" },
+    { "--dry-run", "" },
+    { "--use-charset", "" },
 };
 
 constexpr TCommandHelp CaptureHelp {
     "capture",
-    "xktlang capture FORM --language NAME [--lang FILE] [--base DIR]",
+    "xktlang capture FORM --language NAME [--lang FILE] [--base DIR] [--new] [--force]\n"
+    "       [--dry-run] [--use-charset]",
     "Reads the form file FORM in the designing state and stores its current texts into\n"
     "the language file as NAME, exactly as switching away from NAME in the designer\n"
     "does: captions, hints, texts, header sections and status panels (with charsets\n"
@@ -96,13 +111,21 @@ constexpr TCommandHelp CaptureHelp {
     "                   LangFile, resolved against the form file's folder (the\n"
     "                   project's folder). Required for a form without a TXKTLang\n"
     "  --base DIR       the project's folder for resolving LangFile\n"
+    "  --new            NAME is a new language: without it, a language the file does\n"
+    "                   not have is refused (a misspelt name would start one)\n"
+    "  --force          store the texts as NAME although the form shows another\n"
+    "                   ActiveLanguage: NAME's translations are overwritten with them\n"
+    "  --dry-run        print what would change and write nothing\n"
+    "  --use-charset    for a form without a TXKTLang: capture charsets. Without it,\n"
+    "                   they are captured when the form's entries in the file carry\n"
+    "                   them. The resource strings of such a form are left as they are\n"
     "\n"
-    "The form file is not changed. Exit status 2 for usage errors and files that\n"
-    "cannot be read or written.\n",
+    "The form file is not changed. Exit status 2 for usage errors (also a refused\n"
+    "--new or --force) and files that cannot be read or written.\n",
     CaptureOptions,
 };
 
-TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFileNeed need)
+TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFileNeed need, bool onCopy)
 {
     line.ExpectOperands(1, 1, "one FORM");
     TFormOptions options;
@@ -111,7 +134,49 @@ TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFile
     options.LangFile = line.Value("--lang");
     options.BaseDir = line.Value("--base");
     options.Need = need;
+    options.OnCopy = onCopy;
     return options;
+}
+
+// True when a section of the file belongs to the language, by the rule of
+// the scan: the part of a dotted section name before its first ".".
+bool FileHasLanguage(const TFormSession& session, const std::string& language)
+{
+    for (const std::string& section : session.LangFileSections()) {
+        const std::size_t dot = section.find('.');
+        if (dot != std::string::npos && SameIniName(section.substr(0, dot), language))
+            return true;
+    }
+    return false;
+}
+
+std::string FileLanguages(const TFormSession& session)
+{
+    vcl::TStringList sections;
+    for (const std::string& section : session.LangFileSections())
+        sections.Add(section);
+    vcl::TStringList languages;
+    langfile::CollectLanguages(sections, languages);
+    std::string known;
+    for (const std::string& l : languages)
+        known += (known.empty() ? "" : ", ") + l;
+    return known.empty() ? std::string("it has none") : "it has " + known;
+}
+
+// A capture overwrites the language's texts with the form's: refused for a
+// language the file lacks without --new, and for another language than the
+// one the form shows without --force.
+void RequireCaptureIsMeant(const TFormSession& session, const TCommandLine& line, const std::string& language)
+{
+    const bool exists = FileHasLanguage(session, language);
+    if (!exists && !line.Flag("--new"))
+        throw EUsageError(session.LangFileName() + " has no language '" + language + "' ("
+            + FileLanguages(session) + "); --new starts it");
+    const std::string& shown = session.Lang()->ActiveLanguage();
+    if (exists && !shown.empty() && !SameIniName(shown, language) && !line.Flag("--force"))
+        throw EUsageError(session.FormFileName() + " shows ActiveLanguage '" + shown
+            + "': storing its texts as " + language + " overwrites " + language
+            + "'s translations (use --force)");
 }
 
 // The languages the file has a section for, for this form.
@@ -159,10 +224,10 @@ int RunShowCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::optional<std::string> language = line.Value("--language");
         const bool needsFile = language || line.Value("--lang");
         TFormSession session(FormOptionsFrom(
-            line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None));
+            line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None, true));
         if (language) {
             RequireLanguage(session, *language);
-            session.Switch(*language, err, std::string(Report));
+            session.Switch(*language, { err, std::string(Report) });
         }
         if (line.Flag("--json"))
             PrintFormJson(session, out, err);
@@ -176,10 +241,16 @@ int RunApplyCommand(const TArgs& args, std::ostream& out, std::ostream& err)
 {
     return RunCommand(args, ApplyHelp, out, err, [&](const TCommandLine& line) {
         const std::string language = line.Required("--language");
-        TFormSession session(FormOptionsFrom(line, false, TLangFileNeed::Existing));
+        const bool prune = line.Flag("--prune");
+        const bool dryRun = line.Flag("--dry-run");
+        TFormSession session(FormOptionsFrom(line, false, TLangFileNeed::Existing, dryRun || !prune));
         RequireLanguage(session, language);
-        session.Switch(language, err, std::string(Report));
-        if (const std::optional<std::string> output = line.Value("--output"))
+        session.Switch(language, { err, std::string(Report), prune ? "" : " (use --prune)" });
+        const std::optional<std::string> output = line.Value("--output");
+        if (dryRun && output)
+            err << Report << "dry run: " << *output
+                << " is not written; the form follows on standard output\n";
+        if (output && !dryRun)
             session.SaveForm(*output);
         else
             out << session.WriteForm() << std::flush;
@@ -191,18 +262,25 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
 {
     return RunCommand(args, CaptureHelp, out, err, [&](const TCommandLine& line) {
         const std::string language = line.Required("--language");
-        TFormSession session(FormOptionsFrom(line, true, TLangFileNeed::MayCreate));
-        // The designer captures the language the form shows; storing it as
-        // another is allowed, but rarely meant.
+        const bool dryRun = line.Flag("--dry-run");
+        TFormOptions options = FormOptionsFrom(line, true, TLangFileNeed::MayCreate, dryRun);
+        options.UseCharset = line.Flag("--use-charset");
+        TFormSession session(options);
+        RequireCaptureIsMeant(session, line, language);
         const std::string& shown = session.Lang()->ActiveLanguage();
         if (!shown.empty() && !SameIniName(shown, language))
             err << Report << session.FormFileName() << ": the form shows ActiveLanguage '" << shown
                 << "'; its texts are stored as " << language << '\n';
-        const int changes = session.Capture(language, out, "");
-        out << "captured " << language << " of " << session.Form().Name() << " into "
-            << session.LangFileName() << ": "
-            << (changes == 0 ? std::string("no value changed") : std::to_string(changes) + " key(s) changed")
-            << '\n';
+        const int changes = session.Capture(language, { out, "" });
+        const std::string counted = std::to_string(changes) + " key(s)";
+        if (dryRun)
+            out << "dry run: capturing " << language << " of " << session.Form().Name() << " into "
+                << session.LangFileName() << " would change " << (changes == 0 ? "no value" : counted)
+                << "; nothing is written\n";
+        else
+            out << "captured " << language << " of " << session.Form().Name() << " into "
+                << session.LangFileName() << ": "
+                << (changes == 0 ? "no value changed" : counted + " changed") << '\n';
         return 0;
     });
 }

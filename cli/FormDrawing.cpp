@@ -90,7 +90,7 @@ xktrender::TFormLayout TFormDrawing::LayOut(const std::optional<std::string>& la
     TFormSession session(ReadOptions(FFormPath, language ? std::optional(FLangCopy) : std::nullopt, *FScratch));
     if (language) {
         std::ostringstream changes; // the copy's changes concern nobody
-        session.Switch(*language, changes, "");
+        session.Switch(*language, { changes, "" });
     }
     const xktrender::TLayoutProps props(session.File());
     const std::optional<int> codePage = FOptions.CodePage;

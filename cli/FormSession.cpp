@@ -80,6 +80,7 @@ TFormSession::TFormSession(const TFormOptions& options)
     const std::string base = BaseFolder(options);
     vcl::SetApplicationExeName(base + std::string(ApplicationExeName));
     vcl::ToolServices().SetProjectName(base + std::string(ProjectFileName));
+    RefuseFolder(options.FormPath, options.FormPath);
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
@@ -102,15 +103,23 @@ void TFormSession::UseLangFile(const TFormOptions& options)
     } else {
         throw EUsageError(FFormFileName + " has no TXKTLang: --lang FILE is required");
     }
+    if (FLang && options.UseCharset)
+        throw EUsageError("--use-charset is for a form without a TXKTLang; " + FFormFileName + "'s "
+            + FLang->Name() + " has UseCharset = " + (FLang->UseCharset() ? "True" : "False"));
+    RefuseFolder(path, FLangFileName);
     if (options.Need == TLangFileNeed::Existing && !vcl::FileExists(path))
         throw EInputError(FLangFileName, "no such language file");
+    FOnCopy = options.OnCopy;
+    FTextsOnly = !FLang && options.Designing && !options.OnCopy;
+    if (FOnCopy || FTextsOnly)
+        WorkOnCopy(path);
     // Refuse a malformed file before the component changes anything in it.
     FLangFileState = TLangFileState::Read(path, FLangFileName);
-    if (!options.LangFile)
-        return;
     if (FLang) {
-        FOriginalLangFile = FLang->LangFile();
-        FLang->SetLngFile(path);
+        if (path != FLang->FullLangFile()) {
+            FOriginalLangFile = FLang->LangFile();
+            FLang->SetLngFile(path);
+        }
         return;
     }
     try {
@@ -119,8 +128,38 @@ void TFormSession::UseLangFile(const TFormOptions& options)
         throw EInputError(FFormFileName, e.what());
     }
     FLang->SetName(UnusedName(Form()));
+    FLang->SetUseCharSet(options.UseCharset || FormUsesCharsets(path));
     FLang->SetScan(true);
     FLang->SetLngFile(path);
+}
+
+// Points `path` at a copy of the user's file in a scratch folder.
+void TFormSession::WorkOnCopy(std::string& path)
+{
+    FScratch = std::make_unique<TScratchFolder>("lang");
+    FUserLangFile = path;
+    const fs::path copy = FScratch->Path() / fs::path(path).filename();
+    if (vcl::FileExists(path))
+        fs::copy_file(path, copy);
+    path = copy.string();
+}
+
+// True when an entry of the form's sections carries a charset part, which a
+// capture without UseCharset would strip.
+bool TFormSession::FormUsesCharsets(const std::string& path) const
+{
+    const vcl::TIniFile ini(path);
+    vcl::TStringList lines;
+    for (const std::string& section : FLangFileState->SectionNames()) {
+        const std::size_t dot = section.find('.');
+        if (dot == std::string::npos || !SameIniName(section.substr(dot + 1), Form().Name()))
+            continue;
+        ini.ReadSectionValues(section, lines);
+        for (int i = 0; i < lines.Count(); ++i)
+            if (lines.ValueFromIndex(i).find('|') != std::string::npos)
+                return true;
+    }
+    return false;
 }
 
 std::vector<std::string> TFormSession::LangFileSections() const
@@ -128,28 +167,56 @@ std::vector<std::string> TFormSession::LangFileSections() const
     return FLangFileState ? FLangFileState->SectionNames() : std::vector<std::string>();
 }
 
-int TFormSession::ReportChanges(const vcl::TIniFile& before, std::ostream& report, const std::string& prefix)
+int TFormSession::ReportChanges(const vcl::TIniFile& before, const TChangeReport& report)
 {
     std::optional<TLangFileState> after = FLangFileState->ReadIfChanged();
     if (!after)
         return 0;
     const vcl::TIniFile afterIni(FLang->FullLangFile());
-    const std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after, before, afterIni);
+    std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after, before, afterIni);
+    if (FTextsOnly)
+        std::erase_if(
+            changes, [&](const TKeyChange& c) { return IsResStringSectionOf(c.Section, Form().Name()); });
+    const TChangeWording wording { !FOnCopy, report.DeletionNote };
     for (const TKeyChange& change : changes)
-        report << prefix << DescribeChange(change, FLangFileName, &Form()) << '\n';
-    const std::vector<std::string> moved = FLangFileState->MovedSections(*after);
-    for (const std::string& section : moved)
-        report << prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section
-               << "] was written anew and now stands further down in the file\n";
-    if (changes.empty() && moved.empty())
-        report << prefix << PlacePrefix(FLangFileName, 0, 0)
-               << "written again with the same values; blank lines or comments of a section written anew "
-                  "are gone\n";
+        report.Out << report.Prefix << DescribeChange(change, FLangFileName, &Form(), wording) << '\n';
+    if (FTextsOnly) {
+        WriteTextChanges(changes);
+    } else {
+        const std::vector<std::string> moved = FLangFileState->MovedSections(*after);
+        for (const std::string& section : moved)
+            report.Out << report.Prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section << "] "
+                       << (FOnCopy ? "would be written anew and would stand"
+                                   : "was written anew and now stands")
+                       << " further down in the file\n";
+        if (changes.empty() && moved.empty())
+            report.Out
+                << report.Prefix << PlacePrefix(FLangFileName, 0, 0)
+                << (FOnCopy ? "would be written again with the same values; blank lines or comments of a "
+                              "section written anew would be gone\n"
+                            : "written again with the same values; blank lines or comments of a section "
+                              "written anew are gone\n");
+    }
     FLangFileState = std::move(after);
     return static_cast<int>(changes.size());
 }
 
-template <class F> int TFormSession::Reported(F&& operation, std::ostream& report, const std::string& prefix)
+// What the added TXKTLang changed in the copy, made in the user's file.
+void TFormSession::WriteTextChanges(const std::vector<TKeyChange>& changes) const
+{
+    if (changes.empty())
+        return;
+    vcl::WithIniFile(FUserLangFile, [&](vcl::TIniFile& ini) {
+        for (const TKeyChange& change : changes) {
+            if (change.After)
+                ini.WriteString(change.Section, change.Key, *change.After);
+            else
+                ini.DeleteKey(change.Section, change.Key);
+        }
+    });
+}
+
+template <class F> int TFormSession::Reported(F&& operation, const TChangeReport& report)
 {
     if (!FLangFileState)
         FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName);
@@ -160,13 +227,13 @@ template <class F> int TFormSession::Reported(F&& operation, std::ostream& repor
         operation();
     } catch (...) {
         // What the component wrote before the error stays in the file.
-        ReportChanges(before, report, prefix);
+        ReportChanges(before, report);
         throw;
     }
-    return ReportChanges(before, report, prefix);
+    return ReportChanges(before, report);
 }
 
-void TFormSession::Switch(const std::string& language, std::ostream& report, const std::string& prefix)
+void TFormSession::Switch(const std::string& language, const TChangeReport& report)
 {
     Reported(
         [&] {
@@ -176,12 +243,12 @@ void TFormSession::Switch(const std::string& language, std::ostream& report, con
                 ExplainListError(language, e);
             }
         },
-        report, prefix);
+        report);
 }
 
-int TFormSession::Capture(const std::string& language, std::ostream& report, const std::string& prefix)
+int TFormSession::Capture(const std::string& language, const TChangeReport& report)
 {
-    return Reported([&] { FLang->SaveLanguage(language, FLang->FullLangFile()); }, report, prefix);
+    return Reported([&] { FLang->SaveLanguage(language, FLang->FullLangFile()); }, report);
 }
 
 void TFormSession::ExplainListError(const std::string& language, const vcl::EListError& error)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LangFileChanges.h"
+#include "ScratchFolder.h"
 #include "component/XKTLang.h"
 #include "vcl/FormFiles.h"
 
@@ -26,6 +27,20 @@ struct TFormOptions {
     std::optional<std::string> LangFile; // --lang: used in place of the form's own LangFile
     std::optional<std::string> BaseDir; // --base: the application's (project's) folder
     TLangFileNeed Need = TLangFileNeed::None;
+    // The component works on a copy of the language file: the user's file is
+    // read and never written (show, dry runs, apply without --prune).
+    bool OnCopy = false;
+    // --use-charset: the added TXKTLang captures charsets; without it, it
+    // does when the form's entries in the file carry them.
+    bool UseCharset = false;
+};
+
+// Where the lines about the language file's changes go, and what follows a
+// deletion that was not made (" (use --prune)").
+struct TChangeReport {
+    std::ostream& Out;
+    std::string Prefix;
+    std::string DeletionNote = {};
 };
 
 class TFormSession {
@@ -33,7 +48,9 @@ public:
     // Makes the base folder (--base, else the form file's folder) the
     // application's folder and the project's, then reads the form. With a
     // language file needed: a form without a TXKTLang gets one that is never
-    // written into a form file, and `--lang` is required (EUsageError);
+    // written into a form file, and `--lang` is required (EUsageError); that
+    // one takes no resource strings of its own, so its captures write only
+    // the texts, and --use-charset is only for it (EUsageError otherwise);
     // EInputError when the language file is missing although it must exist
     // or when it is malformed. EFormFileError for the form file.
     explicit TFormSession(const TFormOptions& options);
@@ -54,14 +71,19 @@ public:
     std::vector<std::string> LangFileSections() const;
     const vcl::TFormFile& File() const { return *FFile; }
 
+    // True when the component writes the user's language file, false when
+    // it works on a copy (TFormOptions::OnCopy).
+    bool WritesLangFile() const { return !FOnCopy; }
+
     // Assigns ActiveLanguage, as the program (or the designer) does. Every
-    // change that causes in the language file is reported to `report`, one
-    // line each, after `prefix`. EInputError at the entry when an item number
-    // is outside a header control's sections or a status bar's panels.
-    void Switch(const std::string& language, std::ostream& report, const std::string& prefix);
+    // change that causes in the language file is reported, one line each:
+    // "removed ...", or "would delete ..." on a copy. EInputError at the
+    // entry when an item number is outside a header control's sections or a
+    // status bar's panels.
+    void Switch(const std::string& language, const TChangeReport& report);
     // Stores the form's texts as the language, as a switch away from it in
     // the designer does; returns the number of changes, each reported.
-    int Capture(const std::string& language, std::ostream& report, const std::string& prefix);
+    int Capture(const std::string& language, const TChangeReport& report);
 
     // The form file for the components' current state, with the form's own
     // LangFile as it was read.
@@ -71,8 +93,11 @@ public:
 private:
     void UseLangFile(const TFormOptions& options);
     void RestoreLangFile();
-    template <class F> int Reported(F&& operation, std::ostream& report, const std::string& prefix);
-    int ReportChanges(const vcl::TIniFile& before, std::ostream& report, const std::string& prefix);
+    void WorkOnCopy(std::string& path);
+    bool FormUsesCharsets(const std::string& path) const;
+    template <class F> int Reported(F&& operation, const TChangeReport& report);
+    int ReportChanges(const vcl::TIniFile& before, const TChangeReport& report);
+    void WriteTextChanges(const std::vector<TKeyChange>& changes) const;
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 
     std::string FFormFileName;
@@ -81,6 +106,12 @@ private:
     std::string FLangFileName;
     std::optional<std::string> FOriginalLangFile; // set while the form's own LangFile is replaced
     std::optional<TLangFileState> FLangFileState; // as the last operation left the file
+    bool FOnCopy = false;
+    // The added TXKTLang captures on a copy; only the changes to the texts
+    // are then written into the user's file, which keeps its resource strings.
+    bool FTextsOnly = false;
+    std::string FUserLangFile; // the user's file, while the component works on a copy
+    std::unique_ptr<TScratchFolder> FScratch;
 };
 
 } // namespace xktcli

@@ -209,23 +209,34 @@ std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& lat
     return moved;
 }
 
-std::string DescribeChange(const TKeyChange& change, const std::string& fileName, const vcl::TComponent* form)
+bool IsResStringSectionOf(const std::string& section, const std::string& form)
+{
+    const std::string language = section.substr(0, section.find('.'));
+    return SameIniName(section, langfile::ResStringSectionName(language, form));
+}
+
+std::string DescribeChange(const TKeyChange& change, const std::string& fileName, const vcl::TComponent* form,
+    const TChangeWording& wording)
 {
     std::string text = PlacePrefix(fileName, change.Place.Line, change.Place.Column);
     const std::string section = "[" + change.Section + "]";
     if (!change.Before)
-        return text + "added " + change.Key + "=" + *change.After + " to " + section;
+        return text + (wording.Made ? "added " : "would add ") + change.Key + "=" + *change.After + " to "
+            + section;
     if (change.After)
-        return text + "changed " + change.Key + " in " + section + " from '" + *change.Before + "' to '"
-            + *change.After + "'";
-    text += "removed " + change.Key + " from " + section;
-    if (form) {
+        return text + (wording.Made ? "changed " : "would change ") + change.Key + " in " + section
+            + " from '" + *change.Before + "' to '" + *change.After + "'";
+    text += (wording.Made ? "removed " : "would delete ") + change.Key + " from " + section;
+    if (form && !IsResStringSectionOf(change.Section, form->Name())) {
         const std::string component = langfile::ParseEntry(change.Key + "=").ComponentName;
-        if (component != form->Name() && !form->FindComponent(component))
-            text += component.empty() ? ": the key names no component"
-                                      : ": the form has no component " + component;
+        if (component.empty())
+            text += ": the key names no component";
+        else if (component != form->Name() && !form->FindComponent(component))
+            text += ": the form has no component " + component;
+        else
+            text += ": " + component + " shows no text for it (empty, or a caption '-')";
     }
-    return text;
+    return wording.Made ? text : text + wording.DeletionNote;
 }
 
 } // namespace xktcli

@@ -81,10 +81,21 @@ private:
     TNameIndex FSpanIndex; // into FSpans
 };
 
+// How a change line reads: made ("removed KEY from [SECTION]"), or not made
+// because the user's file was left as it is ("would delete KEY from
+// [SECTION]"), then the note for a deletion not made.
+struct TChangeWording {
+    bool Made = true;
+    std::string DeletionNote = {};
+};
+
 // One line for the change: "FILE:LINE:COL: removed KEY from [SECTION]"; for
-// a key removed from the section of `form`, also why, when the form has no
-// component of the key's name.
-std::string DescribeChange(
-    const TKeyChange& change, const std::string& fileName, const vcl::TComponent* form);
+// a key removed from a form section of `form`, also why: the form has no
+// component of the key's name, or the component shows no text for it.
+std::string DescribeChange(const TKeyChange& change, const std::string& fileName, const vcl::TComponent* form,
+    const TChangeWording& wording = {});
+
+// True for the resource-string section of the form named `form`, in any language.
+bool IsResStringSectionOf(const std::string& section, const std::string& form);
 
 } // namespace xktcli

@@ -175,6 +175,7 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
 std::string ExistingLangFilePath(const std::string& fileName)
 {
     std::string path = std::filesystem::absolute(fileName).string();
+    RefuseFolder(path, fileName);
     if (!vcl::FileExists(path))
         throw EInputError(fileName, "no such language file");
     const std::string text = ReadLangFileTextBytes(path, fileName);
@@ -186,6 +187,7 @@ std::string ExistingLangFilePath(const std::string& fileName)
 TExistingLangFile ReadExistingLangFile(const std::string& fileName)
 {
     std::string path = std::filesystem::absolute(fileName).string();
+    RefuseFolder(path, fileName);
     if (!vcl::FileExists(path))
         throw EInputError(fileName, "no such language file");
     TLangFileText text = ReadLangFileText(path, fileName);
