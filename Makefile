@@ -12,9 +12,16 @@ all:
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The main job on the shipped example.
-demo: all
-	$(BUILD)/cli/xktlang demo
+# The main job on the shipped example, in a build folder of its own that
+# has only the libraries and xktlang: no tests, benchmarks, design-time or
+# drawing libraries, so a compiler and CMake are all it needs.
+DEMO_BUILD = $(BUILD)-demo
+DEMO_FLAGS = -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DXKT_BUILD_DESIGN=OFF -DXKT_BUILD_RENDER=OFF
+
+demo:
+	$(call configure,$(DEMO_BUILD),$(DEMO_FLAGS))
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target xktlang
+	$(DEMO_BUILD)/cli/xktlang demo
 
 # Builds everything and runs the whole test suite.
 test: all
@@ -91,4 +98,4 @@ format-check:
 	git ls-files -z -- '*.h' '*.cpp' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows
+	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows
