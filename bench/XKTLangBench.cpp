@@ -27,6 +27,7 @@
 #include "BenchReport.h"
 #include "Processes.h"
 #include "Workloads.h"
+#include "component/XKTLang.h"
 #include "vcl/FormClasses.h"
 
 extern char** environ;
@@ -296,6 +297,7 @@ int Main(int argc, char** argv)
         return RunMeasuredChild(argc - 2, argv + 2);
     TOptions options = TakeOptions(argc, argv);
     vcl::RegisterStandardClasses();
+    XKTLang::RegisterClasses();
     if (!options.PeakChild.empty()) {
         const TBenchShape* shape = FindShape(options.PeakChild);
         return shape ? RunSwitchPeakChild(FilesFor(options.Dir, *shape)) : 2;

@@ -75,6 +75,7 @@ TFormSession::TFormSession(const TFormOptions& options)
     : FFormFileName(options.FormPath)
 {
     vcl::RegisterStandardClasses();
+    XKTLang::RegisterClasses();
     // Set before reading: the form's TXKTLang resolves its LangFile while the
     // file is read, against one of these two folders.
     const std::string base = BaseFolder(options);

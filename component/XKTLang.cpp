@@ -34,7 +34,13 @@ const TClassInfo& TXKTLang::StaticClass()
     return info;
 }
 
-static const bool ClassRegistered = (RegisterClass(TXKTLang::StaticClass()), true);
+// Explicit, not a static initialiser: a static link drops an object file
+// that nothing names, and with it such an initialiser, so a program that
+// only reads form files would get a generic component that cannot switch.
+void RegisterClasses()
+{
+    RegisterClass(TXKTLang::StaticClass());
+}
 
 // ---- Construction
 

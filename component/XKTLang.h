@@ -124,4 +124,10 @@ private:
     bool FUseCharset = false;
 };
 
+// Enters the unit's classes (TXKTLang) into the platform's class registry,
+// so that form files can name them, as vcl::RegisterStandardClasses enters
+// the platform's own. A program calls it once before it reads a form file;
+// Register calls it for the designer. Calling it again changes nothing.
+void RegisterClasses();
+
 } // namespace XKTLang

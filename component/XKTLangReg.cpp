@@ -35,6 +35,7 @@ public:
 
 void Register()
 {
+    RegisterClasses();
     vcl::RegisterComponents("XKT", { &TXKTLang::StaticClass() });
     vcl::RegisterPropertyEditor(TypeInfoLanguage(), &TXKTLang::StaticClass(), "",
         vcl::PropertyEditorClassOf<TLanguageSelector>("TLanguageSelector"));

@@ -370,9 +370,15 @@ struct TApplicationPath {
     ~TApplicationPath() { SetApplicationExeName(Saved); }
 };
 
+// Form files name TXKTLang once the unit's classes are registered, as a
+// program registers them before it reads its forms.
+struct FormReadingTest : ::testing::Test {
+    static void SetUpTestSuite() { XKTLang::RegisterClasses(); }
+};
+
 } // namespace
 
-TEST(FormReadingTest, RestoresSettingsWithoutApplyingOrWriting)
+TEST_F(FormReadingTest, RestoresSettingsWithoutApplyingOrWriting)
 {
     TTempDir dir;
     TApplicationPath app(dir.File("editor"));
@@ -399,7 +405,7 @@ TEST(FormReadingTest, RestoresSettingsWithoutApplyingOrWriting)
     EXPECT_EQ(lang.GetResString(1), "From the file");
 }
 
-TEST(FormReadingTest, ASecondInstanceInTheFileIsRefused)
+TEST_F(FormReadingTest, ASecondInstanceInTheFileIsRefused)
 {
     std::string text = SavedForm;
     text.replace(text.rfind("end"), 3, "object XKTLang2: TXKTLang\n  end\nend");

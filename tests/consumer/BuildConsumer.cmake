@@ -9,7 +9,6 @@ foreach(variable MODE WORK_DIR SOURCE_DIR BUILD_DIR CXX_COMPILER GENERATOR)
 endforeach()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/run)
 set(configure -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release)
 if(MODE STREQUAL "installed")
@@ -29,4 +28,7 @@ endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} ${configure} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${WORK_DIR}/build/SwitchConsumer ${WORK_DIR}/run COMMAND_ERROR_IS_FATAL ANY)
+foreach(program SwitchConsumer LoadFormConsumer)
+  file(MAKE_DIRECTORY ${WORK_DIR}/run/${program})
+  execute_process(COMMAND ${WORK_DIR}/build/${program} ${WORK_DIR}/run/${program} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
