@@ -53,7 +53,7 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
 // --fit: the texts of each form that do not fit their controls in the
 // languages of `langFile`, printed to `out`, as lines or as JSON; returns
 // the exit status. EUsageError in a build without drawing.
-int RunFitCheck(const std::vector<std::string>& formPaths, const std::string& langFile, bool json,
-    std::ostream& out);
+int RunFitCheck(
+    const std::vector<std::string>& formPaths, const std::string& langFile, bool json, std::ostream& out);
 
 } // namespace xktcli

@@ -24,7 +24,8 @@ double ScaleOption(const TCommandLine& line)
         return 1;
     double scale = 0;
     const auto [end, ec] = std::from_chars(given->data(), given->data() + given->size(), scale);
-    if (ec != std::errc() || end != given->data() + given->size() || !(scale >= MinScale && scale <= MaxScale))
+    if (ec != std::errc() || end != given->data() + given->size()
+        || !(scale >= MinScale && scale <= MaxScale))
         throw EUsageError("--scale " + *given + ": a number from 0.25 to 8 expected");
     return scale;
 }

@@ -16,8 +16,8 @@ void PrintJson(const std::vector<TFitFinding>& findings, std::ostream& out)
     out << "{\"problems\": [";
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const TFitFinding& f = findings[i];
-        out << (i ? ",\n  " : "\n  ") << "{\"file\": " << JsonString(f.FileName, lossy) << ", \"line\": " << f.Line
-            << ", \"language\": " << JsonString(f.Language, lossy)
+        out << (i ? ",\n  " : "\n  ") << "{\"file\": " << JsonString(f.FileName, lossy)
+            << ", \"line\": " << f.Line << ", \"language\": " << JsonString(f.Language, lossy)
             << ", \"component\": " << JsonString(f.Problem.Component, lossy)
             << ", \"key\": " << JsonString(f.Problem.Key, lossy)
             << ", \"message\": " << JsonString(f.Problem.Message, lossy) << "}";
@@ -27,8 +27,8 @@ void PrintJson(const std::vector<TFitFinding>& findings, std::ostream& out)
 
 } // namespace
 
-int RunFitCheck(const std::vector<std::string>& formPaths, const std::string& langFile, bool json,
-    std::ostream& out)
+int RunFitCheck(
+    const std::vector<std::string>& formPaths, const std::string& langFile, bool json, std::ostream& out)
 {
     std::vector<TFitFinding> findings;
     TDrawOptions options;

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "Errors.h"
-#include "langfile/LangFile.h"
 #include "FormSession.h"
+#include "langfile/LangFile.h"
 #include "render/CodePages.h"
 #include "render/FormLayout.h"
 #include "vcl/System.h"
@@ -79,7 +79,8 @@ std::vector<std::string> TFormDrawing::Languages() const
 
 TTextPlace TFormDrawing::EntryPlace(const std::string& language, const std::string& key) const
 {
-    const TTextEntry* entry = FLangText ? FLangText->FindEntry(langfile::FormSectionName(language, FFormName), key) : nullptr;
+    const TTextEntry* entry
+        = FLangText ? FLangText->FindEntry(langfile::FormSectionName(language, FFormName), key) : nullptr;
     return entry ? entry->Place : TTextPlace {};
 }
 
@@ -87,16 +88,16 @@ xktrender::TFormLayout TFormDrawing::LayOut(const std::optional<std::string>& la
 {
     if (language && FLangCopy.empty())
         throw EUsageError(FFormPath + ": no language file to apply " + *language + " from: give --lang FILE");
-    TFormSession session(ReadOptions(FFormPath, language ? std::optional(FLangCopy) : std::nullopt, *FScratch));
+    TFormSession session(
+        ReadOptions(FFormPath, language ? std::optional(FLangCopy) : std::nullopt, *FScratch));
     if (language) {
         std::ostringstream changes; // the copy's changes concern nobody
         session.Switch(*language, { changes, "" });
     }
     const xktrender::TLayoutProps props(session.File());
     const std::optional<int> codePage = FOptions.CodePage;
-    return xktrender::LayOutForm(props, FMeasure, [&](const std::string& text, int charset) {
-        return xktrender::TextToUtf8(text, charset, codePage);
-    });
+    return xktrender::LayOutForm(props, FMeasure,
+        [&](const std::string& text, int charset) { return xktrender::TextToUtf8(text, charset, codePage); });
 }
 
 } // namespace xktcli

@@ -106,8 +106,8 @@ void WriteLanguage(const TLanguageDrawing& d, const TFormDrawing& drawing, doubl
     const std::string png = xktrender::PaintPng(d.Layout, drawing.Measure(), paint);
     page << "<figure><figcaption>" << Html(LanguageLabel(d.Language)) << "</figcaption>\n"
          << "<img alt=\"" << Html(drawing.FormName() + " in " + LanguageLabel(d.Language)) << "\" width=\""
-         << int(g.Width * scale) << "\" height=\"" << int(g.Height * scale) << "\" src=\"data:image/png;base64,"
-         << Base64(png) << "\">\n";
+         << int(g.Width * scale) << "\" height=\"" << int(g.Height * scale)
+         << "\" src=\"data:image/png;base64," << Base64(png) << "\">\n";
     if (d.Findings.empty()) {
         page << "<p class=\"fits\">every text fits</p>";
     } else {
@@ -119,7 +119,8 @@ void WriteLanguage(const TLanguageDrawing& d, const TFormDrawing& drawing, doubl
     page << "</figure>\n";
 }
 
-void WriteForm(const TFormDrawing& drawing, const std::vector<TFormOfFile>& forms, double scale, std::ostream& page)
+void WriteForm(
+    const TFormDrawing& drawing, const std::vector<TFormOfFile>& forms, double scale, std::ostream& page)
 {
     page << "<section><h2>" << Html(drawing.FormName()) << " <small>(" << Html(drawing.FormFileName())
          << ")</small></h2>\n";
@@ -155,8 +156,8 @@ int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         for (std::size_t i = 1; i < line.Operands().size(); ++i)
             drawings.push_back(std::make_unique<TFormDrawing>(line.Operands()[i], options));
         std::ostringstream page;
-        page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>"
-             << Html(fileName) << ": forms in every language</title>\n"
+        page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" << Html(fileName)
+             << ": forms in every language</title>\n"
              << PageStyle << PageScript << "</head><body>\n<h1>" << Html(fileName) << "</h1>\n";
         for (const auto& drawing : drawings)
             WriteForm(*drawing, forms, scale, page);

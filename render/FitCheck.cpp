@@ -9,8 +9,8 @@ namespace {
 std::string Overflow(int size, int room, std::string_view dimension)
 {
     const long percent = room > 0 ? std::lround(100.0 * (size - room) / room) : 100;
-    return "text " + std::to_string(size) + " px " + std::string(dimension) + ", control " + std::to_string(room)
-        + " px (+" + std::to_string(percent) + "%)";
+    return "text " + std::to_string(size) + " px " + std::string(dimension) + ", control "
+        + std::to_string(room) + " px (+" + std::to_string(percent) + "%)";
 }
 
 class TChecker {
@@ -72,8 +72,9 @@ void TChecker::CheckAutoLabel(const TLaidControl& c)
     const std::string parentName = parent ? parent->Name : FLayout.Name;
     if (c.Bounds.Right() > area.Right()) {
         Add(c, CaptionKey(c),
-            "text " + std::to_string(c.Bounds.Width) + " px wide runs " + std::to_string(c.Bounds.Right() - area.Right())
-                + " px past the right edge of " + parentName,
+            "text " + std::to_string(c.Bounds.Width) + " px wide runs "
+                + std::to_string(c.Bounds.Right() - area.Right()) + " px past the right edge of "
+                + parentName,
             c.Bounds);
         return;
     }
@@ -89,8 +90,10 @@ void TChecker::CheckAutoLabel(const TLaidControl& c)
             || other.Kind == TControlKind::Image || other.Bounds.Contains(c.Bounds))
             continue;
         if (other.Bounds.Intersects(c.Bounds)) {
-            Add(c, CaptionKey(c), "text " + std::to_string(c.Bounds.Width) + " x " + std::to_string(c.Bounds.Height)
-                    + " px runs over " + other.Name, c.Bounds);
+            Add(c, CaptionKey(c),
+                "text " + std::to_string(c.Bounds.Width) + " x " + std::to_string(c.Bounds.Height)
+                    + " px runs over " + other.Name,
+                c.Bounds);
             return;
         }
     }
@@ -116,17 +119,20 @@ void TChecker::CheckTabs(const TLaidControl& c)
     const int width = last.Bounds.Right() - c.Items.front().Bounds.Left;
     std::vector<const TLaidControl*> sheets;
     for (const TLaidControl& s : FLayout.Controls)
-        if (s.Parent >= 0 && &FLayout.Controls[std::size_t(s.Parent)] == &c && s.Kind == TControlKind::TabSheet)
+        if (s.Parent >= 0 && &FLayout.Controls[std::size_t(s.Parent)] == &c
+            && s.Kind == TControlKind::TabSheet)
             sheets.push_back(&s);
     for (std::size_t i = 0; i < c.Items.size() && i < sheets.size(); ++i) {
         const TLaidItem& tab = c.Items[i];
         const int text = Width(c.Font, tab.Text, true);
         if (text > tab.Bounds.Width - 2 * TabTextMargin)
-            Add(*sheets[i], CaptionKey(*sheets[i]), Overflow(text, tab.Bounds.Width - 2 * TabTextMargin, "wide"),
-                tab.Bounds);
+            Add(*sheets[i], CaptionKey(*sheets[i]),
+                Overflow(text, tab.Bounds.Width - 2 * TabTextMargin, "wide"), tab.Bounds);
         else if (tab.Bounds.Right() > c.Bounds.Left + 2 + room && width > room)
-            Add(*sheets[i], CaptionKey(*sheets[i]), "tabs " + std::to_string(width) + " px wide, control "
-                    + std::to_string(room) + " px: this tab starts a second row", tab.Bounds);
+            Add(*sheets[i], CaptionKey(*sheets[i]),
+                "tabs " + std::to_string(width) + " px wide, control " + std::to_string(room)
+                    + " px: this tab starts a second row",
+                tab.Bounds);
     }
 }
 
@@ -158,7 +164,8 @@ std::vector<TFitProblem> TChecker::Run()
                 const int width = Width(c.Font, item.Text, true);
                 const int room = item.Bounds.Width - CheckBoxSize - CheckBoxGap;
                 if (width > room)
-                    Add(c, CaptionKey(c), "item '" + item.Text + "': " + Overflow(width, room, "wide"), item.Bounds);
+                    Add(c, CaptionKey(c), "item '" + item.Text + "': " + Overflow(width, room, "wide"),
+                        item.Bounds);
             }
             break;
         case K::Panel:

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "RenderError.h"
 
@@ -50,7 +50,8 @@ FcConfig* MakeConfiguration()
 {
     constexpr std::string_view empty = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     FcConfig* config = FcConfigCreate();
-    if (!config || !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(empty.data()), FcTrue)
+    if (!config
+        || !FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(empty.data()), FcTrue)
         || !FcConfigBuildFonts(config))
         throw ERenderError("fontconfig refused the configuration of the form fonts");
     std::vector<std::filesystem::path> files;
@@ -66,8 +67,8 @@ FcConfig* MakeConfiguration()
     FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
     if (!fonts || fonts->nfont == 0) {
         FcConfigDestroy(config);
-        throw ERenderError("no form fonts found in " + std::string(Folders[0]) + " or " + std::string(Folders[1])
-            + " (Debian packages fonts-wine, fonts-liberation)");
+        throw ERenderError("no form fonts found in " + std::string(Folders[0]) + " or "
+            + std::string(Folders[1]) + " (Debian packages fonts-wine, fonts-liberation)");
     }
     return config;
 }

@@ -87,7 +87,8 @@ TFontSpec TBuilder::FontOf(const vcl::TComponent& c, const TFontSpec& inherited)
         font.Height = -MulDiv(*size, DefaultPixelsPerInch, 72);
     if (style) {
         auto has = [&](std::string_view e) {
-            return std::any_of(style->begin(), style->end(), [&](const std::string& s) { return vcl::AnsiSameText(s, e); });
+            return std::any_of(
+                style->begin(), style->end(), [&](const std::string& s) { return vcl::AnsiSameText(s, e); });
         };
         font.Bold = has("fsBold");
         font.Italic = has("fsItalic");
@@ -147,7 +148,8 @@ void TBuilder::ReadItems(TLaidControl& control) const
         const vcl::TCollectionItem& item = *items.Items->Items(i);
         const vcl::TPropInfo* text = vcl::GetPropInfo(item, "Text");
         const int width = Scaled(P.ItemInt(*control.Component, collection, i, "Width").value_or(50));
-        control.Items.push_back({ text ? Decode(vcl::GetStrProp(item, *text), charset) : std::string(), { 0, 0, width, 0 } });
+        control.Items.push_back(
+            { text ? Decode(vcl::GetStrProp(item, *text), charset) : std::string(), { 0, 0, width, 0 } });
     }
 }
 
@@ -165,7 +167,8 @@ void TBuilder::AddControl(const vcl::TComponent& c)
             return; // inside a hidden control, or inside something not drawn
         parentIndex = it->second;
     }
-    if (!P.BoolOr(c, "Visible", true) || (cls.Kind == TControlKind::TabSheet && !P.BoolOr(c, "TabVisible", true)))
+    if (!P.BoolOr(c, "Visible", true)
+        || (cls.Kind == TControlKind::TabSheet && !P.BoolOr(c, "TabVisible", true)))
         return;
     TLaidControl control;
     control.Component = &c;
@@ -340,8 +343,8 @@ void TBuilder::LayOutRadioItems(TLaidControl& control) const
     const int topMargin = textHeight + 1 + (space % perColumn) / 2;
     for (int i = 0; i < count; ++i)
         control.Items.push_back({ control.Lines[std::size_t(i)],
-            { r.Left + RadioGroupSideMargin + (i / perColumn) * itemWidth, r.Top + topMargin + (i % perColumn) * itemHeight,
-                itemWidth, itemHeight } });
+            { r.Left + RadioGroupSideMargin + (i / perColumn) * itemWidth,
+                r.Top + topMargin + (i % perColumn) * itemHeight, itemWidth, itemHeight } });
 }
 
 void TBuilder::LayOutChildren(int parent, int originX, int originY, TRect client, bool shown)
@@ -366,7 +369,8 @@ void TBuilder::LayOutChildren(int parent, int originX, int originY, TRect client
             for (std::size_t k = 0; k < control.Items.size(); ++k) {
                 TRect& b = control.Items[k].Bounds;
                 const bool last = status && k + 1 == control.Items.size();
-                b = { x, control.Bounds.Top, last ? control.Bounds.Right() - x : b.Width, control.Bounds.Height };
+                b = { x, control.Bounds.Top, last ? control.Bounds.Right() - x : b.Width,
+                    control.Bounds.Height };
                 x += b.Width;
             }
         }
@@ -379,7 +383,8 @@ void TBuilder::LayOutChildren(int parent, int originX, int originY, TRect client
 void TBuilder::LayOutMenuBar(const vcl::TComponent& form)
 {
     const std::optional<vcl::TFormValue> menuName = P.File().FileValue(form, "Menu");
-    const auto* menu = menuName ? dynamic_cast<const vcl::TMenu*>(form.FindComponent(menuName->Text)) : nullptr;
+    const auto* menu
+        = menuName ? dynamic_cast<const vcl::TMenu*>(form.FindComponent(menuName->Text)) : nullptr;
     if (!menu)
         return;
     int x = 0;
@@ -398,15 +403,18 @@ void TBuilder::LayOutMenuBar(const vcl::TComponent& form)
 void TBuilder::Build()
 {
     const vcl::TComponent& form = *P.File().Root();
-    FPixelsPerInch = int(std::clamp<std::int64_t>(P.IntOr(form, "PixelsPerInch", DefaultPixelsPerInch), 24, 960));
+    FPixelsPerInch
+        = int(std::clamp<std::int64_t>(P.IntOr(form, "PixelsPerInch", DefaultPixelsPerInch), 24, 960));
     Out.Name = form.Name();
     Out.Font = FontOf(form, TFontSpec {});
     Out.Caption = TextOf(form, "Caption");
     LayOutMenuBar(form);
     const int menu = Out.MenuBar.empty() ? 0 : MenuBarHeight;
-    Out.ClientWidth = std::max(0, ScaledOr(form, "ClientWidth", ScaledOr(form, "Width", 400) - 2 * FrameWidth));
+    Out.ClientWidth
+        = std::max(0, ScaledOr(form, "ClientWidth", ScaledOr(form, "Width", 400) - 2 * FrameWidth));
     Out.ClientHeight = std::max(0,
-        ScaledOr(form, "ClientHeight", ScaledOr(form, "Height", 300) - 2 * FrameWidth - CaptionBarHeight - menu));
+        ScaledOr(
+            form, "ClientHeight", ScaledOr(form, "Height", 300) - 2 * FrameWidth - CaptionBarHeight - menu));
     for (const vcl::TComponent* c : P.File().FileComponents())
         if (c != &form)
             AddControl(*c);

@@ -56,10 +56,10 @@ private:
     void Sunken(const TRect& r);
     void Etched(const TRect& r);
     // `text` with accelerators when `accel`, from (x, y), or aligned in `box`.
-    void Text(const TFontSpec& font, const std::string& text, double x, double y, bool accel, TColor c = WindowText,
-        int wrapWidth = 0);
-    void TextIn(const TFontSpec& font, const std::string& text, const TRect& box, TTextAlign align, bool accel,
-        bool centerVertically);
+    void Text(const TFontSpec& font, const std::string& text, double x, double y, bool accel,
+        TColor c = WindowText, int wrapWidth = 0);
+    void TextIn(const TFontSpec& font, const std::string& text, const TRect& box, TTextAlign align,
+        bool accel, bool centerVertically);
     void CheckMark(const TRect& box);
 
     void PaintCheck(const TLaidControl& control, bool radio);
@@ -142,8 +142,8 @@ void TPainter::Text(
     g_object_unref(layout);
 }
 
-void TPainter::TextIn(const TFontSpec& font, const std::string& text, const TRect& box, TTextAlign align, bool accel,
-    bool centerVertically)
+void TPainter::TextIn(const TFontSpec& font, const std::string& text, const TRect& box, TTextAlign align,
+    bool accel, bool centerVertically)
 {
     const std::string plain = accel ? StripAccelerators(text).Text : text;
     const TTextSize size = FMeasure.Measure(font, plain);
@@ -193,8 +193,8 @@ void TPainter::PaintCheck(const TLaidControl& control, bool radio)
             CheckMark(box);
     }
     const int textLeft = r.Left + CheckBoxSize + CheckBoxGap;
-    TextIn(control.Font, control.Text, { textLeft, r.Top, r.Right() - textLeft, r.Height }, TTextAlign::Left, true,
-        true);
+    TextIn(control.Font, control.Text, { textLeft, r.Top, r.Right() - textLeft, r.Height }, TTextAlign::Left,
+        true, true);
 }
 
 void TPainter::PaintGroup(const TLaidControl& control)
@@ -251,7 +251,8 @@ void TPainter::PaintItems(const TLaidControl& control, bool raised)
             Edge(item.Bounds, BtnShadow, BtnHighlight);
         const int margin = raised ? HeaderTextMargin : StatusTextMargin;
         TextIn(control.Font, item.Text,
-            { item.Bounds.Left + margin, item.Bounds.Top, item.Bounds.Width - 2 * margin, item.Bounds.Height },
+            { item.Bounds.Left + margin, item.Bounds.Top, item.Bounds.Width - 2 * margin,
+                item.Bounds.Height },
             TTextAlign::Left, false, true);
     }
 }
@@ -284,10 +285,11 @@ void TPainter::PaintControl(const TLaidControl& control, const TFormLayout&)
     switch (control.Kind) {
     case K::Label:
         if (control.WordWrap) {
-            const TTextSize size = FMeasure.Measure(control.Font, StripAccelerators(control.Text).Text, r.Width);
+            const TTextSize size
+                = FMeasure.Measure(control.Font, StripAccelerators(control.Text).Text, r.Width);
             const double x = control.Alignment == TTextAlign::Right ? r.Right() - size.Width
-                : control.Alignment == TTextAlign::Center             ? r.Left + (r.Width - size.Width) / 2.0
-                                                                       : r.Left;
+                : control.Alignment == TTextAlign::Center           ? r.Left + (r.Width - size.Width) / 2.0
+                                                                    : r.Left;
             Text(control.Font, control.Text, x, r.Top, true, WindowText, r.Width);
         } else {
             TextIn(control.Font, control.Text, r, control.Alignment, true, false);
@@ -305,7 +307,8 @@ void TPainter::PaintControl(const TLaidControl& control, const TFormLayout&)
         Sunken(r);
         TRect text { r.Left + EditTextIndent, r.Top, r.Width - 2 * EditTextIndent, r.Height };
         if (control.Kind == K::ComboBox) {
-            const TRect button { r.Right() - 2 - ComboButtonWidth, r.Top + 2, ComboButtonWidth, r.Height - 4 };
+            const TRect button { r.Right() - 2 - ComboButtonWidth, r.Top + 2, ComboButtonWidth,
+                r.Height - 4 };
             Fill(button, BtnFace);
             Raised(button);
             const double cx = button.Left + button.Width / 2.0;
@@ -403,18 +406,20 @@ void TPainter::PaintWindow(const TFormLayout& layout, const TPictureGeometry& g)
     captionFont.Name = "MS Sans Serif";
     captionFont.Height = -11;
     const TTextSize size = FMeasure.Measure(captionFont, layout.Caption);
-    Text(captionFont, layout.Caption, bar.Left + 4, bar.Top + (bar.Height - size.Height) / 2.0, false, CaptionText);
+    Text(captionFont, layout.Caption, bar.Left + 4, bar.Top + (bar.Height - size.Height) / 2.0, false,
+        CaptionText);
     for (int i = 0; i < 3; ++i) {
         const int gap = i == 0 ? 0 : 2;
-        const TRect button { bar.Right() - 2 - (i + 1) * CaptionButtonWidth - gap, bar.Top + 2, CaptionButtonWidth,
-            CaptionButtonHeight };
+        const TRect button { bar.Right() - 2 - (i + 1) * CaptionButtonWidth - gap, bar.Top + 2,
+            CaptionButtonWidth, CaptionButtonHeight };
         Fill(button, BtnFace);
         Raised(button);
     }
     const int menuTop = FrameWidth + CaptionBarHeight;
     for (const TLaidItem& item : layout.MenuBar)
-        TextIn(layout.Font, item.Text, { FrameWidth + item.Bounds.Left, menuTop, item.Bounds.Width, MenuBarHeight },
-            TTextAlign::Center, true, true);
+        TextIn(layout.Font, item.Text,
+            { FrameWidth + item.Bounds.Left, menuTop, item.Bounds.Width, MenuBarHeight }, TTextAlign::Center,
+            true, true);
 }
 
 void TPainter::Outline(const TRect& r)
@@ -451,7 +456,8 @@ TSurfaceSize ScaledSize(const TFormLayout& layout, double scale)
     const double h = std::ceil(g.Height * scale);
     if (!(scale > 0) || w > MaxPictureSide || h > MaxPictureSide)
         throw ERenderError("form " + layout.Name + ": a picture of " + std::to_string(std::llround(w)) + " x "
-            + std::to_string(std::llround(h)) + " pixels is above the limit of " + std::to_string(MaxPictureSide));
+            + std::to_string(std::llround(h)) + " pixels is above the limit of "
+            + std::to_string(MaxPictureSide));
     return { std::max(1, int(w)), std::max(1, int(h)) };
 }
 
@@ -467,7 +473,8 @@ void CheckStatus(cairo_status_t status, const TFormLayout& layout)
 TSurface PaintImage(const TFormLayout& layout, const TTextMeasure& measure, const TPaintOptions& options)
 {
     const TSurfaceSize size = ScaledSize(layout, options.Scale);
-    TSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.Width, size.Height), cairo_surface_destroy);
+    TSurface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.Width, size.Height), cairo_surface_destroy);
     CheckStatus(cairo_surface_status(surface.get()), layout);
     {
         TContext cr(cairo_create(surface.get()), cairo_destroy);
@@ -489,8 +496,9 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 TPictureGeometry GeometryOf(const TFormLayout& layout)
 {
     const int menu = layout.MenuBar.empty() ? 0 : MenuBarHeight;
-    return { layout.ClientWidth + 2 * FrameWidth, layout.ClientHeight + 2 * FrameWidth + CaptionBarHeight + menu,
-        FrameWidth, FrameWidth + CaptionBarHeight + menu };
+    return { layout.ClientWidth + 2 * FrameWidth,
+        layout.ClientHeight + 2 * FrameWidth + CaptionBarHeight + menu, FrameWidth,
+        FrameWidth + CaptionBarHeight + menu };
 }
 
 TPixels PaintPixels(const TFormLayout& layout, const TTextMeasure& measure, const TPaintOptions& options)

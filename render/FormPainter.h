@@ -33,7 +33,10 @@ struct TPixels {
     int Height = 0;
     std::vector<std::uint32_t> Data;
 
-    std::uint32_t At(int x, int y) const { return Data[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+    std::uint32_t At(int x, int y) const
+    {
+        return Data[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
+    }
 };
 
 // Limit of a picture's width and height in pixels after scaling.

@@ -44,8 +44,8 @@ bool IsString(vcl::TTypeKind kind)
     return kind == K::tkString || kind == K::tkLString || kind == K::tkWString;
 }
 
-std::optional<vcl::TFormValue> FileValueOf(
-    const vcl::TFormFile& file, const vcl::TComponent& component, std::string_view path, vcl::TFormValue::TKind kind)
+std::optional<vcl::TFormValue> FileValueOf(const vcl::TFormFile& file, const vcl::TComponent& component,
+    std::string_view path, vcl::TFormValue::TKind kind)
 {
     std::optional<vcl::TFormValue> value = file.FileValue(component, path);
     if (!value || value->Kind != kind)
@@ -62,8 +62,8 @@ TLayoutProps::TLayoutProps(const vcl::TFormFile& file)
 
 std::optional<std::int64_t> TLayoutProps::Int(const vcl::TComponent& component, std::string_view path) const
 {
-    if (auto p = FindPublished(component, path); p && (p->Prop->Kind() == vcl::TTypeKind::tkInteger
-                                                     || p->Prop->Kind() == vcl::TTypeKind::tkInt64))
+    if (auto p = FindPublished(component, path);
+        p && (p->Prop->Kind() == vcl::TTypeKind::tkInteger || p->Prop->Kind() == vcl::TTypeKind::tkInt64))
         return vcl::GetOrdProp(*p->Holder, *p->Prop);
     if (auto v = FileValueOf(FFile, component, path, vcl::TFormValue::TKind::Integer))
         return v->Int;

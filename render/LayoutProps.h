@@ -26,10 +26,12 @@ public:
     std::optional<std::int64_t> Int(const vcl::TComponent& component, std::string_view path) const;
     std::optional<std::string> Ident(const vcl::TComponent& component, std::string_view path) const;
     std::optional<bool> Bool(const vcl::TComponent& component, std::string_view path) const;
-    std::optional<std::vector<std::string>> Set(const vcl::TComponent& component, std::string_view path) const;
+    std::optional<std::vector<std::string>> Set(
+        const vcl::TComponent& component, std::string_view path) const;
     std::optional<std::string> String(const vcl::TComponent& component, std::string_view path) const;
     // The lines of a string-list property (Lines, Items).
-    std::optional<std::vector<std::string>> Lines(const vcl::TComponent& component, std::string_view path) const;
+    std::optional<std::vector<std::string>> Lines(
+        const vcl::TComponent& component, std::string_view path) const;
     // An integer of item `item` of the collection property `collection`.
     std::optional<std::int64_t> ItemInt(
         const vcl::TComponent& component, std::string_view collection, int item, std::string_view path) const;

@@ -86,7 +86,8 @@ PangoLayout* TTextMeasure::MakeLayout(const TFontSpec& font, std::string_view te
         // A cell height: the em is the cell less the font's internal leading.
         PangoFontDescription* probe = Describe(font, em);
         PangoFontMetrics* metrics = pango_context_get_metrics(FContext, probe, nullptr);
-        const double cell = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
+        const double cell
+            = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
         if (cell > 0)
             em = em * em * PANGO_SCALE / cell;
         pango_font_metrics_unref(metrics);

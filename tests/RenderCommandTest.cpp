@@ -54,8 +54,10 @@ struct TFitFixture {
 std::pair<int, int> PngSize(const std::string& png)
 {
     auto be32 = [&](std::size_t at) {
-        return int(static_cast<unsigned char>(png[at])) << 24 | int(static_cast<unsigned char>(png[at + 1])) << 16
-            | int(static_cast<unsigned char>(png[at + 2])) << 8 | int(static_cast<unsigned char>(png[at + 3]));
+        return int(static_cast<unsigned char>(png[at])) << 24
+            | int(static_cast<unsigned char>(png[at + 1])) << 16
+            | int(static_cast<unsigned char>(png[at + 2])) << 8
+            | int(static_cast<unsigned char>(png[at + 3]));
     };
     return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair(be32(16), be32(20)) : std::pair(0, 0);
 }
@@ -64,14 +66,15 @@ TEST(RenderCommandTest, DrawsPngAndSvgAndLeavesTheLanguageFileAsItIs)
 {
     TFitFixture f;
     const std::string before = ReadFile(f.Lang);
-    const TRun png = RunXktlang({ "render", f.Form, "--lang", f.Lang, "--language", "German", "--scale", "2", "-o",
-        f.Dir.File("de.png") });
+    const TRun png = RunXktlang({ "render", f.Form, "--lang", f.Lang, "--language", "German", "--scale", "2",
+        "-o", f.Dir.File("de.png") });
     ASSERT_EQ(png.Exit, 0) << png.Err;
     // 360 x 220 client area in the frame and caption bar, twice.
     EXPECT_EQ(PngSize(ReadFile(f.Dir.File("de.png"))),
         std::pair(2 * (360 + 2 * xktrender::FrameWidth),
             2 * (220 + 2 * xktrender::FrameWidth + xktrender::CaptionBarHeight)));
-    const TRun svg = RunXktlang({ "render", f.Form, "--lang", f.Lang, "--language", "English", "-o", f.Dir.File("en.svg") });
+    const TRun svg = RunXktlang(
+        { "render", f.Form, "--lang", f.Lang, "--language", "English", "-o", f.Dir.File("en.svg") });
     ASSERT_EQ(svg.Exit, 0) << svg.Err;
     EXPECT_NE(ReadFile(f.Dir.File("en.svg")).find("<svg"), std::string::npos);
     // The switch deletes Gone.C as the application would, but in a copy.
@@ -91,8 +94,10 @@ TEST(RenderCommandTest, RefusesWhatItCannotDo)
     const TCase cases[] = {
         { { "render", f.Form }, "option --output is required" },
         { { "render", f.Form, "-o", f.Dir.File("x.gif") }, "the picture must be a .png or .svg file" },
-        { { "render", f.Form, "--scale", "0", "-o", f.Dir.File("x.png") }, "a number from 0.25 to 8 expected" },
-        { { "render", f.Form, "--codepage", "cyrillic", "-o", f.Dir.File("x.png") }, "a Windows code page number" },
+        { { "render", f.Form, "--scale", "0", "-o", f.Dir.File("x.png") },
+            "a number from 0.25 to 8 expected" },
+        { { "render", f.Form, "--codepage", "cyrillic", "-o", f.Dir.File("x.png") },
+            "a Windows code page number" },
         { { "render", f.Form, "--language", "German", "-o", f.Dir.File("x.png") }, "give --lang FILE" },
         { { "check", f.Lang, "--fit" }, "--fit needs the FORM files" },
         { { "check", f.Lang, f.Form, "--json" }, "--json goes with --fit" },
@@ -108,9 +113,8 @@ TEST(RenderCommandTest, RefusesWhatItCannotDo)
 
 std::string Overflow(const std::string& text, int room)
 {
-    const int width = xkttest::Measure()
-                          .Measure(xkttest::DialogFont, xktrender::StripAccelerators(text).Text)
-                          .Width;
+    const int width
+        = xkttest::Measure().Measure(xkttest::DialogFont, xktrender::StripAccelerators(text).Text).Width;
     return "text " + std::to_string(width) + " px wide, control " + std::to_string(room) + " px (+"
         + std::to_string(std::lround(100.0 * (width - room) / room)) + "%)";
 }
@@ -120,16 +124,18 @@ TEST(RenderCommandTest, CheckFitNamesEachTextThatDoesNotFitAtItsEntry)
     TFitFixture f;
     const TRun run = RunXktlang({ "check", f.Lang, f.Form, "--fit" });
     EXPECT_EQ(run.Exit, 1) << run.Err;
-    const std::string expected = f.Lang + ":15:1: German: OkButton.C: " + Overflow("&Übernehmen und schließen", 67)
-        + "\n" + f.Lang + ":16:1: German: ShowBox.C: " + Overflow("Beim Programmstart &anzeigen", 103) + "\n"
-        + f.Lang + ":18:1: German: R1.C: " + Overflow("Alle Dateien ersetzen", 83) + "\n" + f.Lang
+    const std::string expected = f.Lang
+        + ":15:1: German: OkButton.C: " + Overflow("&Übernehmen und schließen", 67) + "\n" + f.Lang
+        + ":16:1: German: ShowBox.C: " + Overflow("Beim Programmstart &anzeigen", 103) + "\n" + f.Lang
+        + ":18:1: German: R1.C: " + Overflow("Alle Dateien ersetzen", 83) + "\n" + f.Lang
         + ":21:1: German: Status.0.T: " + Overflow("Bereit zum Arbeiten", 54) + "\n4 text(s) do not fit\n";
     EXPECT_EQ(run.Out, expected);
 
     const TRun json = RunXktlang({ "check", f.Lang, f.Form, "--fit", "--json" });
     EXPECT_EQ(json.Exit, 1);
-    EXPECT_NE(json.Out.find("{\"file\": \"" + f.Lang + "\", \"line\": 15, \"language\": \"German\", \"component\": "
-                            "\"OkButton\", \"key\": \"OkButton.C\", \"message\": \"text "),
+    EXPECT_NE(json.Out.find("{\"file\": \"" + f.Lang
+                  + "\", \"line\": 15, \"language\": \"German\", \"component\": "
+                    "\"OkButton\", \"key\": \"OkButton.C\", \"message\": \"text "),
         std::string::npos)
         << json.Out;
 }
@@ -174,14 +180,18 @@ TEST(RenderCommandTest, ReportLooksRightInARealBrowser)
 
     const std::string url = "'file://" + page + "'";
     const std::string dom = f.Dir.File("dom.html");
-    ASSERT_EQ(std::system((Chromium(f.Dir.Path / "p1", "--dump-dom " + url) + " > '" + dom + "' 2>/dev/null").c_str()),
+    ASSERT_EQ(
+        std::system(
+            (Chromium(f.Dir.Path / "p1", "--dump-dom " + url) + " > '" + dom + "' 2>/dev/null").c_str()),
         0);
-    EXPECT_NE(ReadFile(dom).find("data-images-loaded=\"2 of 2\""), std::string::npos) << ReadFile(dom).substr(0, 300);
+    EXPECT_NE(ReadFile(dom).find("data-images-loaded=\"2 of 2\""), std::string::npos)
+        << ReadFile(dom).substr(0, 300);
 
     const std::string shot = f.Dir.File("shot.png");
-    ASSERT_EQ(std::system((Chromium(f.Dir.Path / "p2", "--window-size=1280,900 --screenshot='" + shot + "' " + url)
-                              + " > /dev/null 2>&1")
-                              .c_str()),
+    ASSERT_EQ(
+        std::system((Chromium(f.Dir.Path / "p2", "--window-size=1280,900 --screenshot='" + shot + "' " + url)
+            + " > /dev/null 2>&1")
+                        .c_str()),
         0);
     cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);

@@ -62,14 +62,14 @@ std::string RadioOf(const std::string& text, int room)
 
 std::string FixedLabelOf(const std::string& text, int room)
 {
-    return "object Info: TLabel\nLeft = 8\nTop = 8\nHeight = 20\nAutoSize = False\nWidth = " + std::to_string(room)
-        + "\nCaption = '" + text + "'\nend\n";
+    return "object Info: TLabel\nLeft = 8\nTop = 8\nHeight = 20\nAutoSize = False\nWidth = "
+        + std::to_string(room) + "\nCaption = '" + text + "'\nend\n";
 }
 
 std::string HeaderOf(const std::string& text, int room)
 {
-    return "object Header: THeaderControl\nSections = <\nitem\nText = 'x'\nWidth = 30\nend\nitem\nText = '" + text
-        + "'\nWidth = " + std::to_string(room + 2 * HeaderTextMargin) + "\nend>\nend\n";
+    return "object Header: THeaderControl\nSections = <\nitem\nText = 'x'\nWidth = 30\nend\nitem\nText = '"
+        + text + "'\nWidth = " + std::to_string(room + 2 * HeaderTextMargin) + "\nend>\nend\n";
 }
 
 std::string StatusOf(const std::string& text, int room)
@@ -140,7 +140,8 @@ TEST(RenderFitTest, WrappedTextTallerThanItsLabel)
     EXPECT_EQ(problems[0].Message,
         "text " + std::to_string(height) + " px tall, control " + std::to_string(height - 1) + " px (+"
             + std::to_string(std::lround(100.0 / (height - 1))) + "%)");
-    EXPECT_TRUE(CheckFit(LayOutText(FormWith(label + std::to_string(height) + "\nend\n")).Layout, Measure()).empty());
+    EXPECT_TRUE(
+        CheckFit(LayOutText(FormWith(label + std::to_string(height) + "\nend\n")).Layout, Measure()).empty());
 }
 
 TEST(RenderFitTest, AutoSizeLabelPastItsParentOrOverANeighbour)
@@ -154,23 +155,25 @@ TEST(RenderFitTest, AutoSizeLabelPastItsParentOrOverANeighbour)
     EXPECT_EQ(pastProblems[0].Message,
         "text " + std::to_string(width) + " px wide runs 5 px past the right edge of P");
 
-    const std::string over = "object L: TLabel\nLeft = 8\nTop = 10\nCaption = 'Geben Sie einen Namen ein'\nend\n"
-                             "object E: TEdit\nTop = 8\nWidth = 100\nLeft = ";
+    const std::string over
+        = "object L: TLabel\nLeft = 8\nTop = 10\nCaption = 'Geben Sie einen Namen ein'\nend\n"
+          "object E: TEdit\nTop = 8\nWidth = 100\nLeft = ";
     const std::vector<TFitProblem> overProblems
         = CheckFit(LayOutText(FormWith(over + std::to_string(8 + width - 1) + "\nend\n")).Layout, Measure());
     ASSERT_EQ(overProblems.size(), 1u);
     EXPECT_EQ(overProblems[0].Key, "L.C");
     EXPECT_NE(overProblems[0].Message.find("runs over E"), std::string::npos) << overProblems[0].Message;
-    EXPECT_TRUE(
-        CheckFit(LayOutText(FormWith(over + std::to_string(8 + width) + "\nend\n")).Layout, Measure()).empty());
+    EXPECT_TRUE(CheckFit(LayOutText(FormWith(over + std::to_string(8 + width) + "\nend\n")).Layout, Measure())
+                    .empty());
 }
 
 TEST(RenderFitTest, TabsWiderThanTheirControlStartASecondRow)
 {
-    const std::string form = FormWith("object Pages: TPageControl\nLeft = 0\nTop = 0\nWidth = 120\nHeight = 90\n"
-                                      "object A: TTabSheet\nCaption = 'Allgemein'\nend\n"
-                                      "object B: TTabSheet\nCaption = 'Erweitert'\nend\n"
-                                      "object C: TTabSheet\nCaption = 'Verbindungen'\nend\nend\n");
+    const std::string form
+        = FormWith("object Pages: TPageControl\nLeft = 0\nTop = 0\nWidth = 120\nHeight = 90\n"
+                   "object A: TTabSheet\nCaption = 'Allgemein'\nend\n"
+                   "object B: TTabSheet\nCaption = 'Erweitert'\nend\n"
+                   "object C: TTabSheet\nCaption = 'Verbindungen'\nend\nend\n");
     const std::vector<TFitProblem> problems = CheckFit(LayOutText(form).Layout, Measure());
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.back().Key, "C.C");
@@ -204,7 +207,8 @@ TEST(RenderFitTest, DrawnTextLiesInsideItsControlWhenItFitsAndCrossesItWhenNot)
         std::string (*Objects)(const std::string&, int);
         std::string Name;
     };
-    for (const TPictureCase& c : { TPictureCase { ButtonOf, "OkButton" }, TPictureCase { CheckBoxOf, "Box" } }) {
+    for (const TPictureCase& c :
+        { TPictureCase { ButtonOf, "OkButton" }, TPictureCase { CheckBoxOf, "Box" } }) {
         const std::string text = "Einstellungen &speichern";
         const int width = TextWidth(text);
         for (int delta : { -15, 1 }) {
@@ -217,8 +221,8 @@ TEST(RenderFitTest, DrawnTextLiesInsideItsControlWhenItFitsAndCrossesItWhenNot)
                 EXPECT_GE(ink.Left, r.Left) << c.Name;
                 EXPECT_LE(ink.Right, r.Right()) << c.Name;
             } else {
-                EXPECT_TRUE(ink.Left < r.Left || ink.Right > r.Right()) << c.Name << ": ink " << ink.Left << ".."
-                                                                        << ink.Right << " within " << r;
+                EXPECT_TRUE(ink.Left < r.Left || ink.Right > r.Right())
+                    << c.Name << ": ink " << ink.Left << ".." << ink.Right << " within " << r;
             }
         }
     }

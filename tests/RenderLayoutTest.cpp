@@ -61,7 +61,8 @@ const TLayoutCase LayoutCases[] = {
             + Object("Second", "TPanel", "Align = alRight\nLeft = 200\nWidth = 7\n")
             + Object("First", "TPanel", "Align = alRight\nLeft = 280\nWidth = 9\n"),
         { { "Upper", { 0, 0, 300, 20 } }, { "Lower", { 0, 20, 300, 10 } }, { "Outer", { 0, 190, 300, 10 } },
-            { "Inner", { 0, 185, 300, 5 } }, { "First", { 291, 30, 9, 155 } }, { "Second", { 284, 30, 7, 155 } } } },
+            { "Inner", { 0, 185, 300, 5 } }, { "First", { 291, 30, 9, 155 } },
+            { "Second", { 284, 30, 7, 155 } } } },
     { "StatusBarAndHeaderAlignByDefault",
         Object("S", "TStatusBar", "Left = 0\nTop = 0\nWidth = 10\n")
             + Object("H", "THeaderControl", "Left = 5\nTop = 90\nWidth = 10\n"),
@@ -72,22 +73,25 @@ const TLayoutCase LayoutCases[] = {
                 Object("Fill", "TPanel", "Align = alTop\nHeight = 10\n")
                     + Object("Ok", "TButton", "Left = 5\nTop = 6\n"))),
         // Outer's raised bevel takes 1 pixel; Inner's border 3.
-        { { "Outer", { 10, 20, 200, 100 } }, { "Inner", { 11, 21, 198, 98 } }, { "Fill", { 14, 24, 192, 10 } },
-            { "Ok", { 16, 27, 75, 25 } } } },
+        { { "Outer", { 10, 20, 200, 100 } }, { "Inner", { 11, 21, 198, 98 } },
+            { "Fill", { 14, 24, 192, 10 } }, { "Ok", { 16, 27, 75, 25 } } } },
     { "GroupBoxClientBelowItsCaption",
         Object("G", "TGroupBox", "Left = 8\nTop = 8\nWidth = 185\nHeight = 105\nCaption = 'Options'\n",
-            Object("Top1", "TPanel", "Align = alTop\nHeight = 20\n") + Object("Box", "TCheckBox", "Left = 10\nTop = 20\n")),
+            Object("Top1", "TPanel", "Align = alTop\nHeight = 20\n")
+                + Object("Box", "TCheckBox", "Left = 10\nTop = 20\n")),
         // Aligned children start below the caption line and the 2-pixel frame;
         // placed ones count from the box's corner.
         { { "Top1", { 10, 8 + DialogLine + 2, 181, 20 } }, { "Box", { 18, 28, 97, 17 } } } },
     { "HiddenControlTakesItsChildren",
-        Object("Gone", "TPanel", "Visible = False\nAlign = alTop\nHeight = 50\n", Object("Child", "TButton", ""))
+        Object(
+            "Gone", "TPanel", "Visible = False\nAlign = alTop\nHeight = 50\n", Object("Child", "TButton", ""))
             + Object("Next", "TPanel", "Align = alTop\nHeight = 10\n"),
         { { "Next", { 0, 0, 300, 10 } } }, { "Gone", "Child" } },
     { "PageControlShowsItsActivePage",
         Object("Pages", "TPageControl", "Left = 0\nTop = 0\nWidth = 289\nHeight = 193\nActivePage = Two\n",
             Object("One", "TTabSheet", "Caption = 'One'\n", Object("A", "TButton", "Left = 8\nTop = 8\n"))
-                + Object("Two", "TTabSheet", "Caption = 'Two'\n", Object("B", "TButton", "Left = 8\nTop = 8\n"))),
+                + Object(
+                    "Two", "TTabSheet", "Caption = 'Two'\n", Object("B", "TButton", "Left = 8\nTop = 8\n"))),
         // Tab row: a line and 7 pixels; the page 4 pixels inside the rest.
         { { "One", { 4, DialogLine + 7 + 4, 281, 193 - DialogLine - 7 - 8 } },
             { "Two", { 4, DialogLine + 7 + 4, 281, 193 - DialogLine - 7 - 8 } },
@@ -129,9 +133,12 @@ TEST(RenderLayoutTest, AutoSizeLabelsTakeTheirTextsSize)
     const xkttest::TLaidForm form = LayOutText(FormOf(
         Object("Plain", "TLabel", "Left = 10\nTop = 10\nWidth = 5\nHeight = 5\nCaption = 'Wide &text'\n")
         + Object("Right", "TLabel",
-            "Left = 100\nTop = 40\nWidth = 50\nHeight = 5\nAlignment = taRightJustify\nCaption = 'Wide text'\n")
-        + Object("Wrapped", "TLabel", "Left = 10\nTop = 70\nWidth = 30\nHeight = 5\nWordWrap = True\nCaption = 'aaa bbb ccc'\n")
-        + Object("Fixed", "TLabel", "Left = 10\nTop = 120\nWidth = 5\nHeight = 5\nAutoSize = False\nCaption = 'Wide text'\n")));
+            "Left = 100\nTop = 40\nWidth = 50\nHeight = 5\nAlignment = taRightJustify\nCaption = 'Wide "
+            "text'\n")
+        + Object("Wrapped", "TLabel",
+            "Left = 10\nTop = 70\nWidth = 30\nHeight = 5\nWordWrap = True\nCaption = 'aaa bbb ccc'\n")
+        + Object("Fixed", "TLabel",
+            "Left = 10\nTop = 120\nWidth = 5\nHeight = 5\nAutoSize = False\nCaption = 'Wide text'\n")));
     const int wide = Measure().Measure(xkttest::DialogFont, "Wide text").Width;
     ASSERT_GT(wide, 20);
     // The accelerator's "&" takes no room.
@@ -188,9 +195,10 @@ TEST(RenderLayoutTest, ClientAreaFromTheWindowSizeLessFrameCaptionAndMenu)
 
 TEST(RenderLayoutTest, HeaderSectionsSideBySideAndTheLastPanelToTheEnd)
 {
-    const xkttest::TLaidForm form = LayOutText(FormOf(
-        Object("H", "THeaderControl", "Sections = <\nitem\nText = 'a'\nWidth = 40\nend\nitem\nText = 'b'\nend>\n")
-        + Object("S", "TStatusBar", "Panels = <\nitem\nWidth = 100\nend\nitem\nWidth = 30\nend>\n")));
+    const xkttest::TLaidForm form
+        = LayOutText(FormOf(Object("H", "THeaderControl",
+                                "Sections = <\nitem\nText = 'a'\nWidth = 40\nend\nitem\nText = 'b'\nend>\n")
+            + Object("S", "TStatusBar", "Panels = <\nitem\nWidth = 100\nend\nitem\nWidth = 30\nend>\n")));
     const TLaidControl& h = form.Control("H");
     ASSERT_EQ(h.Items.size(), 2u);
     EXPECT_EQ(h.Items[0].Bounds, (TRect { 0, 0, 40, 17 }));
