@@ -13,15 +13,29 @@ all:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The main job on the shipped example, in a build folder of its own that
-# has only the libraries and xktlang: no tests, benchmarks, design-time or
-# drawing libraries, so a compiler and CMake are all it needs.
+# has only the libraries and xktlang: no tests, benchmarks or design-time
+# library, so a compiler and CMake are all it needs. Where Cairo, Pango and
+# fontconfig are installed it then draws the example form in each of its
+# languages into DEMO_PICTURES (DEMO_PICTURES=examples renews the pictures
+# README shows).
 DEMO_BUILD = $(BUILD)-demo
-DEMO_FLAGS = -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DXKT_BUILD_DESIGN=OFF -DXKT_BUILD_RENDER=OFF
+DEMO_RENDER := $(shell pkg-config --exists cairo pangocairo pangoft2 fontconfig 2>/dev/null && echo ON || echo OFF)
+DEMO_FLAGS = -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DXKT_BUILD_DESIGN=OFF -DXKT_BUILD_RENDER=$(DEMO_RENDER)
+DEMO_PICTURES ?= $(BUILD)/demo
 
 demo:
 	$(call configure,$(DEMO_BUILD),$(DEMO_FLAGS))
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target xktlang
 	$(DEMO_BUILD)/cli/xktlang demo
+ifeq ($(DEMO_RENDER),ON)
+	mkdir -p $(DEMO_PICTURES)
+	set -e; for language in $$($(DEMO_BUILD)/cli/xktlang languages examples/lang.ini); do \
+	  $(DEMO_BUILD)/cli/xktlang render examples/MainForm.dfm --language $$language -o $(DEMO_PICTURES)/MainForm.$$language.png; \
+	  echo "drew $(DEMO_PICTURES)/MainForm.$$language.png"; \
+	done
+else
+	@echo "demo: no Cairo, Pango or fontconfig (pkg-config): the example form is not drawn"
+endif
 
 # Builds everything and runs the whole test suite.
 test: all
