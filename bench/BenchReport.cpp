@@ -36,6 +36,7 @@ constexpr TReference References[] = {
     { "IniSet", { "WriteFloor" } },
     { "ReadForm", { "Floor" } },
     { "Lookup", { "Floor" } },
+    { "Render", { "Switch", "ReadForm" } },
     { "ToolShow", { "Switch", "ReadForm" } },
     { "ToolApply", { "Switch", "ReadForm" } },
     { "ToolCapture", { "ToolIniSet" } },

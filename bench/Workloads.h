@@ -43,6 +43,9 @@ void BM_ReadForm(benchmark::State& state, const TSizeFiles* files);
 void BM_Lookup(benchmark::State& state, const TSizeFiles* files);
 inline constexpr int LookupsPerKind = 1000;
 
+// The form of the size drawn and fit-checked in every language.
+void BM_Render(benchmark::State& state, const TSizeFiles* files);
+
 void BM_ToolShow(benchmark::State& state, const TSizeFiles* files);
 void BM_ToolApply(benchmark::State& state, const TSizeFiles* files);
 void BM_ToolCapture(benchmark::State& state, const TSizeFiles* files);

@@ -235,6 +235,7 @@ constexpr TWorkload Workloads[] = {
     { "IniSet", BM_IniSet, false },
     { "ReadForm", BM_ReadForm, false },
     { "Lookup", BM_Lookup, false },
+    { "Render", BM_Render, false },
     { "ToolShow", BM_ToolShow, true },
     { "ToolApply", BM_ToolApply, true },
     { "ToolCapture", BM_ToolCapture, true },

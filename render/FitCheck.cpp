@@ -1,6 +1,9 @@
 #include "FitCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace xktrender {
 
@@ -13,11 +16,64 @@ std::string Overflow(int size, int room, std::string_view dimension)
         + std::to_string(room) + " px (+" + std::to_string(percent) + "%)";
 }
 
+// The shown controls a label can run over, by the cells of a grid they
+// cover within their parent's part of the form, so that finding a label's
+// neighbours takes the time of the cells it covers, not of the whole form.
+class TNeighbourGrid {
+public:
+    explicit TNeighbourGrid(const TFormLayout& layout)
+        : FLayout(layout)
+        , FCellSize(
+              std::max(MinCellSize, std::max(layout.ClientWidth, layout.ClientHeight) / MaxCellsPerSide))
+    {
+        for (std::size_t i = 0; i < layout.Controls.size(); ++i) {
+            const TLaidControl& c = layout.Controls[i];
+            if (c.Shown && c.Kind != TControlKind::Bevel && c.Kind != TControlKind::Image)
+                ForEachCell(c, [&](std::uint64_t cell) { FCells[cell].push_back(i); });
+        }
+    }
+
+    // Calls `visit` with each control near `c` under the same parent until it returns true.
+    template <class F> void ForEachNear(const TLaidControl& c, F&& visit) const
+    {
+        bool done = false;
+        ForEachCell(c, [&](std::uint64_t cell) {
+            auto it = FCells.find(cell);
+            if (it == FCells.end())
+                return;
+            for (std::size_t i = 0; i < it->second.size() && !done; ++i)
+                done = visit(FLayout.Controls[it->second[i]]);
+        });
+    }
+
+private:
+    static constexpr int MinCellSize = 64;
+    static constexpr int MaxCellsPerSide = 64;
+
+    // Cells outside the form's client area are not drawn and not counted.
+    template <class F> void ForEachCell(const TLaidControl& c, F&& f) const
+    {
+        const int left = std::max(0, c.Bounds.Left) / FCellSize;
+        const int top = std::max(0, c.Bounds.Top) / FCellSize;
+        const int right = std::min(FLayout.ClientWidth, c.Bounds.Right() - 1) / FCellSize;
+        const int bottom = std::min(FLayout.ClientHeight, c.Bounds.Bottom() - 1) / FCellSize;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                f(std::uint64_t(std::uint32_t(c.Parent + 1)) << 32 | std::uint64_t(y) << 16
+                    | std::uint64_t(x));
+    }
+
+    const TFormLayout& FLayout;
+    int FCellSize;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> FCells;
+};
+
 class TChecker {
 public:
     TChecker(const TFormLayout& layout, const TTextMeasure& measure)
         : FLayout(layout)
         , FMeasure(measure)
+        , FNeighbours(layout)
     {
     }
 
@@ -45,6 +101,7 @@ private:
 
     const TFormLayout& FLayout;
     const TTextMeasure& FMeasure;
+    TNeighbourGrid FNeighbours;
     std::vector<TFitProblem> FProblems;
 };
 
@@ -85,18 +142,15 @@ void TChecker::CheckAutoLabel(const TLaidControl& c)
             c.Bounds);
         return;
     }
-    for (const TLaidControl& other : FLayout.Controls) {
-        if (&other == &c || other.Parent != c.Parent || !other.Shown || other.Kind == TControlKind::Bevel
-            || other.Kind == TControlKind::Image || other.Bounds.Contains(c.Bounds))
-            continue;
-        if (other.Bounds.Intersects(c.Bounds)) {
-            Add(c, CaptionKey(c),
-                "text " + std::to_string(c.Bounds.Width) + " x " + std::to_string(c.Bounds.Height)
-                    + " px runs over " + other.Name,
-                c.Bounds);
-            return;
-        }
-    }
+    FNeighbours.ForEachNear(c, [&](const TLaidControl& other) {
+        if (&other == &c || other.Bounds.Contains(c.Bounds) || !other.Bounds.Intersects(c.Bounds))
+            return false;
+        Add(c, CaptionKey(c),
+            "text " + std::to_string(c.Bounds.Width) + " x " + std::to_string(c.Bounds.Height)
+                + " px runs over " + other.Name,
+            c.Bounds);
+        return true;
+    });
 }
 
 void TChecker::CheckItems(const TLaidControl& c, int margin, bool accel)
@@ -117,19 +171,14 @@ void TChecker::CheckTabs(const TLaidControl& c)
     const TLaidItem& last = c.Items.back();
     const int room = c.Bounds.Width - 4;
     const int width = last.Bounds.Right() - c.Items.front().Bounds.Left;
-    std::vector<const TLaidControl*> sheets;
-    for (const TLaidControl& s : FLayout.Controls)
-        if (s.Parent >= 0 && &FLayout.Controls[std::size_t(s.Parent)] == &c
-            && s.Kind == TControlKind::TabSheet)
-            sheets.push_back(&s);
-    for (std::size_t i = 0; i < c.Items.size() && i < sheets.size(); ++i) {
-        const TLaidItem& tab = c.Items[i];
+    for (const TLaidItem& tab : c.Items) {
+        const TLaidControl& sheet = FLayout.Controls[std::size_t(tab.Control)];
         const int text = Width(c.Font, tab.Text, true);
         if (text > tab.Bounds.Width - 2 * TabTextMargin)
-            Add(*sheets[i], CaptionKey(*sheets[i]),
-                Overflow(text, tab.Bounds.Width - 2 * TabTextMargin, "wide"), tab.Bounds);
+            Add(sheet, CaptionKey(sheet), Overflow(text, tab.Bounds.Width - 2 * TabTextMargin, "wide"),
+                tab.Bounds);
         else if (tab.Bounds.Right() > c.Bounds.Left + 2 + room && width > room)
-            Add(*sheets[i], CaptionKey(*sheets[i]),
+            Add(sheet, CaptionKey(sheet),
                 "tabs " + std::to_string(width) + " px wide, control " + std::to_string(room)
                     + " px: this tab starts a second row",
                 tab.Bounds);

@@ -318,7 +318,7 @@ void TBuilder::LayOutTabs(int pageControl)
         const int width = fixedWidth > 0 ? fixedWidth : textWidth + 2 * TabTextMargin;
         if (pages.ActiveItem < 0 && (active.empty() || vcl::AnsiSameText(active, s.Name)))
             pages.ActiveItem = int(pages.Items.size());
-        pages.Items.push_back({ s.Text, { x, pages.Bounds.Top + 2, width, tabHeight - 2 } });
+        pages.Items.push_back({ s.Text, { x, pages.Bounds.Top + 2, width, tabHeight - 2 }, sheet });
         FAligns[std::size_t(sheet)] = TAlign::Client;
         x += width;
     }

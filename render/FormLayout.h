@@ -53,6 +53,7 @@ enum class TTextAlign { Left, Right, Center };
 struct TLaidItem {
     std::string Text;
     TRect Bounds;
+    int Control = -1; // a tab's sheet, index into TFormLayout::Controls
 };
 
 struct TLaidControl {
