@@ -19,23 +19,23 @@ all:
 # languages into DEMO_PICTURES (DEMO_PICTURES=examples renews the pictures
 # README shows).
 DEMO_BUILD = $(BUILD)-demo
-DEMO_RENDER := $(shell pkg-config --exists cairo pangocairo pangoft2 fontconfig 2>/dev/null && echo ON || echo OFF)
-DEMO_FLAGS = -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DXKT_BUILD_DESIGN=OFF -DXKT_BUILD_RENDER=$(DEMO_RENDER)
+DEMO_FLAGS = -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DXKT_BUILD_DESIGN=OFF -DXKT_BUILD_RENDER=IF_FOUND
 DEMO_PICTURES ?= $(BUILD)/demo
 
 demo:
 	$(call configure,$(DEMO_BUILD),$(DEMO_FLAGS))
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target xktlang
 	$(DEMO_BUILD)/cli/xktlang demo
-ifeq ($(DEMO_RENDER),ON)
-	mkdir -p $(DEMO_PICTURES)
-	set -e; for language in $$($(DEMO_BUILD)/cli/xktlang languages examples/lang.ini); do \
-	  $(DEMO_BUILD)/cli/xktlang render examples/MainForm.dfm --language $$language -o $(DEMO_PICTURES)/MainForm.$$language.png; \
-	  echo "drew $(DEMO_PICTURES)/MainForm.$$language.png"; \
-	done
-else
-	@echo "demo: no Cairo, Pango or fontconfig (pkg-config): the example form is not drawn"
-endif
+	set -e; if $(DEMO_BUILD)/cli/xktlang render --help >/dev/null 2>&1; then \
+	  mkdir -p $(DEMO_PICTURES); \
+	  for language in $$($(DEMO_BUILD)/cli/xktlang languages examples/lang.ini); do \
+	    $(DEMO_BUILD)/cli/xktlang render examples/MainForm.dfm --language $$language \
+	      -o $(DEMO_PICTURES)/MainForm.$$language.png; \
+	    echo "drew $(DEMO_PICTURES)/MainForm.$$language.png"; \
+	  done; \
+	else \
+	  echo "demo: built without Cairo, Pango or fontconfig: the example form is not drawn"; \
+	fi
 
 # Builds everything and runs the whole test suite.
 test: all
