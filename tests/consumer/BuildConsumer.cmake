@@ -15,17 +15,17 @@ if(MODE STREQUAL "installed")
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
     COMMAND_ERROR_IS_FATAL ANY)
   list(APPEND configure -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix)
-  if(SANITIZE)
-    # The installed libraries were built with the sanitizers, whose run-time
-    # libraries the program must link.
-    list(APPEND configure -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
-  endif()
 elseif(MODE STREQUAL "subdirectory")
   list(APPEND configure -DXKT_SOURCE_DIR=${SOURCE_DIR} -DXKT_SANITIZE=${SANITIZE})
 else()
   message(FATAL_ERROR "MODE is installed or subdirectory, not '${MODE}'")
 endif()
 
+if(SANITIZE)
+  # The libraries are built with the sanitizers, whose run-time libraries
+  # the programs must link; the library's own options reach only its targets.
+  list(APPEND configure -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} ${configure} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel COMMAND_ERROR_IS_FATAL ANY)
 foreach(program SwitchConsumer LoadFormConsumer)
