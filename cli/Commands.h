@@ -23,7 +23,9 @@ using TArgs = std::vector<std::string>;
 // command and its arguments). Prints the tool's usage for none, --help and
 // an unknown command, the version for --version; otherwise runs the
 // command, and prints an error it raises to `err` as "xktlang: MESSAGE",
-// returning 2.
+// returning 2. So does a write to `out` that fails: "xktlang: cannot write
+// to standard output: REASON", with the reason when `out` is on a
+// TStandardOutput that raises it.
 int RunTool(const TArgs& args, std::ostream& out, std::ostream& err);
 
 } // namespace xktcli

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "Errors.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 
@@ -18,6 +19,7 @@ constexpr std::string_view IniUsage
       "  sections      the section names, one a line, in file order\n"
       "  section S     the entries of section S as key=value, one a line\n"
       "  get S K       the value of key K in section S; exit status 1 if absent\n"
+      "                (also when FILE is missing, which reads as empty)\n"
       "  set S K V     set key K in section S to V and write the file back\n"
       "  delete S K    remove key K from section S and write the file back\n"
       "  erase S       remove section S and write the file back\n"
@@ -73,6 +75,11 @@ int RunIniCommand(const TArgs& args, std::ostream& out, std::ostream& err)
             err, "'" + operation + "' takes " + std::to_string(known->Operands) + " operand(s)");
     auto operand = [&](std::size_t i) -> const std::string& { return args[2 + i]; };
 
+    RefuseFolder(fileName, fileName);
+    // Windows reads a missing INI file as an empty one; whoever asks a
+    // question of it learns that the answer comes from no file.
+    if (operation != "set" && !vcl::FileExists(fileName))
+        err << "xktlang ini: " << fileName << ": no such file; it reads as empty\n";
     vcl::TIniFile ini(fileName);
     if (operation == "sections") {
         vcl::TStringList names;

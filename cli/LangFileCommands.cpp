@@ -7,6 +7,7 @@
 #include "LangFileText.h"
 #include "TextOut.h"
 #include "component/XKTLang.h"
+#include "langfile/LangFile.h"
 #include "vcl/Forms.h"
 
 namespace xktcli {
@@ -46,9 +47,24 @@ constexpr TCommandHelp ResStringHelp {
     "\n"
     "When the component answers with one of its fixed texts (\"XKTResString is not\n"
     "assigned\", \"XKTResString not found (...)\"), that text is printed and the exit\n"
-    "status is 1. Exit status 2 for usage errors and files that cannot be read.\n",
+    "status is 1; a resource-string section the file lacks for that form and\n"
+    "language is named on standard error. Exit status 2 for usage errors and files\n"
+    "that cannot be read.\n",
     ResStringOptions,
 };
+
+// An empty answer from a section the file lacks is almost always a
+// misspelt form or language name: say which section that is.
+void NameMissingSection(
+    const std::string& path, const std::string& fileName, const std::string& section, std::ostream& err)
+{
+    vcl::TStringList sections;
+    vcl::TIniFile(path).ReadSections(sections);
+    for (const std::string& s : sections)
+        if (SameIniName(s, section))
+            return;
+    err << "xktlang resstring: " << fileName << " has no section [" << section << "]\n";
+}
 
 } // namespace
 
@@ -93,6 +109,9 @@ int RunResStringCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         form.SetName(formName);
         auto* lang = vcl::Create<XKTLang::TXKTLang>(&form);
         lang->LoadResStrings(language, path);
+        if (lang->ResStrings()->Count() == 0)
+            NameMissingSection(
+                path, line.Operands()[0], langfile::ResStringSectionName(language, formName), err);
         const std::string text = index ? lang->GetResString(number) : lang->GetNameResString(*name);
         out << WithNativeLineBreaks(text) << '\n';
         const vcl::TStrings& strings = *lang->ResStrings();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Commands.h"
+#include "StandardOutput.h"
 #include "component/XKTLang.h"
 #include "vcl/System.h"
 
@@ -38,6 +39,8 @@ int RunGuarded(const TCommand& command, const TArgs& args, std::ostream& out, st
 {
     try {
         return command.Run(args, out, err);
+    } catch (const EOutputError&) {
+        throw; // RunTool reports it, once
     } catch (const vcl::Exception& e) {
         err << "xktlang: " << e.what() << '\n';
     } catch (const std::exception& e) {
@@ -47,9 +50,7 @@ int RunGuarded(const TCommand& command, const TArgs& args, std::ostream& out, st
     return 2;
 }
 
-} // namespace
-
-int RunTool(const TArgs& args, std::ostream& out, std::ostream& err)
+int Dispatch(const TArgs& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {
         PrintUsage(err);
@@ -70,6 +71,22 @@ int RunTool(const TArgs& args, std::ostream& out, std::ostream& err)
     err << "xktlang: unknown command '" << name << "'\n";
     PrintUsage(err);
     return 2;
+}
+
+} // namespace
+
+int RunTool(const TArgs& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        const int status = Dispatch(args, out, err);
+        out.flush();
+        if (out.fail())
+            throw EOutputError("cannot write to standard output: the stream failed");
+        return status;
+    } catch (const EOutputError& e) {
+        err << "xktlang: " << e.what() << '\n';
+        return 2;
+    }
 }
 
 } // namespace xktcli

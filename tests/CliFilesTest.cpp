@@ -3,8 +3,17 @@
 // and does it only when asked, and what the tool does not know it keeps.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 #include "TestSupport.h"
 #include "ToolRunner.h"
@@ -279,4 +288,87 @@ TEST_F(TUserFilesTest, UseCharsetIsOnlyForAFormWithoutTXKTLang)
         "= "
         "False\n");
     EXPECT_EQ(LangFile(), EditLangFile);
+}
+
+// --- Failures are reported as failures ---------------------------------------
+
+#if !defined(_WIN32)
+TEST_F(TUserFilesTest, AFailedWriteToStandardOutputExitsWithTwo)
+{
+    const std::string full = Dir.File("full");
+    // A device like the system's full one, made here: every write to it fails with ENOSPC.
+    if (::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root): " << std::strerror(errno);
+    const std::vector<std::string> commands[] = {
+        { "show", "Edit.dfm" },
+        { "apply", "Edit.dfm", "--language", "English" },
+        { "check", "lang.ini", "Edit.dfm" },
+        { "languages", "lang.ini" },
+        { "--help" },
+        { "languages", "--help" },
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = xkttest::RunToolWritingTo(Dir.Path, args, full);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_EQ(run.Err,
+            "xktlang: cannot write to standard output: " + std::generic_category().message(ENOSPC) + "\n");
+        EXPECT_EQ(LangFile(), EditLangFile);
+    }
+}
+#endif
+
+TEST_F(TUserFilesTest, AFolderGivenAsAFileIsNamed)
+{
+    std::filesystem::create_directory(Dir.Path / "sub");
+    const std::vector<std::string> commands[] = {
+        { "show", "sub" },
+        { "check", "lang.ini", "sub" },
+        { "languages", "sub" },
+        { "check", "sub" },
+        { "resstring", "sub", "--form", "EditForm", "--language", "German", "--index", "1" },
+        { "show", "Edit.dfm", "--language", "German", "--lang", "sub" },
+        { "capture", "Edit.dfm", "--language", "English", "--lang", "sub" },
+        { "ini", "sub", "sections" },
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_EQ(run.Err, "xktlang: sub: is a directory\n");
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(LangFile(), EditLangFile);
+    }
+}
+
+TEST_F(TUserFilesTest, MissingFilesAndSectionsAreNamed)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Out;
+        std::string Err;
+    };
+    const std::string missing = "xktlang ini: missing.ini: no such file; it reads as empty\n";
+    const TCase cases[] = {
+        { { "ini", "missing.ini", "get", "German.EditForm", "EditForm.C" }, 1, "", missing },
+        { { "ini", "missing.ini", "sections" }, 0, "", missing },
+        { { "ini", "missing.ini", "delete", "German.EditForm", "EditForm.C" }, 0, "", missing },
+        { { "resstring", "lang.ini", "--form", "OtherForm", "--language", "German", "--index", "1" }, 1,
+            "XKTResString is not assigned\n",
+            "xktlang resstring: lang.ini has no section [German.OtherForm.ResStrings]\n" },
+        { { "resstring", "lang.ini", "--form", "EditForm", "--language", "English", "--index", "1" }, 1,
+            "XKTResString is not assigned\n",
+            "xktlang resstring: lang.ini has no section [English.EditForm.ResStrings]\n" },
+        { { "resstring", "lang.ini", "--form", "editform", "--language", "GERMAN", "--index", "1" }, 0,
+            "Datei fehlt\n", "" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.Exit, c.Exit);
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(xkttest::FolderEntries(Dir.Path), (std::vector<std::string> { "Edit.dfm", "lang.ini" }));
+    }
 }

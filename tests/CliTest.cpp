@@ -304,6 +304,7 @@ TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
         std::vector<std::string> Args;
         int Exit;
         std::string Out;
+        std::string Err = {};
     };
     const TCase cases[] = {
         { { "languages", "lang.ini" }, 0, "English\nGerman\nRussian\n" },
@@ -315,7 +316,8 @@ TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
             "XKTResString not found (9)\n" },
         { { "resstring", "lang.ini", "--form", "OtherForm", "--language", "English", "--name",
               "confirmexit" },
-            1, "XKTResString is not assigned\n" },
+            1, "XKTResString is not assigned\n",
+            "xktlang resstring: lang.ini has no section [English.OtherForm.ResStrings]\n" },
     };
     TExampleCopy example;
     const std::string langFile = ReadFile(example.File("lang.ini"));
@@ -323,7 +325,7 @@ TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)
         const TRun run = RunTool(example.Dir.Path, c.Args);
         EXPECT_EQ(run.Exit, c.Exit) << c.Args[0] << " " << c.Args.back() << ": " << run.Err;
         EXPECT_EQ(run.Out, c.Out);
-        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Err, c.Err);
     }
     EXPECT_EQ(ReadFile(example.File("lang.ini")), langFile);
 }

@@ -252,7 +252,9 @@ TEST_P(IniCases, ReadAsTheProfileApiRead)
         int exit = xktcli::RunIniCommand(args, out, err);
         EXPECT_EQ(exit, query.Exit) << Describe(query);
         EXPECT_EQ(out.str(), query.Out) << Describe(query);
-        EXPECT_EQ(err.str(), "") << Describe(query);
+        // Windows reads a missing file as empty; the tool says that it did.
+        EXPECT_EQ(err.str(), c.HasFile ? "" : "xktlang ini: " + path + ": no such file; it reads as empty\n")
+            << Describe(query);
     }
     if (c.HasFile) {
         EXPECT_EQ(xkttest::ReadFile(path), c.Bytes) << "reading must not change the file";

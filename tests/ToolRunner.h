@@ -97,20 +97,29 @@ inline std::string ShellQuoted(const std::string& arg)
     return quoted + "'";
 }
 
-// Runs the tool in `folder` with `args`.
-inline TRun RunTool(const fs::path& folder, const std::vector<std::string>& args)
+// Runs the tool in `folder` with `args`, its standard output going to the
+// file `outPath`, which may be a device made for the test; Out stays empty.
+inline TRun RunToolWritingTo(
+    const fs::path& folder, const std::vector<std::string>& args, const std::string& outPath)
 {
     TTempDir streams;
     std::string command = "cd " + ShellQuoted(folder.string()) + " && " + ShellQuoted(XKT_TOOL);
     for (const std::string& arg : args)
         command += " " + ShellQuoted(arg);
-    command
-        += " >" + ShellQuoted(streams.File("out")) + " 2>" + ShellQuoted(streams.File("err")) + " </dev/null";
+    command += " >" + ShellQuoted(outPath) + " 2>" + ShellQuoted(streams.File("err")) + " </dev/null";
     const int status = std::system(command.c_str());
     TRun run;
     run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadFile(streams.File("out"));
     run.Err = ReadFile(streams.File("err"));
+    return run;
+}
+
+// Runs the tool in `folder` with `args`.
+inline TRun RunTool(const fs::path& folder, const std::vector<std::string>& args)
+{
+    TTempDir streams;
+    TRun run = RunToolWritingTo(folder, args, streams.File("out"));
+    run.Out = ReadFile(streams.File("out"));
     return run;
 }
 #endif
