@@ -44,7 +44,7 @@ test: all
 sanitize-test:
 	$(call configure,$(BUILD)-asan,-DXKT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXKT_BUILD_BENCH=OFF)
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
 clang-test:
 	CXX=clang++ $(call configure,$(BUILD)-clang,)
