@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "RenderError.h"
 #include "component/XKTLang.h"
 #include "vcl/Graphics.h"
 #include "vcl/Menus.h"
@@ -101,7 +102,13 @@ TFontSpec TBuilder::FontOf(const vcl::TComponent& c, const TFontSpec& inherited)
 std::string TBuilder::TextOf(const vcl::TComponent& c, std::string_view prop) const
 {
     const std::optional<std::string> text = P.String(c, prop);
-    return text ? Decode(*text, int(P.IntOr(c, "Font.Charset", vcl::DEFAULT_CHARSET))) : std::string();
+    if (!text)
+        return {};
+    try {
+        return Decode(*text, int(P.IntOr(c, "Font.Charset", vcl::DEFAULT_CHARSET)));
+    } catch (const ERenderError& e) {
+        throw ERenderError(c.Name() + "." + std::string(prop) + ": " + e.what());
+    }
 }
 
 void TBuilder::ReadTexts(TLaidControl& control, const TControlClass& cls) const

@@ -1,10 +1,13 @@
 // Where the platform's layout rules put each control, worked out by hand.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RenderSupport.h"
+#include "render/CodePages.h"
+#include "render/RenderError.h"
 
 using namespace xktrender;
 using xkttest::LayOutText;
@@ -207,6 +210,49 @@ TEST(RenderLayoutTest, HeaderSectionsSideBySideAndTheLastPanelToTheEnd)
     ASSERT_EQ(s.Items.size(), 2u);
     EXPECT_EQ(s.Items[0].Bounds, (TRect { 0, 181, 100, 19 }));
     EXPECT_EQ(s.Items[1].Bounds, (TRect { 100, 181, 200, 19 }));
+}
+
+} // namespace
+
+namespace {
+
+// Texts that are not UTF-8 are read in the code page given, else in the one
+// of their control's font character set.
+TEST(RenderLayoutTest, TextsInTheirCodePage)
+{
+    struct TCase {
+        std::string Text;
+        int Charset;
+        std::optional<int> CodePage;
+        std::string Utf8;
+    };
+    const TCase cases[] = {
+        { "Öffnen", 1, std::nullopt, "Öffnen" }, // already UTF-8: as it is, whatever the set
+        { "\xCE\xEA", 204, std::nullopt, "Ок" }, // RUSSIAN_CHARSET: 1251
+        { "\xCE\xEA", 1, 1251, "Ок" }, // the code page given wins
+        { "\xE4", 1, std::nullopt, "ä" }, // DEFAULT_CHARSET: 1252
+        { "\xB9", 238, std::nullopt, "ą" }, // EASTEUROPE_CHARSET: 1250
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TextToUtf8(c.Text, c.Charset, c.CodePage), c.Utf8) << c.Charset;
+    EXPECT_THROW(TextToUtf8("\xE4", 1, 99999), ERenderError);
+}
+
+TEST(RenderLayoutTest, TextThatIsNotInItsCodePageNamesItsControl)
+{
+    // 0x81 is no character of code page 1253.
+    const std::string form = "object F: TForm\n  object B: TButton\n    Font.Charset = 161\n"
+                             "    Caption = 'x'\n  end\nend\n";
+    std::unique_ptr<vcl::TFormFile> file = vcl::TFormFile::Parse(form, "t.dfm");
+    const TLayoutProps props(*file);
+    try {
+        LayOutForm(props, Measure(), [](const std::string& text, int charset) {
+            return TextToUtf8(text == "x" ? "\x81" : text, charset, std::nullopt);
+        });
+        FAIL() << "no error";
+    } catch (const ERenderError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("B.Caption: text is not in code page 1253", 0), 0u) << e.what();
+    }
 }
 
 } // namespace
