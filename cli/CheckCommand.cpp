@@ -86,6 +86,7 @@ void CheckFormFiles(const std::vector<std::unique_ptr<TFormSession>>& sessions,
 
 void CheckForm(const TFormOfFile& form, const TLangFileReport& report)
 {
+    CheckTypos(form, report);
     CheckCoverage(form, report);
     CheckEntries(form, report);
     CheckCounts(form, report);
@@ -131,8 +132,10 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const TLangFileReport fileReport(text, report);
         CheckText(fileReport);
         CheckFormFiles(sessions, forms, report);
-        for (const TFormOfFile& form : forms)
+        for (TFormOfFile& form : forms) {
+            FindTypos(form);
             CheckForm(form, fileReport);
+        }
         return PrintReport(fileName, forms, report, out);
     });
 }

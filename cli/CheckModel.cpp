@@ -80,8 +80,8 @@ std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)
         const bool res = EndsWithIniName(formName, ResStringsSuffix);
         if (res)
             formName.resize(formName.size() - ResStringsSuffix.size());
-        TFormOfFile& form
-            = FindOrAdd(forms, formIndex, formName, TFormOfFile { formName, {}, {}, nullptr, {}, {} });
+        TFormOfFile& form = FindOrAdd(
+            forms, formIndex, formName, TFormOfFile { formName, {}, {}, nullptr, {}, {}, {}, {}, {} });
         TLanguageOfForm& l = FindOrAdd(
             form.Languages, form.LanguageIndex, language, TLanguageOfForm { language, {}, {}, {}, {} });
         (res ? l.ResSection : l.FormSection) = section;

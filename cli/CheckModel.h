@@ -63,6 +63,14 @@ private:
     TNameIndex FIndex;
 };
 
+// A key only one language of the form has, spelt nearly as a key that this
+// language lacks and others have: a typo, reported once as such.
+struct TKeyTypo {
+    std::string Language;
+    std::string Key; // as the language's section has it
+    std::string Meant; // the key the other languages have
+};
+
 struct TFormOfFile {
     std::string Form; // as the first section spells it
     std::vector<TLanguageOfForm> Languages;
@@ -71,7 +79,14 @@ struct TFormOfFile {
     TKeyUniverse EntryKeys; // of Languages, once they are all read
     TKeyUniverse ResStringKeys;
 
+    std::vector<TKeyTypo> Typos; // found by FindTypos, once the form's root is known
+    TNameIndex TypoKeys; // "LANGUAGE\nKEY" into Typos
+    TNameIndex TypoMeant; // "LANGUAGE\nMEANT" into Typos
+
     const TKeyUniverse& Universe(bool resStrings) const { return resStrings ? ResStringKeys : EntryKeys; }
+    // The typo that `key` of the language is, or that makes the language lack `key`; null if none.
+    const TKeyTypo* TypoOf(const std::string& language, const std::string& key) const;
+    const TKeyTypo* TypoFor(const std::string& language, const std::string& meant) const;
 };
 
 // The forms of the file in the order their first section stands, each

@@ -18,6 +18,17 @@ namespace xktcli {
 // keys, entries before the first section.
 void CheckText(const TLangFileReport& report);
 
+// Finds the form's typo'd keys (see TKeyTypo), which the other checks then
+// leave to CheckTypos: one problem each instead of a missing key in every
+// language and a deleted one in this. With the form read, a key of one of
+// its components is no typo.
+void FindTypos(TFormOfFile& form);
+// "KEY: did you mean MEANT?" at each typo'd key.
+void CheckTypos(const TFormOfFile& form, const TLangFileReport& report);
+// The number of single-character insertions, deletions and substitutions
+// from `a` to `b`, or `limit` + 1 when it is more than `limit`.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit);
+
 // Sections and keys that other languages of the form have and one lacks.
 void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report);
 // Per language of the form: its entries, resource strings and coverage.

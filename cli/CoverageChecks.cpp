@@ -14,6 +14,15 @@ std::string SectionNameOf(const TFormOfFile& form, const TLanguageOfForm& langua
                       : langfile::FormSectionName(language.Language, form.Form);
 }
 
+// A key the language lacks for a typo, or a typo'd key of another
+// language: CheckTypos reports both as one.
+bool IsTypoMatter(
+    const TFormOfFile& form, const TLanguageOfForm& language, bool resStrings, const std::string& key)
+{
+    return !resStrings
+        && (form.TypoFor(language.Language, key) || form.TypoOf(form.EntryKeys.Owner(key), key));
+}
+
 void CheckLanguageCoverage(
     const TFormOfFile& form, const TLanguageOfForm& language, bool resStrings, const TLangFileReport& report)
 {
@@ -27,7 +36,7 @@ void CheckLanguageCoverage(
     }
     const TSectionEntries& entries = language.Of(resStrings);
     for (const std::string& key : universe.Keys())
-        if (!entries.Find(key))
+        if (!entries.Find(key) && !IsTypoMatter(form, language, resStrings, key))
             report.Problem(report.SectionPlace(section),
                 "[" + *section + "] lacks " + key + ", which " + LanguageLabel(universe.Owner(key)) + " has");
 }

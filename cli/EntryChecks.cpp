@@ -41,6 +41,7 @@ public:
     TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key,
         const std::string& value, const TLangFileReport& report)
         : FForm(form)
+        , FLanguage(language)
         , FKey(key)
         , FValue(value)
         , FEntry(langfile::ParseEntry(key + "=" + value))
@@ -59,6 +60,7 @@ private:
     void Problem(const std::string& text) const { FReport.Problem(FPlace, text); }
 
     const TFormOfFile& FForm;
+    const TLanguageOfForm& FLanguage;
     const std::string& FKey;
     const std::string& FValue;
     const langfile::TEntry FEntry;
@@ -82,6 +84,8 @@ void TEntryCheck::Run()
         CheckComponent(*component);
         return;
     }
+    if (FForm.TypoOf(FLanguage.Language, FKey))
+        return; // CheckTypos says it, with the deletion
     const std::string& name = FEntry.ComponentName;
     const bool deleted
         = SameIniName(FKey, name + ".C") || SameIniName(FKey, name + ".H") || SameIniName(FKey, name + ".T");

@@ -372,3 +372,43 @@ TEST_F(TUserFilesTest, MissingFilesAndSectionsAreNamed)
         EXPECT_EQ(xkttest::FolderEntries(Dir.Path), (std::vector<std::string> { "Edit.dfm", "lang.ini" }));
     }
 }
+
+// A translator's typo'd key is one problem, with the key meant, not a key
+// missing in every language and a deleted one in this.
+TEST_F(TUserFilesTest, CheckNamesATypoOnceWithTheKeyMeant)
+{
+    const std::string header = "lang.ini:\n"
+                               "form EditForm: 2 language(s), 3 entry key(s), 0 resource string(s)\n"
+                               "  English  2 entries, 0 resource string(s), 66% coverage (lacks 1)\n"
+                               "  German   2 entries, 0 resource string(s), 66% coverage (lacks 1)\n";
+    const std::string typo = "lang.ini:6:1: OpenButon.C: did you mean OpenButton.C? [German.EditForm] lacks "
+                             "OpenButton.C, which English has";
+    struct TCase {
+        std::string LangFile;
+        std::vector<std::string> Args;
+        std::string Problems;
+    };
+    const TCase cases[] = {
+        { "[English.EditForm]\nEditForm.C=Editor\nOpenButton.C=Open\n"
+          "[German.EditForm]\nEditForm.C=Bearbeiten\nOpenButon.C=Oeffnen\n",
+            { "check", "lang.ini" }, typo + "\n1 problem(s) found\n" },
+        { "[English.EditForm]\nEditForm.C=Editor\nOpenButton.C=Open\n"
+          "[German.EditForm]\nEditForm.C=Bearbeiten\nOpenButon.C=Oeffnen\n",
+            { "check", "lang.ini", "Edit.dfm" },
+            typo + "; the next switch deletes OpenButon.C\n1 problem(s) found\n" },
+        // Three edits away, the key is another name: both gaps are reported.
+        { "[English.EditForm]\nEditForm.C=Editor\nOpenButton.C=Open\n"
+          "[German.EditForm]\nEditForm.C=Bearbeiten\nOpnBttn.C=Auf\n",
+            { "check", "lang.ini" },
+            "lang.ini:1:1: [English.EditForm] lacks OpnBttn.C, which German has\n"
+            "lang.ini:4:1: [German.EditForm] lacks OpenButton.C, which English has\n"
+            "2 problem(s) found\n" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        WriteFile(Dir.File("lang.ini"), c.LangFile);
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, header + c.Problems);
+    }
+}

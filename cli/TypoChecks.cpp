@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "Checks.h"
+#include "LangFileText.h"
+#include "langfile/LangFile.h"
+
+namespace xktcli {
+
+namespace {
+
+// Two edits make a typo; more make another name.
+constexpr std::size_t MaxTypoDistance = 2;
+// Keys only one language has, times the keys it lacks, per language: past
+// this the file is no translation of one form by another, and no key is
+// taken for a typo.
+constexpr std::size_t MaxTypoComparisons = 100000;
+
+std::string TypoIndexName(const std::string& language, const std::string& key)
+{
+    return language + "\n" + key;
+}
+
+// How many languages of the form have each key, by IniNameKey.
+std::unordered_map<std::string, std::size_t> LanguagesHaving(const TFormOfFile& form)
+{
+    std::unordered_map<std::string, std::size_t> count;
+    for (const std::string& key : form.EntryKeys.Keys())
+        for (const TLanguageOfForm& language : form.Languages)
+            count[IniNameKey(key)] += language.Entries.Find(key) != nullptr;
+    return count;
+}
+
+bool NamesAComponentOfTheForm(const TFormOfFile& form, const std::string& key)
+{
+    const std::string component = langfile::ParseEntry(key + "=").ComponentName;
+    return form.Root && (SameIniName(component, form.Root->Name()) || form.Root->FindComponent(component));
+}
+
+// The one lacked key nearest to `key`, within MaxTypoDistance; none when
+// two are as near.
+const std::string* NearestKey(const std::string& key, const std::vector<const std::string*>& lacked)
+{
+    const std::string* nearest = nullptr;
+    std::size_t best = MaxTypoDistance + 1;
+    bool tie = false;
+    for (const std::string* candidate : lacked) {
+        const std::size_t distance = EditDistance(IniNameKey(key), IniNameKey(*candidate), MaxTypoDistance);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    return tie ? nullptr : nearest;
+}
+
+void FindTyposOf(TFormOfFile& form, const TLanguageOfForm& language,
+    const std::unordered_map<std::string, std::size_t>& having)
+{
+    std::vector<const std::string*> lacked;
+    for (const std::string& key : form.EntryKeys.Keys())
+        if (!language.Entries.Find(key))
+            lacked.push_back(&key);
+    std::vector<const std::string*> own;
+    for (const auto& entry : language.Entries)
+        if (having.at(IniNameKey(entry.first)) == 1 && !NamesAComponentOfTheForm(form, entry.first))
+            own.push_back(&entry.first);
+    if (lacked.empty() || own.size() * lacked.size() > MaxTypoComparisons)
+        return;
+    for (const std::string* key : own) {
+        const std::string* meant = NearestKey(*key, lacked);
+        // A pair of keys each only one language has: the later language's is the typo.
+        if (!meant || form.TypoFor(language.Language, *meant)
+            || form.TypoOf(form.EntryKeys.Owner(*meant), *meant))
+            continue;
+        form.TypoKeys.Add(TypoIndexName(language.Language, *key), form.Typos.size());
+        form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size());
+        form.Typos.push_back({ language.Language, *key, *meant });
+    }
+}
+
+} // namespace
+
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit)
+{
+    const std::size_t longer = std::max(a.size(), b.size());
+    if (longer - std::min(a.size(), b.size()) > limit)
+        return limit + 1;
+    // Only the cells within `limit` of the diagonal can stay within it.
+    const std::size_t far = limit + 1;
+    std::vector<std::size_t> previous(b.size() + 1, far), current(b.size() + 1, far);
+    for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j)
+        previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::fill(current.begin(), current.end(), far);
+        if (i <= limit)
+            current[0] = i;
+        const std::size_t from = i > limit ? i - limit : 1;
+        const std::size_t to = std::min(b.size(), i + limit);
+        std::size_t rowBest = current[0];
+        for (std::size_t j = from; j <= to; ++j) {
+            const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            current[j] = std::min({ substitution, previous[j] + 1, current[j - 1] + 1, far });
+            rowBest = std::min(rowBest, current[j]);
+        }
+        if (rowBest > limit)
+            return far;
+        std::swap(previous, current);
+    }
+    return std::min(previous[b.size()], far);
+}
+
+const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, const std::string& key) const
+{
+    const std::optional<std::size_t> index = TypoKeys.Find(TypoIndexName(language, key));
+    return index ? &Typos[*index] : nullptr;
+}
+
+const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, const std::string& meant) const
+{
+    const std::optional<std::size_t> index = TypoMeant.Find(TypoIndexName(language, meant));
+    return index ? &Typos[*index] : nullptr;
+}
+
+void FindTypos(TFormOfFile& form)
+{
+    if (form.Languages.size() < 2)
+        return;
+    const auto having = LanguagesHaving(form);
+    // Later languages first: the first is most often the one translated from.
+    for (auto language = form.Languages.rbegin(); language != form.Languages.rend(); ++language)
+        FindTyposOf(form, *language, having);
+}
+
+void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
+{
+    for (const TKeyTypo& typo : form.Typos) {
+        const TLanguageOfForm& language = form.Languages[*form.LanguageIndex.Find(typo.Language)];
+        std::string text = typo.Key + ": did you mean " + typo.Meant + "? [" + *language.FormSection
+            + "] lacks " + typo.Meant + ", which " + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
+        if (form.Root)
+            text += "; the next switch deletes " + typo.Key;
+        report.Problem(report.PlaceOf(language.FormSection, typo.Key), text);
+    }
+}
+
+} // namespace xktcli
