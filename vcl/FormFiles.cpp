@@ -68,7 +68,8 @@ int TFormFile::TImpl::LineOf(std::size_t offset) const
 TFormValue TFormFile::TImpl::ValueOf(const formfile::TPropNode& prop) const
 {
     // The file was read whole before, so this value reads again without fault.
-    formfile::TFormReader reader(Text, FileName, {});
+    formfile::TReadForm unused;
+    formfile::TFormReader reader(Text, FileName, unused, {});
     TFormValue value = reader.ReadFileValue(prop);
     value.Line = LineOf(prop.NameBegin);
     return value;
@@ -87,8 +88,8 @@ std::unique_ptr<TFormFile> TFormFile::Parse(
     auto impl = std::make_unique<TImpl>();
     impl->FileName = std::move(fileName);
     impl->Text = std::move(text);
-    formfile::TFormReader reader(impl->Text, impl->FileName, options);
-    reader.Read(impl->Form);
+    formfile::TFormReader reader(impl->Text, impl->FileName, impl->Form, options);
+    reader.Read();
     impl->NodeIndex.reserve(impl->Form.Objects.size());
     for (std::size_t i = 0; i < impl->Form.Objects.size(); ++i)
         impl->NodeIndex.emplace(impl->Form.Objects[i].Component, i);

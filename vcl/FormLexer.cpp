@@ -106,7 +106,7 @@ TFormLexer::TFormLexer(std::string_view text, const std::string& fileName)
 {
 }
 
-void TFormLexer::Fail(std::size_t offset, const std::string& text) const
+EFormFileError TFormLexer::ErrorAt(std::size_t offset, const std::string& text) const
 {
     std::size_t begin = BodyBegin(FText);
     int line = 1;
@@ -120,7 +120,7 @@ void TFormLexer::Fail(std::size_t offset, const std::string& text) const
             ++i;
         }
     }
-    throw EFormFileError(FFileName, line, int(offset - lineStart) + 1, text);
+    return EFormFileError(FFileName, line, int(offset - lineStart) + 1, text);
 }
 
 void TFormLexer::CheckLineLengths() const

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "FormFiles.h"
+
 namespace vcl::formfile {
 
 // The length of the line break at `pos` (CR LF, LF or a lone CR), or 0.
@@ -61,7 +63,9 @@ public:
     // The spaces before `tok` when it starts its line, else empty.
     std::string HeaderIndent(const TToken& tok) const;
 
-    [[noreturn]] void Fail(std::size_t offset, const std::string& text) const;
+    // The error at `offset`, located by line and column.
+    EFormFileError ErrorAt(std::size_t offset, const std::string& text) const;
+    [[noreturn]] void Fail(std::size_t offset, const std::string& text) const { throw ErrorAt(offset, text); }
 
 private:
     void SkipBlanks();
