@@ -75,9 +75,12 @@ bench-smoke:
 	ctest --test-dir $(BUILD) -R '^BenchSmoke$$' --output-on-failure
 
 # Runs every fuzz target for FUZZ_SECONDS, built with clang, libFuzzer and
-# the sanitizers in $(BUILD)-fuzz. What the fuzzer finds goes to a corpus in
-# that folder; the seeds in fuzz/corpus stay as committed.
+# the sanitizers in $(BUILD)-fuzz, on FUZZ_WORKERS processes that share one
+# corpus (libFuzzer's -fork), with the target's dictionary fuzz/NAME.dict
+# where there is one. What the fuzzer finds goes to a corpus in that folder;
+# the seeds in fuzz/corpus stay as committed.
 FUZZ_SECONDS ?= 30
+FUZZ_WORKERS ?= 1
 FUZZ_FLAGS ?=
 FUZZ_TARGETS = IniFile LangFile FormFile
 
@@ -86,7 +89,9 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:=Fuzzer)
 	set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$t; \
-	  $(BUILD)-fuzz/fuzz/$${t}Fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 $(FUZZ_FLAGS) \
+	  dict=; if [ -f fuzz/$$t.dict ]; then dict=-dict=fuzz/$$t.dict; fi; \
+	  $(BUILD)-fuzz/fuzz/$${t}Fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    $(if $(filter-out 1,$(FUZZ_WORKERS)),-fork=$(FUZZ_WORKERS)) $$dict $(FUZZ_FLAGS) \
 	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t; \
 	done
 
