@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "FormBinaryReader.h"
+#include "FormBinaryWriter.h"
 #include "FormLexer.h"
 #include "FormReader.h"
 #include "FormWriter.h"
@@ -25,6 +27,14 @@ std::string LocatedMessage(const std::string& fileName, int line, int column, co
 
 } // namespace
 
+EFormFileError EFormFileError::AtOffset(std::string fileName, std::size_t offset, std::string text)
+{
+    EFormFileError error(std::move(fileName), 0, 0, "byte " + std::to_string(offset) + ": " + text);
+    error.FOffset = offset;
+    error.FText = std::move(text);
+    return error;
+}
+
 EFormFileError::EFormFileError(std::string fileName, int line, int column, std::string text)
     : Exception(LocatedMessage(fileName, line, column, text))
     , FFileName(std::move(fileName))
@@ -37,6 +47,8 @@ EFormFileError::EFormFileError(std::string fileName, int line, int column, std::
 struct TFormFile::TImpl {
     std::string FileName;
     std::string Text;
+    TFormFormat Format = TFormFormat::Text;
+    formfile::TBinaryLayout Binary;
     std::unordered_map<const TComponent*, std::size_t> NodeIndex; // component -> Form.Objects
     mutable std::vector<std::size_t> LineStarts; // made by the first FileValue
     formfile::TReadForm Form;
@@ -69,8 +81,9 @@ TFormValue TFormFile::TImpl::ValueOf(const formfile::TPropNode& prop) const
 {
     // The file was read whole before, so this value reads again without fault.
     formfile::TReadForm unused;
-    formfile::TFormReader reader(Text, FileName, unused, {});
-    TFormValue value = reader.ReadFileValue(prop);
+    if (Format == TFormFormat::Binary)
+        return formfile::TBinaryFormReader(Text, FileName, unused, {}).ReadFileValue(prop);
+    TFormValue value = formfile::TFormReader(Text, FileName, unused, {}).ReadFileValue(prop);
     value.Line = LineOf(prop.NameBegin);
     return value;
 }
@@ -88,8 +101,12 @@ std::unique_ptr<TFormFile> TFormFile::Parse(
     auto impl = std::make_unique<TImpl>();
     impl->FileName = std::move(fileName);
     impl->Text = std::move(text);
-    formfile::TFormReader reader(impl->Text, impl->FileName, impl->Form, options);
-    reader.Read();
+    if (formfile::IsBinaryForm(impl->Text)) {
+        impl->Format = TFormFormat::Binary;
+        impl->Binary = formfile::TBinaryFormReader(impl->Text, impl->FileName, impl->Form, options).Read();
+    } else {
+        formfile::TFormReader(impl->Text, impl->FileName, impl->Form, options).Read();
+    }
     impl->NodeIndex.reserve(impl->Form.Objects.size());
     for (std::size_t i = 0; i < impl->Form.Objects.size(); ++i)
         impl->NodeIndex.emplace(impl->Form.Objects[i].Component, i);
@@ -115,6 +132,11 @@ const std::string& TFormFile::FileName() const
 const std::string& TFormFile::Text() const
 {
     return FImpl->Text;
+}
+
+TFormFormat TFormFile::Format() const
+{
+    return FImpl->Format;
 }
 
 TComponent* TFormFile::Root() const
@@ -158,7 +180,16 @@ std::optional<TFormValue> TFormFile::FileItemValue(
 
 std::string TFormFile::Write() const
 {
-    formfile::TFormWriter writer(FImpl->FileName, formfile::FileLineBreak(FImpl->Text));
+    if (FImpl->Format == TFormFormat::Text)
+        return WriteWith(formfile::TextSyntax(), formfile::FileLineBreak(FImpl->Text));
+    std::string data = WriteWith(*formfile::MakeBinarySyntax(FImpl->Text), {});
+    formfile::UpdateResourceSize(data, FImpl->Binary);
+    return data;
+}
+
+std::string TFormFile::WriteWith(const formfile::TFormSyntax& syntax, std::string lineBreak) const
+{
+    formfile::TFormWriter writer(FImpl->FileName, std::move(lineBreak), syntax);
     for (const formfile::TObjectNode& node : FImpl->Form.Objects)
         writer.WriteObject(node);
     return writer.Render(FImpl->Text);

@@ -70,6 +70,10 @@
 
 namespace vcl {
 
+namespace formfile {
+class TFormSyntax;
+}
+
 // Deepest nesting a form file may have: an object, a collection item and a
 // parenthesised list each open one level; the root object is level 1.
 inline constexpr int MaxFormNesting = 64;
@@ -87,10 +91,15 @@ inline constexpr std::size_t FormStringPieceLength = 64;
 class EFormFileError : public Exception {
 public:
     EFormFileError(std::string fileName, int line, int column, std::string text);
+    // An error in a binary form: "FILE: byte OFFSET: text", Line and Column 0.
+    static EFormFileError AtOffset(std::string fileName, std::size_t offset, std::string text);
 
     const std::string& FileName() const { return FFileName; }
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
+    // The byte offset of an error in a binary form; NoOffset otherwise.
+    std::size_t Offset() const { return FOffset; }
+    static constexpr std::size_t NoOffset = std::size_t(-1);
     // The message without the location.
     const std::string& Text() const { return FText; }
 
@@ -98,6 +107,7 @@ private:
     std::string FFileName;
     int FLine;
     int FColumn;
+    std::size_t FOffset = NoOffset;
     std::string FText;
 };
 
@@ -118,8 +128,12 @@ struct TFormValue {
     std::int64_t Int = 0;
     double Float = 0;
     std::vector<std::string> Elements; // Set: elements as written; List: its strings
-    int Line = 0; // where the property stands, from 1
+    int Line = 0; // where the property stands, from 1; 0 in a binary form
 };
+
+// The two formats of form files: the IDE's text, and the platform's binary
+// streaming format (signature TPF0, bare or after a resource header).
+enum class TFormFormat { Text, Binary };
 
 // A form file read into components. It owns the root component and so,
 // through the root, every component of the file; they live as long as it.
@@ -130,7 +144,8 @@ public:
     // malformed, or when making a component, assigning a property or a
     // Loaded raises (that error's message follows the location).
     static std::unique_ptr<TFormFile> Load(const std::string& path, const TFormReadOptions& options = {});
-    // Reads `text`; `fileName` only names it in messages and in FileName().
+    // Reads `text`, binary when it starts with the binary signature or the
+    // resource header; `fileName` only names it in messages and in FileName().
     static std::unique_ptr<TFormFile> Parse(
         std::string text, std::string fileName, const TFormReadOptions& options = {});
 
@@ -139,8 +154,9 @@ public:
     TFormFile& operator=(const TFormFile&) = delete;
 
     const std::string& FileName() const;
-    // The text as read.
+    // The text, or the bytes of a binary form, as read.
     const std::string& Text() const;
+    TFormFormat Format() const;
     TComponent* Root() const;
     // The components made from the file, in file order, the root first.
     const std::vector<TComponent*>& FileComponents() const;
@@ -167,6 +183,7 @@ public:
 private:
     struct TImpl;
     explicit TFormFile(std::unique_ptr<TImpl> impl);
+    std::string WriteWith(const formfile::TFormSyntax& syntax, std::string lineBreak) const;
     std::unique_ptr<TImpl> FImpl;
 };
 

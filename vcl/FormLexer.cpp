@@ -348,7 +348,7 @@ std::size_t TFormLexer::LexDecimalNumber(std::size_t begin, std::size_t digits, 
             Fail(begin, "invalid number");
         // The platform marks a float's type with one letter: single, currency, date, float.
         if (end < FText.size() && std::string_view("sScCdDfF").find(FText[end]) != std::string_view::npos)
-            ++end;
+            FTok.FloatSuffix = FText[end++];
         return end;
     }
     auto [stop, ec] = std::from_chars(first, last, FTok.Int);

@@ -32,6 +32,7 @@ struct TToken {
     std::string Text; // identifier; decoded string
     std::int64_t Int = 0;
     double Float = 0;
+    char FloatSuffix = 0; // the float's type letter as written (s, c, d, f), or 0
 };
 
 // Keywords are ASCII words of the format, not names: compared ignoring ASCII case.

@@ -99,10 +99,7 @@ std::vector<std::string> StringPieces(std::string_view value)
 
 std::vector<std::string> WritablePieces(std::string_view value, const TLayout& layout)
 {
-    if (layout.FileName && value.size() > MaxFormStringLength)
-        throw EFormFileError(*layout.FileName, 0, 0,
-            "cannot write " + layout.Subject + ": string longer than " + std::to_string(MaxFormStringLength)
-                + " bytes");
+    CheckWritableString(value, layout);
     return StringPieces(value);
 }
 
@@ -116,17 +113,6 @@ std::string JoinPieces(
         out += pieces[i];
     }
     return out;
-}
-
-// A string property's value after "Name =": on the same line when it is one
-// piece, otherwise from the next line on, indented one step further.
-std::string FormatStringValue(std::string_view value, const TLayout& layout)
-{
-    std::vector<std::string> pieces = WritablePieces(value, layout);
-    if (pieces.size() == 1)
-        return " " + pieces.front();
-    std::string indent = layout.Indent + "  ";
-    return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
 }
 
 std::string FormatStringsValue(const TStrings& lines, const TLayout& layout)
@@ -200,7 +186,63 @@ std::string FormatCollection(const TCollection& collection, const TLayout& layou
     return out + ">";
 }
 
+// The text format: a value after "Name =", a property on a line of its own.
+class TTextSyntax : public TFormSyntax {
+public:
+    std::string Value(const TTarget& target, const TPropNode&, const TLayout& layout) const override
+    {
+        return FormatValue(target, layout).value_or(std::string());
+    }
+    std::string Collection(const TCollection& collection, const TLayout& layout) const override
+    {
+        return " " + FormatCollection(collection, layout);
+    }
+    std::string Property(TPersistent& host, const TPublishedPath& path, const TLayout& layout) const override
+    {
+        return PropertyLine(host, path, layout);
+    }
+    std::string Insertion(
+        const TAnchor& anchor, const std::string& line, const TLayout& layout) const override;
+    TPatch Rename(const TObjectNode& node, const std::string& name, const TLayout&) const override
+    {
+        return { node.NameBegin, node.ClassBegin, name.empty() ? std::string() : name + ": " };
+    }
+};
+
+// Before the first token of a line: a line of its own; before a token
+// inside a line: the property without its indentation, then a line break.
+std::string TTextSyntax::Insertion(
+    const TAnchor& anchor, const std::string& line, const TLayout& layout) const
+{
+    if (anchor.LineStart)
+        return line + layout.LineBreak;
+    return line.substr(line.find_first_not_of(" \t")) + layout.LineBreak;
+}
+
 } // namespace
+
+void CheckWritableString(std::string_view value, const TLayout& layout)
+{
+    if (layout.FileName && value.size() > MaxFormStringLength)
+        throw EFormFileError(*layout.FileName, 0, 0,
+            "cannot write " + layout.Subject + ": string longer than " + std::to_string(MaxFormStringLength)
+                + " bytes");
+}
+
+std::string FormatStringValue(std::string_view value, const TLayout& layout)
+{
+    std::vector<std::string> pieces = WritablePieces(value, layout);
+    if (pieces.size() == 1)
+        return " " + pieces.front();
+    std::string indent = layout.Indent + "  ";
+    return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
+}
+
+const TFormSyntax& TextSyntax()
+{
+    static const TTextSyntax syntax;
+    return syntax;
+}
 
 std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout)
 {
@@ -240,9 +282,10 @@ std::optional<std::string> FormatValue(const TTarget& target, const TLayout& lay
     return std::nullopt;
 }
 
-TFormWriter::TFormWriter(const std::string& fileName, std::string lineBreak)
+TFormWriter::TFormWriter(const std::string& fileName, std::string lineBreak, const TFormSyntax& syntax)
     : FFileName(fileName)
     , FLineBreak(std::move(lineBreak))
+    , FSyntax(syntax)
 {
 }
 
@@ -255,18 +298,14 @@ void TFormWriter::WriteObject(const TObjectNode& node)
 {
     const std::string& name = node.Component->Name();
     if (name != node.NameAsRead)
-        FPatches.push_back({ node.NameBegin, node.ClassBegin, name.empty() ? std::string() : name + ": " });
+        FPatches.push_back(FSyntax.Rename(node, name, LayoutFor({}, "the name of " + node.NameAsRead)));
     WriteHost(*node.Component, node, name);
 }
 
-void TFormWriter::Insert(const TAnchor& anchor, const std::string& line)
+void TFormWriter::Insert(const TAnchor& anchor, const std::string& property)
 {
-    if (anchor.LineStart) {
-        FPatches.push_back({ anchor.Offset, anchor.Offset, line + FLineBreak });
-    } else {
-        std::size_t text = line.find_first_not_of(" \t");
-        FPatches.push_back({ anchor.Offset, anchor.Offset, line.substr(text) + FLineBreak });
-    }
+    FPatches.push_back(
+        { anchor.Offset, anchor.Offset, FSyntax.Insertion(anchor, property, LayoutFor({}, {})) });
 }
 
 namespace {
@@ -304,7 +343,7 @@ void TFormWriter::WriteHost(TPersistent& host, const THostNode& node, const std:
         std::optional<std::string> now = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
         if (now && *now != unlisted.Value)
             pending.push_back({ unlisted.Path.Order,
-                PropertyLine(
+                FSyntax.Property(
                     host, unlisted.Path, LayoutFor(node.Indent, owner + "." + unlisted.Path.Path)) });
     }
     // A new property goes before the first one the file has that is published after it.
@@ -334,8 +373,8 @@ void TFormWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std:
         // "Width = 1") has one value read for every line: each line is
         // unchanged while that is.
         if (now && *now != prop.Value)
-            FPatches.push_back(
-                { prop.EqualsEnd, prop.ValueEnd, *FormatValue(*target, LayoutFor(prop.Indent, subject)) });
+            FPatches.push_back({ prop.EqualsEnd, prop.ValueEnd,
+                FSyntax.Value(*target, prop, LayoutFor(prop.Indent, subject)) });
         return;
     }
     if (target->Collection)
@@ -346,7 +385,7 @@ void TFormWriter::WriteCollection(TCollection& collection, const TPropNode& prop
 {
     if (std::size_t(collection.Count()) != prop.Items.size()) {
         FPatches.push_back({ prop.EqualsEnd, prop.ValueEnd,
-            " " + FormatCollection(collection, LayoutFor(prop.Indent, subject)) });
+            FSyntax.Collection(collection, LayoutFor(prop.Indent, subject)) });
         return;
     }
     for (std::size_t i = 0; i < prop.Items.size(); ++i)
@@ -358,7 +397,7 @@ std::string TFormWriter::Render(std::string_view text) const
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
-    for (const TTextPatch& patch : FPatches) {
+    for (const TPatch& patch : FPatches) {
         assert(patch.Begin >= pos && patch.End >= patch.Begin && "patches come in file order");
         out.append(text.substr(pos, patch.Begin - pos));
         out += patch.Text;

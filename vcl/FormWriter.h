@@ -1,5 +1,6 @@
-// Writing a form file back: values in the IDE's notation, and the patches
-// that turn the text as read into the text for the components' state.
+// Writing a form file back: values in the IDE's text notation, and the
+// patches that turn the file as read into the file for the components'
+// state, in the file's own format.
 #pragma once
 
 #include <optional>
@@ -28,34 +29,62 @@ inline const TLayout CanonicalLayout { "", "\n", nullptr, {} };
 // The value written after "Name =", with its leading space; nullopt for a
 // kind that has no text form.
 std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout);
+// EFormFileError (Line 0) for a string the reader would refuse (longer than
+// MaxFormStringLength) when the layout is for a file.
+void CheckWritableString(std::string_view value, const TLayout& layout);
+// A string value after "Name =": on the same line when it is one piece,
+// otherwise from the next line on, indented one step further.
+std::string FormatStringValue(std::string_view value, const TLayout& layout);
 
-// Collects the changes of a form against its text, in file order, and
+// A stretch of the file replaced by new bytes.
+struct TPatch {
+    std::size_t Begin;
+    std::size_t End;
+    std::string Text;
+};
+
+// How one format spells what the writer changes.
+class TFormSyntax {
+public:
+    virtual ~TFormSyntax() = default;
+    // What replaces the value of `prop` (from EqualsEnd to ValueEnd).
+    virtual std::string Value(const TTarget& target, const TPropNode& prop, const TLayout& layout) const = 0;
+    // What replaces a collection whose item count changed.
+    virtual std::string Collection(const TCollection& collection, const TLayout& layout) const = 0;
+    // A property the file does not mention; empty when it has no written form.
+    virtual std::string Property(
+        TPersistent& host, const TPublishedPath& path, const TLayout& layout) const = 0;
+    // What is inserted at `anchor` for a Property().
+    virtual std::string Insertion(
+        const TAnchor& anchor, const std::string& property, const TLayout& layout) const = 0;
+    // The patch that gives the object its new name.
+    virtual TPatch Rename(const TObjectNode& node, const std::string& name, const TLayout& layout) const = 0;
+};
+
+// The text format's syntax.
+const TFormSyntax& TextSyntax();
+
+// Collects the changes of a form against its file, in file order, and
 // applies them.
 class TFormWriter {
 public:
-    TFormWriter(const std::string& fileName, std::string lineBreak);
+    TFormWriter(const std::string& fileName, std::string lineBreak, const TFormSyntax& syntax);
 
     void WriteObject(const TObjectNode& node);
-    // `text` with the changes collected so far.
-    std::string Render(std::string_view text) const;
+    // `data` with the changes collected so far.
+    std::string Render(std::string_view data) const;
 
 private:
-    // A stretch of the text replaced by new text.
-    struct TTextPatch {
-        std::size_t Begin;
-        std::size_t End;
-        std::string Text;
-    };
-
     TLayout LayoutFor(std::string indent, const std::string& subject) const;
     void WriteHost(TPersistent& host, const THostNode& node, const std::string& owner);
     void WriteProp(TPersistent& host, const TPropNode& prop, const std::string& owner);
     void WriteCollection(TCollection& collection, const TPropNode& prop, const std::string& subject);
-    void Insert(const TAnchor& anchor, const std::string& line);
+    void Insert(const TAnchor& anchor, const std::string& property);
 
     const std::string& FFileName;
     std::string FLineBreak;
-    std::vector<TTextPatch> FPatches;
+    const TFormSyntax& FSyntax;
+    std::vector<TPatch> FPatches;
 };
 
 } // namespace vcl::formfile

@@ -1,0 +1,272 @@
+// Binary to text: the binary grammar, each value written as the IDE writes
+// it, two spaces a level and CR LF line ends.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "FormBinary.h"
+#include "FormConvert.h"
+#include "FormWriter.h"
+
+namespace vcl {
+
+namespace {
+
+using namespace formfile;
+
+constexpr const char* LineBreak = "\r\n";
+// Bytes of binary data per line, as the IDE writes them.
+constexpr std::size_t BinaryBytesPerLine = 32;
+
+// A float as the reader reads a float back: with a decimal point or an
+// exponent, so that it does not read as an integer.
+std::string FloatText(double value)
+{
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, end);
+    if (ec != std::errc() || !std::isfinite(value))
+        return "0";
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+class TBinaryToText {
+public:
+    TBinaryToText(std::string_view data, const std::string& fileName)
+        : FFileName(fileName)
+        , FIn(data, fileName)
+    {
+    }
+
+    std::string Convert();
+
+private:
+    void EnterLevel(std::size_t offset);
+    void ConvertObject(const std::string& indent);
+    void ConvertHeader(const std::string& indent);
+    void ConvertProperties(const std::string& indent);
+    std::string Value(const std::string& indent);
+    std::string TaggedValue(TBinaryTag tag, std::size_t at, const std::string& indent);
+    std::string Number(TBinaryTag tag);
+    std::string Text(TBinaryTag tag, std::size_t at, const std::string& indent);
+    std::string List(const std::string& indent);
+    std::string Set();
+    std::string Binary(std::size_t at, const std::string& indent);
+    std::string Collection(const std::string& indent);
+    TLayout LayoutFor(const std::string& indent) const
+    {
+        return { indent, LineBreak, &FFileName, "a string" };
+    }
+
+    const std::string& FFileName;
+    TBinaryCursor FIn;
+    std::string FOut;
+    int FDepth = 0;
+};
+
+std::string TBinaryToText::Convert()
+{
+    FIn.ReadStart();
+    ConvertObject("");
+    if (!FIn.AtEnd())
+        FIn.Fail(FIn.Pos(), "data after the end of the form");
+    return std::move(FOut);
+}
+
+void TBinaryToText::EnterLevel(std::size_t offset)
+{
+    if (++FDepth > MaxFormNesting)
+        FIn.Fail(offset, "nested deeper than " + std::to_string(MaxFormNesting) + " levels");
+}
+
+void TBinaryToText::ConvertObject(const std::string& indent)
+{
+    EnterLevel(FIn.Pos());
+    ConvertHeader(indent);
+    ConvertProperties(indent + "  ");
+    while (FIn.PeekByte() != 0)
+        ConvertObject(indent + "  ");
+    FIn.ReadByte();
+    FOut += indent + "end" + LineBreak;
+    --FDepth;
+}
+
+void TBinaryToText::ConvertHeader(const std::string& indent)
+{
+    std::string keyword = "object";
+    std::string childPos;
+    std::uint8_t first = FIn.PeekByte();
+    if ((first & BinaryPrefixMask) == BinaryPrefixMask) {
+        FIn.ReadByte();
+        keyword = first & BinaryFlagInline ? "inline" : first & BinaryFlagInherited ? "inherited" : "object";
+        if (first & BinaryFlagChildPos) {
+            std::size_t at = FIn.Pos();
+            std::string position = Value(indent);
+            if (position.find_first_not_of("-0123456789") != std::string::npos)
+                FIn.Fail(at, "integer expected");
+            childPos = " [" + position + "]";
+        }
+    }
+    std::size_t classAt = FIn.Pos();
+    std::string cls = FIn.ReadShortString();
+    if (cls.empty())
+        FIn.Fail(classAt, "class name expected");
+    std::string name = FIn.ReadShortString();
+    FOut += indent + keyword + " " + (name.empty() ? cls : name + ": " + cls) + childPos + LineBreak;
+}
+
+void TBinaryToText::ConvertProperties(const std::string& indent)
+{
+    while (FIn.PeekByte() != 0) {
+        std::string name = FIn.ReadShortString();
+        FOut += indent + name + " =" + Value(indent) + LineBreak;
+    }
+    FIn.ReadByte();
+}
+
+// The value after "Name =", with its leading space or line break.
+std::string TBinaryToText::Value(const std::string& indent)
+{
+    std::size_t at = FIn.Pos();
+    std::uint8_t tag = FIn.ReadByte();
+    if (tag > LastBinaryTag)
+        FIn.Fail(at, "unknown value tag " + std::to_string(tag));
+    return TaggedValue(TBinaryTag(tag), at, indent);
+}
+
+std::string TBinaryToText::TaggedValue(TBinaryTag tag, std::size_t at, const std::string& indent)
+{
+    switch (tag) {
+    case TBinaryTag::Int8:
+    case TBinaryTag::Int16:
+    case TBinaryTag::Int32:
+    case TBinaryTag::Int64:
+    case TBinaryTag::Extended:
+    case TBinaryTag::Single:
+    case TBinaryTag::Double:
+    case TBinaryTag::Currency:
+    case TBinaryTag::Date:
+        return " " + Number(tag);
+    case TBinaryTag::String:
+    case TBinaryTag::LString:
+    case TBinaryTag::Utf8String:
+    case TBinaryTag::WString:
+    case TBinaryTag::Ident:
+        return Text(tag, at, indent);
+    case TBinaryTag::False:
+        return " False";
+    case TBinaryTag::True:
+        return " True";
+    case TBinaryTag::Nil:
+        return " nil";
+    case TBinaryTag::List:
+        return List(indent);
+    case TBinaryTag::Set:
+        return " " + Set();
+    case TBinaryTag::Binary:
+        return Binary(at, indent);
+    case TBinaryTag::Collection:
+        return " " + Collection(indent);
+    case TBinaryTag::Null:
+        break;
+    }
+    FIn.Fail(at, "value expected");
+}
+
+std::string TBinaryToText::Number(TBinaryTag tag)
+{
+    if (IsIntegerTag(tag))
+        return std::to_string(FIn.ReadIntegerOf(tag));
+    double value = FIn.ReadFloatOf(tag);
+    const char* letter = tag == TBinaryTag::Single ? "s"
+        : tag == TBinaryTag::Currency              ? "c"
+        : tag == TBinaryTag::Date                  ? "d"
+                                                   : "";
+    return FloatText(value) + letter;
+}
+
+std::string TBinaryToText::Text(TBinaryTag tag, std::size_t at, const std::string& indent)
+{
+    if (tag == TBinaryTag::Ident) {
+        std::string name = FIn.ReadCountedString(1, at);
+        if (name.empty())
+            FIn.Fail(at, "identifier expected");
+        return " " + name;
+    }
+    std::string value = tag == TBinaryTag::WString
+        ? FIn.ReadWideString(at)
+        : FIn.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
+    return FormatStringValue(value, LayoutFor(indent));
+}
+
+std::string TBinaryToText::List(const std::string& indent)
+{
+    EnterLevel(FIn.Pos());
+    std::string itemIndent = indent + "  ";
+    std::string out = " (";
+    while (FIn.PeekByte() != 0) {
+        std::string item = Value(itemIndent);
+        // A string of several pieces starts on the line of its first piece.
+        out += LineBreak + itemIndent + item.substr(item.find_first_not_of(" \r\n\t"));
+    }
+    FIn.ReadByte();
+    --FDepth;
+    return out + ")";
+}
+
+std::string TBinaryToText::Set()
+{
+    std::string out = "[";
+    for (std::string element; !(element = FIn.ReadShortString()).empty();)
+        out += (out.size() > 1 ? ", " : "") + element;
+    return out + "]";
+}
+
+std::string TBinaryToText::Binary(std::size_t at, const std::string& indent)
+{
+    std::string_view bytes = FIn.ReadBinaryData(at);
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out = " {";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % BinaryBytesPerLine == 0)
+            out += LineBreak + indent + "  ";
+        out += Hex[std::uint8_t(bytes[i]) >> 4];
+        out += Hex[std::uint8_t(bytes[i]) & 0xF];
+    }
+    return out + "}";
+}
+
+std::string TBinaryToText::Collection(const std::string& indent)
+{
+    std::string out = "<";
+    std::string itemIndent = indent + "  ";
+    while (FIn.PeekByte() != 0) {
+        EnterLevel(FIn.Pos());
+        std::size_t at = FIn.Pos();
+        auto tag = TBinaryTag(FIn.ReadByte());
+        // The text format has no place for an item's order number.
+        if (IsIntegerTag(tag))
+            FIn.Fail(at, "an item's order number has no text form");
+        if (tag != TBinaryTag::List)
+            FIn.Fail(at, "collection item expected");
+        std::string saved = std::move(FOut);
+        FOut.clear();
+        ConvertProperties(itemIndent + "  ");
+        out += LineBreak + itemIndent + "item" + LineBreak + FOut + itemIndent + "end";
+        FOut = std::move(saved);
+        --FDepth;
+    }
+    FIn.ReadByte();
+    return out + ">";
+}
+
+} // namespace
+
+std::string FormBinaryToText(std::string_view data, const std::string& fileName)
+{
+    return TBinaryToText(data, fileName).Convert();
+}
+
+} // namespace vcl
