@@ -51,7 +51,9 @@ TFormDrawing::TFormDrawing(const std::string& formPath, const TDrawOptions& opti
         FLangFileName = *options.LangFile;
     } else if (session.Lang() && vcl::FileExists(OwnLangFilePath(formPath, *session.Lang()))) {
         path = OwnLangFilePath(formPath, *session.Lang());
-        FLangFileName = fs::proximate(path).string();
+        std::error_code ec;
+        const fs::path shown = fs::proximate(path, ec);
+        FLangFileName = ec || shown.empty() ? path : shown.string();
     }
     if (path.empty())
         return;

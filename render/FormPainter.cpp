@@ -44,7 +44,7 @@ public:
     }
 
     void PaintWindow(const TFormLayout& layout, const TPictureGeometry& geometry);
-    void PaintControl(const TLaidControl& control, const TFormLayout& layout);
+    void PaintControl(const TLaidControl& control);
     void Outline(const TRect& r);
 
 private:
@@ -278,7 +278,7 @@ void TPainter::PaintPlaceholder(const TLaidControl& control, bool dashed)
     TextIn(control.Font, control.Name, r, TTextAlign::Center, false, true);
 }
 
-void TPainter::PaintControl(const TLaidControl& control, const TFormLayout&)
+void TPainter::PaintControl(const TLaidControl& control)
 {
     using K = TControlKind;
     const TRect& r = control.Bounds;
@@ -439,7 +439,7 @@ void Paint(cairo_t* cr, const TFormLayout& layout, const TTextMeasure& measure, 
     cairo_translate(cr, g.ClientLeft, g.ClientTop);
     for (const TLaidControl& control : layout.Controls)
         if (control.Shown)
-            painter.PaintControl(control, layout);
+            painter.PaintControl(control);
     for (const TRect& r : options.Outlines)
         painter.Outline(r);
 }
