@@ -1,0 +1,53 @@
+// What a language file holds for translators: one unit per key of the
+// source language's sections, with the other language's text for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ExchangeText.h"
+#include "vcl/IniFiles.h"
+
+namespace exchange {
+
+struct TUnit {
+    std::string Form; // as the source language's section spells it
+    std::string Key; // in its section, as the source language spells it
+    TUnitKind Kind = TUnitKind::Entry;
+    // "MainForm.OpenButton.C", "MainForm.ResStrings.confirmexit": the unit's
+    // name in PO (msgctxt) and XLIFF (id), unique in the file.
+    std::string Context;
+    std::string Source; // the source language's text (LF line breaks)
+    std::optional<std::string> Translation; // none where the language lacks the key
+    std::string CharsetTail; // of the translation's stored value
+    // Translated from a source text that has changed since (see SourceRecord.h).
+    bool Stale = false;
+    std::string Section; // the language's section that holds (or would hold) the key
+    std::string ComponentClass; // from a form file, when one was given
+    int Line = 0; // of the entry in the language file, where the caller found it
+
+    bool Translated() const { return Translation && !Translation->empty(); }
+};
+
+struct TCatalog {
+    std::string SourceLanguage;
+    std::string Language;
+    bool LanguageExists = false; // the file has a section of the language
+    std::vector<std::string> Forms; // in file order, as the source spells them
+    std::vector<TUnit> Units; // form by form, each in file order
+};
+
+// Reads the units of `forms` (every form of the source language when empty)
+// from the file. Units with an empty source text are left out: there is
+// nothing to translate. EExchangeError when the file has no section of the
+// source language, lacks one of `forms` in it, or two keys of a form share a
+// context (a component named ResStrings).
+TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
+    const std::vector<std::string>& forms);
+
+// "MainForm: the caption of OpenButton (TButton)": what a unit is, for
+// translators' notes.
+std::string UnitNote(const TUnit& unit);
+
+} // namespace exchange

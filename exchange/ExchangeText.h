@@ -1,0 +1,38 @@
+// A language file's texts as translators' tools see them and back: line
+// breaks as LF, edge spaces as spaces, no charset part. The stored value is
+// what the INI accessor reads and writes for the key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace exchange {
+
+// How the file stores the text of a unit (Part 1.1 of the format): the
+// form's own caption without line-break encoding, other entries with "~~"
+// for a line break and a charset part after "|", resource strings with "|"
+// for a line break and nothing escaped.
+enum class TUnitKind { FormCaption, Entry, ResString };
+
+struct TStoredText {
+    std::string Text; // as the component shows it, with LF for each line break
+    std::string CharsetTail; // an entry's "|" and what follows, as stored; empty without one
+};
+
+// The text the component shows for a stored value.
+TStoredText DecodeStoredText(std::string_view value, TUnitKind kind);
+
+// The value that stores `text` (LF for each line break) as capture writes
+// it, followed by `charsetTail`. EExchangeError naming `key` and the reason
+// when the file cannot carry the text: reading the value back would give
+// another text ("|" in an entry, "~~", an edge backquote, a line break in the
+// form's caption, a CR, a NUL).
+std::string EncodeStoredText(
+    std::string_view text, TUnitKind kind, std::string_view charsetTail, std::string_view key);
+
+// True when the text is well-formed UTF-8, as PO and XLIFF carry texts.
+bool IsUtf8(std::string_view text);
+// EExchangeError "WHAT: the text is not UTF-8 ..." unless IsUtf8(text).
+void RequireUtf8(std::string_view text, const std::string& what);
+
+} // namespace exchange

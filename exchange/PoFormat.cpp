@@ -1,0 +1,240 @@
+#include "PoFormat.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <gettext-po.h>
+
+#include "ExchangeErrors.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr std::size_t MaxReportedErrors = 10;
+constexpr const char* PluralForms = "nplurals=2; plural=(n != 1);";
+constexpr const char* SourceLanguageField = "X-Source-Language";
+
+// What the library reports while one file is read or written. The library
+// is C: its handler records and returns, and jumps back to the call only
+// where it must not return (a fatal error), with no C++ object alive between.
+struct TPoErrors {
+    std::string FileName;
+    std::vector<std::string> Messages;
+    std::size_t Count = 0;
+    std::jmp_buf Fatal;
+};
+
+thread_local TPoErrors* CurrentErrors = nullptr;
+
+void RecordPoError(const char* fileName, std::size_t line, const char* text)
+{
+    TPoErrors& errors = *CurrentErrors;
+    if (++errors.Count > MaxReportedErrors)
+        return;
+    std::string message = errors.FileName;
+    if (fileName && line != std::size_t(-1))
+        message += ":" + std::to_string(line);
+    message += ": ";
+    message += text ? text : "error";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    errors.Messages.push_back(std::move(message));
+}
+
+void OnPoError(int severity, po_message_t, const char* fileName, std::size_t line, std::size_t, int,
+    const char* text)
+{
+    if (severity == PO_SEVERITY_WARNING)
+        return;
+    RecordPoError(fileName, line, text);
+    if (severity == PO_SEVERITY_FATAL_ERROR)
+        std::longjmp(CurrentErrors->Fatal, 1);
+}
+
+void OnPoError2(int severity, po_message_t message, const char* fileName, std::size_t line, std::size_t column,
+    int multiline, const char* text, po_message_t, const char*, std::size_t, std::size_t, int, const char*)
+{
+    OnPoError(severity, message, fileName, line, column, multiline, text);
+}
+
+const po_xerror_handler PoErrorHandler { OnPoError, OnPoError2 };
+
+// Runs one library call with `errors` collecting what it reports; false
+// when it ended with a fatal error.
+template <class F> bool CallPoLibrary(TPoErrors& errors, F call)
+{
+    CurrentErrors = &errors;
+    volatile bool completed = false;
+    if (setjmp(errors.Fatal) == 0) {
+        call();
+        completed = true;
+    }
+    CurrentErrors = nullptr;
+    return completed;
+}
+
+[[noreturn]] void RaisePoErrors(const TPoErrors& errors)
+{
+    std::string text;
+    for (const std::string& message : errors.Messages)
+        text += (text.empty() ? "" : "\n") + message;
+    if (errors.Count > errors.Messages.size())
+        text += "\n" + errors.FileName + ": and " + std::to_string(errors.Count - errors.Messages.size())
+            + " more error(s)";
+    throw EExchangeError(text);
+}
+
+struct TPoFileFree {
+    void operator()(po_file_t file) const { po_file_free(file); }
+};
+using TPoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, TPoFileFree>;
+
+struct TPoIteratorFree {
+    void operator()(po_message_iterator_t it) const { po_message_iterator_free(it); }
+};
+using TPoIterator = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, TPoIteratorFree>;
+
+std::string HeaderText(const TCatalog& catalog, const std::string& langFileName)
+{
+    return "Project-Id-Version: " + langFileName + "\n"
+        + "PO-Revision-Date: \n"
+          "Last-Translator: \n"
+          "Language-Team: \n"
+          "Language: "
+        + catalog.Language + "\n"
+        + "MIME-Version: 1.0\n"
+          "Content-Type: text/plain; charset=UTF-8\n"
+          "Content-Transfer-Encoding: 8bit\n"
+          "Plural-Forms: "
+        + PluralForms + "\n" + SourceLanguageField + ": " + catalog.SourceLanguage + "\n";
+}
+
+po_message_t MessageOf(const TUnit& unit, const std::string& langFileName)
+{
+    RequireUtf8(unit.Source, unit.Context);
+    RequireUtf8(unit.Translation.value_or(""), unit.Context);
+    po_message_t message = po_message_create();
+    po_message_set_msgctxt(message, unit.Context.c_str());
+    po_message_set_msgid(message, unit.Source.c_str());
+    po_message_set_msgstr(message, unit.Translation.value_or("").c_str());
+    po_message_set_extracted_comments(message, UnitNote(unit).c_str());
+    if (unit.Line > 0)
+        po_message_add_filepos(message, langFileName.c_str(), static_cast<std::size_t>(unit.Line));
+    po_message_set_fuzzy(message, unit.Stale);
+    return message;
+}
+
+std::string ReadWrittenFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        throw EExchangeError(path.string() + ": cannot read the PO file written");
+    return bytes;
+}
+
+// A header field's value; empty when the header lacks it.
+std::string HeaderField(const char* header, const char* field)
+{
+    if (!header)
+        return {};
+    char* value = po_header_field(header, field);
+    if (!value)
+        return {};
+    std::string result(value);
+    std::free(value);
+    return result;
+}
+
+void RequireUtf8Charset(const char* header, const std::string& fileName)
+{
+    const std::string type = HeaderField(header, "Content-Type");
+    const std::size_t at = vcl::IniNameKey(type).find("charset=");
+    if (at == std::string::npos)
+        return;
+    const std::string charset = type.substr(at + 8);
+    if (!vcl::SameIniName(vcl::TrimIniBlanks(charset), "UTF-8"))
+        throw EExchangeError(fileName + ": the charset is " + charset + "; PO files are read in UTF-8 only");
+}
+
+void AddMessage(po_message_t message, TExchangeFile& file)
+{
+    const char* context = po_message_msgctxt(message);
+    const std::string source = po_message_msgid(message);
+    if (!context && source.empty())
+        return; // the header
+    if (!context)
+        throw EExchangeError(file.FileName + ": the message \"" + source
+            + "\" has no msgctxt, which names its key in the language file");
+    if (po_message_msgid_plural(message))
+        throw EExchangeError(file.FileName + ": " + context + ": a message with plural forms; the language "
+            + "file holds one text per key");
+    TTranslatedUnit unit;
+    unit.Context = context;
+    unit.Source = source;
+    unit.Translation = po_message_msgstr(message);
+    unit.NeedsReview = po_message_is_fuzzy(message) != 0;
+    unit.ReviewState = unit.NeedsReview ? "fuzzy" : "";
+    RequireUtf8(unit.Context, file.FileName);
+    RequireUtf8(unit.Source, file.FileName + ": " + unit.Context);
+    RequireUtf8(unit.Translation, file.FileName + ": " + unit.Context);
+    file.Units.push_back(std::move(unit));
+}
+
+} // namespace
+
+std::string FormatPo(const TCatalog& catalog, const std::string& langFileName,
+    const std::filesystem::path& workFolder)
+{
+    RequireUtf8(langFileName, "the language file's name");
+    TPoFile file(po_file_create());
+    {
+        TPoIterator it(po_message_iterator(file.get(), nullptr));
+        po_message_t header = po_message_create();
+        po_message_set_msgid(header, "");
+        po_message_set_msgstr(header, HeaderText(catalog, langFileName).c_str());
+        po_message_insert(it.get(), header);
+        for (const TUnit& unit : catalog.Units)
+            po_message_insert(it.get(), MessageOf(unit, langFileName));
+    }
+    const std::filesystem::path path = workFolder / "export.po";
+    TPoErrors errors { path.string(), {}, 0, {} };
+    const std::string pathText = path.string();
+    if (!CallPoLibrary(errors, [&] { po_file_write(file.get(), pathText.c_str(), &PoErrorHandler); })
+        || errors.Count > 0)
+        RaisePoErrors(errors);
+    return ReadWrittenFile(path);
+}
+
+TExchangeFile ReadPo(const std::string& path, const std::string& fileName)
+{
+    TPoErrors errors { fileName, {}, 0, {} };
+    po_file_t read = nullptr;
+    const bool completed = CallPoLibrary(errors, [&] { read = po_file_read(path.c_str(), &PoErrorHandler); });
+    TPoFile file(read);
+    if (!completed || errors.Count > 0)
+        RaisePoErrors(errors);
+    if (!file)
+        throw EExchangeError(fileName + ": cannot read the PO file: " + std::strerror(errno));
+    TExchangeFile result;
+    result.FileName = fileName;
+    const char* header = po_file_domain_header(file.get(), nullptr);
+    RequireUtf8Charset(header, fileName);
+    result.Language = HeaderField(header, "Language");
+    result.SourceLanguage = HeaderField(header, SourceLanguageField);
+    for (const char* const* domain = po_file_domains(file.get()); *domain; ++domain) {
+        TPoIterator it(po_message_iterator(file.get(), *domain));
+        while (po_message_t message = po_next_message(it.get()))
+            if (!po_message_is_obsolete(message))
+                AddMessage(message, result);
+    }
+    return result;
+}
+
+} // namespace exchange
