@@ -57,6 +57,16 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
 // The same for each resource-string section of the form.
 void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report);
 
+// A key a capture would write for the form, with what it holds.
+struct TCapturedText {
+    std::string Key;
+    std::string Text;
+    std::string What; // "the caption of OpenButton (TButton)"
+};
+// The texts a capture of the form would write, the form's caption first,
+// then its components' in their order; empty ones only for the caption.
+std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session);
+
 // A form file against the file's sections for it (null when there are
 // none): texts no language has, texts holding "|", resource-string names.
 void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report);

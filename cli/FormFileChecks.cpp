@@ -9,13 +9,6 @@ namespace xktcli {
 
 namespace {
 
-// A key a capture would write for the form, with what it holds.
-struct TCapturedText {
-    std::string Key;
-    std::string Text;
-    std::string What; // "the caption of OpenButton (TButton)"
-};
-
 void AddItemTexts(const vcl::TComponent& c, const vcl::TCollection& items, const std::string& owner,
     std::vector<TCapturedText>& texts)
 {
@@ -41,6 +34,18 @@ void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, std::v
     }
 }
 
+
+std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : *lang.ResStrings())
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            names.push_back(line.substr(0, eq));
+    return names;
+}
+
+} // namespace
+
 std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session)
 {
     std::vector<TCapturedText> texts;
@@ -57,17 +62,6 @@ std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFor
     }
     return texts;
 }
-
-std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
-{
-    std::vector<std::string> names;
-    for (const std::string& line : *lang.ResStrings())
-        if (const std::size_t eq = line.find('='); eq != std::string::npos)
-            names.push_back(line.substr(0, eq));
-    return names;
-}
-
-} // namespace
 
 void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report)
 {

@@ -26,6 +26,9 @@ struct TUnit {
     std::string Section; // the language's section that holds (or would hold) the key
     std::string ComponentClass; // from a form file, when one was given
     int Line = 0; // of the entry in the language file, where the caller found it
+    // A text of a form file that the source language lacks: untranslated in
+    // every language.
+    bool NotInSource = false;
 
     bool Translated() const { return Translation && !Translation->empty(); }
 };

@@ -39,11 +39,12 @@ std::vector<TFormStatus> CountStatus(const TCatalog& catalog)
     std::unordered_map<std::string, std::size_t> index; // IniNameKey(form)
     for (const std::string& form : catalog.Forms) {
         index.emplace(vcl::IniNameKey(form), forms.size());
-        forms.push_back({ form, 0, 0, 0, 0, 0, {} });
+        forms.push_back({ form, 0, 0, 0, 0, 0, 0, {} });
     }
     for (const TUnit& unit : catalog.Units) {
         TFormStatus& status = forms[index.at(vcl::IniNameKey(unit.Form))];
         ++status.Units;
+        status.NotInSource += unit.NotInSource ? 1 : 0;
         const TUnitState state = StateOf(unit);
         switch (state) {
         case TUnitState::Identical:

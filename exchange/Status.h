@@ -27,6 +27,7 @@ struct TFormStatus {
     std::size_t Identical = 0;
     std::size_t Untranslated = 0;
     std::size_t Stale = 0;
+    std::size_t NotInSource = 0; // of the units, texts of a form file the source language lacks
     std::vector<const TUnit*> Open; // Identical, Untranslated or Stale, in catalog order
 
     // Of the units, the share translated with a text of their own, rounded down.

@@ -1,6 +1,8 @@
 #include "XliffFormat.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unordered_set>
 
@@ -206,6 +208,17 @@ std::string FormatXliff(const TCatalog& catalog)
 TExchangeFile ReadXliff(std::string_view bytes, const std::string& fileName)
 {
     return TXliffReader(bytes, fileName).Read();
+}
+
+TExchangeFile ReadXliffFile(const std::string& path, const std::string& fileName)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw EExchangeError(fileName + ": cannot open the XLIFF file");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw EExchangeError(fileName + ": cannot read the XLIFF file");
+    return ReadXliff(bytes, fileName);
 }
 
 } // namespace exchange

@@ -23,5 +23,7 @@ std::string FormatXliff(const TCatalog& catalog);
 // root or version, files that disagree on their languages, a trans-unit
 // without id or source, a duplicate id and inline markup in a text.
 TExchangeFile ReadXliff(std::string_view bytes, const std::string& fileName);
+// The same for the file at `path`, read once; EExchangeError when it cannot be read.
+TExchangeFile ReadXliffFile(const std::string& path, const std::string& fileName);
 
 } // namespace exchange

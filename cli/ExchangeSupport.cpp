@@ -1,0 +1,102 @@
+#include "ExchangeSupport.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Checks.h"
+#include "Errors.h"
+
+#include "langfile/LangFile.h"
+
+namespace xktcli {
+
+TExchangeForms::TExchangeForms(const std::vector<std::string>& formPaths)
+    : FScratch("exchange")
+{
+    for (const std::string& path : formPaths) {
+        TFormOptions options;
+        options.FormPath = path;
+        options.BaseDir = FScratch.Path().string();
+        FSessions.push_back(std::make_unique<TFormSession>(options));
+    }
+}
+
+void TExchangeForms::NameClasses(exchange::TCatalog& catalog) const
+{
+    std::unordered_map<std::string, const TFormSession*> byName; // IniNameKey(form)
+    for (const auto& session : FSessions)
+        byName.emplace(IniNameKey(session->Form().Name()), session.get());
+    for (exchange::TUnit& unit : catalog.Units) {
+        auto it = byName.find(IniNameKey(unit.Form));
+        if (it == byName.end() || unit.Kind == exchange::TUnitKind::ResString)
+            continue;
+        const vcl::TComponent& form = it->second->Form();
+        const vcl::TComponent* component = unit.Kind == exchange::TUnitKind::FormCaption
+            ? &form
+            : form.FindComponent(langfile::ParseEntry(unit.Key + "=").ComponentName);
+        if (component && (component == &form || it->second->IsFromFile(*component)))
+            unit.ComponentClass = component->ClassName();
+    }
+}
+
+void TExchangeForms::AddTextsNotInSource(exchange::TCatalog& catalog) const
+{
+    std::unordered_set<std::string> contexts; // IniNameKey(context)
+    for (const exchange::TUnit& unit : catalog.Units)
+        contexts.insert(IniNameKey(unit.Context));
+    std::unordered_set<std::string> forms; // IniNameKey(form)
+    for (const std::string& form : catalog.Forms)
+        forms.insert(IniNameKey(form));
+    for (const auto& session : FSessions) {
+        const vcl::TComponent& root = session->Form();
+        if (forms.insert(IniNameKey(root.Name())).second)
+            catalog.Forms.push_back(root.Name());
+        for (const TCapturedText& text : CapturedTexts(root, *session)) {
+            exchange::TUnit unit;
+            unit.Form = root.Name();
+            unit.Key = text.Key;
+            unit.Context = root.Name() + "." + text.Key;
+            unit.Kind = text.Key == root.Name() + ".C" ? exchange::TUnitKind::FormCaption
+                                                        : exchange::TUnitKind::Entry;
+            // The text as the source language would hold it after a capture.
+            const std::string encoded
+                = unit.Kind == exchange::TUnitKind::Entry ? langfile::EncodeLineBreaks(text.Text) : text.Text;
+            unit.Source = exchange::DecodeStoredText(langfile::EntryValue(encoded, ""), unit.Kind).Text;
+            unit.NotInSource = true;
+            if (!unit.Source.empty() && contexts.insert(IniNameKey(unit.Context)).second)
+                catalog.Units.push_back(std::move(unit));
+        }
+    }
+}
+
+void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text)
+{
+    for (exchange::TUnit& unit : catalog.Units) {
+        const std::string source = unit.Kind == exchange::TUnitKind::ResString
+            ? langfile::ResStringSectionName(catalog.SourceLanguage, unit.Form)
+            : langfile::FormSectionName(catalog.SourceLanguage, unit.Form);
+        const TTextEntry* entry = text.FindEntry(unit.Section, unit.Key);
+        if (!entry)
+            entry = text.FindEntry(source, unit.Key);
+        unit.Line = entry ? entry->Place.Line : 0;
+    }
+}
+
+std::vector<std::string> FormNames(const std::optional<std::string>& list)
+{
+    std::vector<std::string> names;
+    if (!list)
+        return names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list->find(',', start);
+        const std::string name(vcl::TrimIniBlanks(std::string_view(*list).substr(start, comma - start)));
+        if (name.empty())
+            throw EUsageError("--form " + *list + ": an empty form name");
+        names.push_back(name);
+        if (comma == std::string::npos)
+            return names;
+        start = comma + 1;
+    }
+}
+
+} // namespace xktcli

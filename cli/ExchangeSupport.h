@@ -1,0 +1,43 @@
+// What export, import and status share: a language file's units for one
+// language, placed at their lines and, with form files, given their
+// components' classes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FormSession.h"
+#include "LangFileText.h"
+#include "ScratchFolder.h"
+#include "exchange/Catalog.h"
+
+namespace xktcli {
+
+// Form files read as check reads them: in the designing state's absence,
+// with a scratch folder as the application's folder, so that no LangFile
+// they name is created or changed. Raises before anything is printed.
+class TExchangeForms {
+public:
+    explicit TExchangeForms(const std::vector<std::string>& formPaths);
+    // Gives each unit of a form read here the class of its component.
+    void NameClasses(exchange::TCatalog& catalog) const;
+    // Adds a unit for each text of a form that the catalog's source language
+    // lacks (NotInSource), after the catalog's units; a form the source has
+    // no section of is added to its forms.
+    void AddTextsNotInSource(exchange::TCatalog& catalog) const;
+
+private:
+    TScratchFolder FScratch;
+    std::vector<std::unique_ptr<TFormSession>> FSessions;
+};
+
+// The entry's line in the language file for each unit: the language's own
+// entry where it has one, else the source language's.
+void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text);
+
+// "--form A,B": the form names, none for all forms.
+std::vector<std::string> FormNames(const std::optional<std::string>& list);
+
+} // namespace xktcli

@@ -1,0 +1,34 @@
+// The exchange commands in a build without libgettextpo and pugixml (the
+// Windows cross build): each says so.
+#include <ostream>
+
+#include "Commands.h"
+
+namespace xktcli {
+
+namespace {
+
+int SayUnavailable(const char* command, std::ostream& err)
+{
+    err << "xktlang: " << command << ": this build has no PO and XLIFF exchange (it needs libgettextpo and pugixml)\n";
+    return 2;
+}
+
+} // namespace
+
+int RunExportCommand(const TArgs&, std::ostream&, std::ostream& err)
+{
+    return SayUnavailable("export", err);
+}
+
+int RunImportCommand(const TArgs&, std::ostream&, std::ostream& err)
+{
+    return SayUnavailable("import", err);
+}
+
+int RunStatusCommand(const TArgs&, std::ostream&, std::ostream& err)
+{
+    return SayUnavailable("status", err);
+}
+
+} // namespace xktcli

@@ -1,0 +1,82 @@
+// export: a language's texts as PO or XLIFF for translators' tools.
+#include <ostream>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ExchangeSupport.h"
+#include "exchange/PoFormat.h"
+#include "exchange/XliffFormat.h"
+
+namespace xktcli {
+
+namespace {
+
+constexpr TOptionSpec ExportOptions[] = {
+    { "--source", "LANG" },
+    { "--language", "LANG" },
+    { "--form", "NAMES" },
+    { "--format", "po|xliff" },
+};
+
+constexpr TCommandHelp ExportHelp {
+    "export",
+    "xktlang export FILE --source LANG --language LANG [--form NAMES] [FORM ...] --format po|xliff",
+    "Prints the texts of the language file FILE for a translator: one unit per key of\n"
+    "the source language's sections (form texts and resource strings, in file order),\n"
+    "with the language's text as its translation, empty where the language lacks it;\n"
+    "a language the file does not have yet gives a template with every target empty.\n"
+    "Texts are as the component shows them: line breaks as line breaks, edge spaces as\n"
+    "spaces, no charset part. A unit whose source text changed since its translation\n"
+    "was made is marked for review (PO fuzzy, XLIFF needs-review-translation).\n"
+    "\n"
+    "  --source LANG     the language translated from\n"
+    "  --language LANG   the language translated into\n"
+    "  --form NAMES      only these forms, separated by commas\n"
+    "  FORM              form files: their components' classes go into the notes\n"
+    "  --format po       gettext PO: msgctxt the unit's key (MainForm.OpenButton.C,\n"
+    "                    MainForm.ResStrings.confirmexit), msgid the source text,\n"
+    "                    msgstr the translation, a note and the entry's FILE:LINE\n"
+    "  --format xliff    XLIFF 1.2: a <file> per form, a <trans-unit> per unit\n"
+    "\n"
+    "Exit status 2 for usage errors, files that cannot be read and texts the format\n"
+    "cannot carry.\n",
+    ExportOptions,
+};
+
+enum class TFormat { Po, Xliff };
+
+TFormat FormatOption(const std::string& value)
+{
+    if (value == "po")
+        return TFormat::Po;
+    if (value == "xliff")
+        return TFormat::Xliff;
+    throw EUsageError("--format " + value + ": po or xliff");
+}
+
+} // namespace
+
+int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
+{
+    return RunCommand(args, ExportHelp, out, err, [&](const TCommandLine& line) {
+        line.ExpectOperands(1, std::size_t(-1), "the language FILE");
+        const TFormat format = FormatOption(line.Required("--format"));
+        const std::string source = line.Required("--source");
+        const std::string language = line.Required("--language");
+        const std::vector<std::string> forms = FormNames(line.Value("--form"));
+        const std::string& fileName = line.Operands()[0];
+        const auto [path, text] = ReadExistingLangFile(fileName);
+        const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
+
+        exchange::TCatalog catalog = exchange::ReadCatalog(vcl::TIniFile(path), source, language, forms);
+        PlaceUnits(catalog, text);
+        formFiles.NameClasses(catalog);
+        const TScratchFolder work("export");
+        const std::string bytes = format == TFormat::Po ? exchange::FormatPo(catalog, fileName, work.Path())
+                                                        : exchange::FormatXliff(catalog);
+        out << bytes << std::flush;
+        return 0;
+    });
+}
+
+} // namespace xktcli

@@ -1,0 +1,168 @@
+// status: how far each language's translation has come, and what is left.
+#include <algorithm>
+#include <ostream>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ExchangeSupport.h"
+#include "TextOut.h"
+#include "exchange/Status.h"
+#include "langfile/LangFile.h"
+
+namespace xktcli {
+
+namespace {
+
+constexpr TOptionSpec StatusOptions[] = {
+    { "--source", "LANG" },
+    { "--todo", "" },
+    { "--json", "" },
+};
+
+constexpr TCommandHelp StatusHelp {
+    "status",
+    "xktlang status FILE --source LANG [FORM ...] [--todo] [--json]",
+    "Counts, per form and language of the language file FILE, the units of the source\n"
+    "language (its keys with a text) that the language has translated, of those how\n"
+    "many are identical to the source text (translated, or copied by a capture of the\n"
+    "source language), how many are untranslated (missing or empty), and how many are\n"
+    "stale: translated from a source text that has changed since. \"done\" is the\n"
+    "share translated with a text of its own and not stale. The counts are those\n"
+    "gettext tools give for an export: stale units are fuzzy.\n"
+    "\n"
+    "  --source LANG  the language translated from\n"
+    "  FORM           form files: texts of the form that the source language lacks\n"
+    "                 are counted as well (no language can have them translated)\n"
+    "  --todo         list each open unit (untranslated, stale, identical) with its\n"
+    "                 source text\n"
+    "  --json         print {\"file\", \"source\", \"forms\": [{\"form\", \"units\",\n"
+    "                 \"missingFromSource\", \"languages\": [{\"language\", \"translated\",\n"
+    "                 \"identical\", \"untranslated\", \"stale\", \"done\", \"todo\": [{\"key\",\n"
+    "                 \"state\", \"source\"}]}]}]}\n"
+    "\n"
+    "Exit status 2 for usage errors and files that cannot be read.\n",
+    StatusOptions,
+};
+
+struct TLanguageStatus {
+    std::string Language;
+    std::vector<exchange::TFormStatus> Forms;
+};
+
+std::vector<std::string> TargetLanguages(const vcl::TIniFile& ini, const std::string& source)
+{
+    vcl::TStringList sections;
+    ini.ReadSections(sections);
+    vcl::TStringList languages;
+    langfile::CollectLanguages(sections, languages);
+    std::vector<std::string> targets;
+    for (const std::string& language : languages)
+        if (!SameIniName(language, source))
+            targets.push_back(language);
+    return targets;
+}
+
+void PrintTodo(const exchange::TFormStatus& form, std::ostream& out)
+{
+    for (const exchange::TUnit* unit : form.Open) {
+        const std::string_view state = exchange::StateName(exchange::StateOf(*unit));
+        out << "    " << state << std::string(13 - state.size(), ' ') << unit->Context << " "
+            << QuotedText(unit->Source) << '\n';
+    }
+}
+
+void PrintPlain(const std::string& fileName, const std::string& source, const std::vector<std::string>& forms,
+    const std::vector<TLanguageStatus>& languages, bool todo, std::ostream& out)
+{
+    out << fileName << ": translated from " << source << '\n';
+    std::size_t width = 0;
+    for (const TLanguageStatus& language : languages)
+        width = std::max(width, language.Language.size());
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+        out << "form " << forms[f];
+        if (!languages.empty()) {
+            const exchange::TFormStatus& first = languages[0].Forms[f];
+            out << ": " << first.Units << " unit(s)";
+            if (first.NotInSource > 0)
+                out << ", " << first.NotInSource << " of them only in the form file (the source language lacks them)";
+        }
+        out << '\n';
+        for (const TLanguageStatus& language : languages) {
+            const exchange::TFormStatus& s = language.Forms[f];
+            out << "  " << language.Language << std::string(width - language.Language.size(), ' ') << "  "
+                << s.Translated << " translated (" << s.Identical << " identical), " << s.Untranslated
+                << " untranslated, " << s.Stale << " stale: " << s.DonePercent() << "% done\n";
+            if (todo)
+                PrintTodo(s, out);
+        }
+    }
+    if (languages.empty())
+        out << "no language but the source\n";
+}
+
+void PrintJson(const std::string& fileName, const std::string& source, const std::vector<std::string>& forms,
+    const std::vector<TLanguageStatus>& languages, bool todo, std::ostream& out)
+{
+    bool lossy = false;
+    out << "{\"file\": " << JsonString(fileName, lossy) << ", \"source\": " << JsonString(source, lossy)
+        << ", \"forms\": [";
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+        const exchange::TFormStatus* first = languages.empty() ? nullptr : &languages[0].Forms[f];
+        out << (f ? ", " : "") << "{\"form\": " << JsonString(forms[f], lossy)
+            << ", \"units\": " << (first ? first->Units : 0)
+            << ", \"missingFromSource\": " << (first ? first->NotInSource : 0) << ", \"languages\": [";
+        for (std::size_t l = 0; l < languages.size(); ++l) {
+            const exchange::TFormStatus& s = languages[l].Forms[f];
+            out << (l ? ", " : "") << "{\"language\": " << JsonString(languages[l].Language, lossy)
+                << ", \"translated\": " << s.Translated << ", \"identical\": " << s.Identical
+                << ", \"untranslated\": " << s.Untranslated << ", \"stale\": " << s.Stale
+                << ", \"done\": " << s.DonePercent();
+            if (todo) {
+                out << ", \"todo\": [";
+                for (std::size_t u = 0; u < s.Open.size(); ++u)
+                    out << (u ? ", " : "") << "{\"key\": " << JsonString(s.Open[u]->Context, lossy)
+                        << ", \"state\": \"" << exchange::StateName(exchange::StateOf(*s.Open[u]))
+                        << "\", \"source\": " << JsonString(s.Open[u]->Source, lossy) << "}";
+                out << "]";
+            }
+            out << "}";
+        }
+        out << "]}";
+    }
+    out << "]}\n";
+}
+
+} // namespace
+
+int RunStatusCommand(const TArgs& args, std::ostream& out, std::ostream& err)
+{
+    return RunCommand(args, StatusHelp, out, err, [&](const TCommandLine& line) {
+        line.ExpectOperands(1, std::size_t(-1), "the language FILE");
+        const std::string source = line.Required("--source");
+        const std::string& fileName = line.Operands()[0];
+        const std::string path = ExistingLangFilePath(fileName);
+        const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
+
+        const vcl::TIniFile ini(path);
+        std::vector<std::string> forms;
+        std::vector<exchange::TCatalog> catalogs;
+        std::vector<TLanguageStatus> languages;
+        const std::vector<std::string> targets = TargetLanguages(ini, source);
+        // The counts point into the catalogs, which therefore never move.
+        catalogs.reserve(targets.size());
+        for (const std::string& language : targets) {
+            catalogs.push_back(exchange::ReadCatalog(ini, source, language, {}));
+            formFiles.AddTextsNotInSource(catalogs.back());
+            languages.push_back({ language, exchange::CountStatus(catalogs.back()) });
+        }
+        forms = catalogs.empty() ? exchange::ReadCatalog(ini, source, source, {}).Forms : catalogs[0].Forms;
+        const bool todo = line.Flag("--todo");
+        if (line.Flag("--json"))
+            PrintJson(fileName, source, forms, languages, todo, out);
+        else
+            PrintPlain(fileName, source, forms, languages, todo, out);
+        return 0;
+    });
+}
+
+} // namespace xktcli
