@@ -1,0 +1,319 @@
+// Export, import and status against the tools translators use: gettext's
+// msgfmt and msgcat, translate-toolkit's pocount and xliff2po, libxml2's
+// xmllint, and a translator's edit made through polib. A test whose tool is
+// missing is skipped and says which package has it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <regex>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "cli/Commands.h"
+#include "cli/FormSession.h"
+#include "exchange/PoFormat.h"
+#include "langfile/LangFile.h"
+#include "vcl/IniFiles.h"
+#include "vcl/TypInfo.h"
+
+extern char** environ;
+
+namespace {
+
+using xkttest::ReadFile;
+using xkttest::TTempDir;
+using xkttest::WriteFile;
+
+const std::string ExchangeData = std::string(XKT_TEST_DATA) + "/exchange";
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// The tool, run in this process as its main runs it.
+TRun Xkt(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int exit = xktcli::RunTool(args, out, err);
+    return { exit, out.str(), err.str() };
+}
+
+// Another program, with its two streams caught in files of `dir`.
+TRun RunProgram(const std::vector<std::string>& argv, const TTempDir& dir)
+{
+    const std::string outPath = dir.File("program.out");
+    const std::string errPath = dir.File("program.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath) };
+}
+
+struct TTool {
+    const char* Path;
+    const char* Package;
+};
+
+const TTool Msgfmt { XKT_MSGFMT, "gettext" };
+const TTool Msgcat { XKT_MSGCAT, "gettext" };
+const TTool Pocount { XKT_POCOUNT, "translate-toolkit" };
+const TTool Xliff2po { XKT_XLIFF2PO, "translate-toolkit" };
+const TTool Xmllint { XKT_XMLLINT, "libxml2-utils" };
+const TTool PolibPython { XKT_POLIB_PYTHON, "python3-polib" };
+
+#define REQUIRE_TOOL(tool)                                                                                     \
+    if (std::string((tool).Path).empty())                                                                      \
+    GTEST_SKIP() << #tool " not found at configuration (Debian package " << (tool).Package << ")"
+
+// The shipped example in a scratch folder: English, German and Russian.
+class ExchangeToolsTest : public testing::Test {
+protected:
+    ExchangeToolsTest()
+    {
+        WriteFile(LangFile, ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini"));
+        WriteFile(FormFile, ReadFile(std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm"));
+    }
+
+    std::string Export(const std::string& language, const std::string& format, const std::string& name)
+    {
+        const std::string out = Dir.File(name);
+        const TRun run = Xkt({ "export", LangFile, "--source", "English", "--language", language, FormFile,
+            "--format", format });
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        WriteFile(out, run.Out);
+        return out;
+    }
+
+    void Import(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args { "import", LangFile };
+        args.insert(args.end(), extra.begin(), extra.end());
+        const TRun run = Xkt(args);
+        ASSERT_EQ(run.Exit, 0) << run.Err;
+    }
+
+    void SetSourceText(const std::string& key, const std::string& value)
+    {
+        vcl::TIniFile ini(LangFile);
+        ini.WriteString("English.MainForm", key, value);
+        ini.UpdateFile();
+    }
+
+    // translated, fuzzy (stale), untranslated, as status counts them.
+    std::vector<int> StatusCounts(const std::string& language)
+    {
+        const TRun run = Xkt({ "status", LangFile, "--source", "English", "--json" });
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        const std::regex counts("\"language\": \"" + language
+            + "\", \"translated\": (\\d+), \"identical\": \\d+, \"untranslated\": (\\d+), \"stale\": (\\d+)");
+        std::smatch m;
+        if (!std::regex_search(run.Out, m, counts))
+            return {};
+        return { std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[2]) };
+    }
+
+    std::string PoUnits(const std::string& po)
+    {
+        const TRun run = RunProgram({ PolibPython.Path, ExchangeData + "/po_units.py", po }, Dir);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        return run.Out;
+    }
+
+    TTempDir Dir;
+    std::string LangFile = Dir.File("lang.ini");
+    std::string FormFile = Dir.File("MainForm.dfm");
+};
+
+TEST_F(ExchangeToolsTest, ExportedPoPassesMsgfmtMsgcatKeepsItAndPocountCountsAsStatus)
+{
+    REQUIRE_TOOL(Msgfmt);
+    REQUIRE_TOOL(Msgcat);
+    REQUIRE_TOOL(Pocount);
+    // German with one stale and one missing translation; French new.
+    SetSourceText("OpenButton.C", "&Open...");
+    {
+        vcl::TIniFile ini(LangFile);
+        ini.WriteString(std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C",
+            "0000000000000000 English");
+        ini.DeleteKey("German.MainForm", "SaveButton.H");
+        ini.UpdateFile();
+    }
+    for (const std::string language : { "German", "Russian", "French" }) {
+        SCOPED_TRACE(language);
+        const std::string po = Export(language, "po", language + ".po");
+        const TRun check = RunProgram({ Msgfmt.Path, "--check", "--check-format", "-o", "/dev/null", po }, Dir);
+        EXPECT_EQ(check.Exit, 0);
+        EXPECT_EQ(check.Err, "");
+        const TRun cat = RunProgram({ Msgcat.Path, po }, Dir);
+        EXPECT_EQ(cat.Exit, 0) << cat.Err;
+        EXPECT_EQ(cat.Out, ReadFile(po));
+
+        const TRun count = RunProgram({ Pocount.Path, "--csv", po }, Dir);
+        ASSERT_EQ(count.Exit, 0) << count.Err;
+        // "FILE, translated, words, words, fuzzy, words, untranslated, ..."
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(count.Out, m, std::regex("\\.po,\\s*(\\d+), \\d+, \\d+, (\\d+), \\d+, (\\d+),")))
+            << count.Out;
+        const std::vector<int> pocount { std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]) };
+        if (language == "French")
+            EXPECT_EQ(pocount, (std::vector<int> { 0, 0, 26 }));
+        else
+            EXPECT_EQ(pocount, StatusCounts(language));
+    }
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 24, 1, 1 }));
+}
+
+TEST_F(ExchangeToolsTest, ExportedXliffIsWellFormedAndXliff2poGivesThePoExportsUnits)
+{
+    REQUIRE_TOOL(Xmllint);
+    REQUIRE_TOOL(Xliff2po);
+    REQUIRE_TOOL(PolibPython);
+    SetSourceText("OpenButton.C", "&Open...");
+    {
+        vcl::TIniFile ini(LangFile);
+        ini.WriteString(std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C",
+            "0000000000000000 English");
+        ini.WriteString("German.MainForm", "SaveButton.H", "");
+        ini.UpdateFile();
+    }
+    const std::string xliff = Export("German", "xliff", "de.xlf");
+    const TRun lint = RunProgram({ Xmllint.Path, "--noout", xliff }, Dir);
+    EXPECT_EQ(lint.Exit, 0);
+    EXPECT_EQ(lint.Err, "");
+    const std::string converted = Dir.File("converted.po");
+    const TRun convert = RunProgram({ Xliff2po.Path, xliff, converted }, Dir);
+    ASSERT_EQ(convert.Exit, 0) << convert.Err;
+    const std::string units = PoUnits(Export("German", "po", "de.po"));
+    EXPECT_NE(units.find("\"MainForm.OpenButton.C\",\n  \"&Open...\",\n  \"Ö&ffnen\",\n  true"), std::string::npos)
+        << units;
+    EXPECT_EQ(PoUnits(converted), units);
+}
+
+// Sets `text` as the text the key's target shows: caption, hint, text or an
+// item's text. Returns the text the component applied.
+std::string AppliedText(const vcl::TComponent& form, const std::string& key)
+{
+    const langfile::TEntry entry = langfile::ParseEntry(key + "=");
+    if (key == form.Name() + ".C")
+        return vcl::GetStrProp(form, "Caption");
+    const vcl::TComponent* component = form.FindComponent(entry.ComponentName);
+    if (!component)
+        return "(no component " + entry.ComponentName + ")";
+    const std::string property(langfile::PropertyName(entry.Property));
+    if (entry.ItemPart.empty())
+        return vcl::GetStrProp(*component, property);
+    const vcl::TCollection* items = XKTLang::TextItemsOf(component).Items;
+    return vcl::GetStrProp(*items->Items(std::stoi(entry.ItemPart)), property);
+}
+
+std::string WithCrLf(std::string text)
+{
+    for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2)
+        text.replace(p, 1, "\r\n");
+    return text;
+}
+
+TEST_F(ExchangeToolsTest, ATranslationEditedThroughPolibIsAppliedByTheComponentExactly)
+{
+    REQUIRE_TOOL(PolibPython);
+    const std::string po = Export("French", "po", "template.po");
+    const std::string edited = Dir.File("edited.po");
+    const TRun fill = RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir);
+    ASSERT_EQ(fill.Exit, 0) << fill.Err;
+    const TRun refused = Xkt({ "import", LangFile, edited });
+    EXPECT_EQ(refused.Exit, 2);
+    EXPECT_EQ(refused.Err, "xktlang: " + LangFile + ": the file has no language French yet; give --new to start it\n");
+    Import({ edited, "--new" });
+
+    const exchange::TExchangeFile expected = exchange::ReadPo(edited, "edited.po");
+    ASSERT_EQ(expected.Units.size(), 26u);
+    xktcli::TFormOptions options;
+    options.FormPath = FormFile;
+    options.LangFile = LangFile;
+    options.BaseDir = Dir.Path.string();
+    options.Need = xktcli::TLangFileNeed::Existing;
+    xktcli::TFormSession session(options);
+    std::ostringstream report;
+    session.Switch("French", report, "");
+    const std::string resStrings = "MainForm.ResStrings.";
+    for (const exchange::TTranslatedUnit& unit : expected.Units) {
+        SCOPED_TRACE(unit.Context);
+        const std::string key = unit.Context.substr(unit.Context.find('.') + 1);
+        if (unit.Context.starts_with(resStrings))
+            EXPECT_EQ(session.Lang()->GetNameResString(unit.Context.substr(resStrings.size())),
+                WithCrLf(unit.Translation));
+        else
+            EXPECT_EQ(AppliedText(session.Form(), key), WithCrLf(unit.Translation));
+    }
+    EXPECT_EQ(StatusCounts("French"), (std::vector<int> { 26, 0, 0 }));
+}
+
+TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
+{
+    const std::string before = ReadFile(LangFile);
+    for (const std::string language : { "German", "Russian", "French" })
+        for (const std::string format : { "po", "xliff" }) {
+            SCOPED_TRACE(language + " " + format);
+            const std::string file = Export(language, format, language + (format == "po" ? ".po" : ".xlf"));
+            const TRun run = Xkt({ "import", LangFile, file });
+            EXPECT_EQ(run.Exit, 0) << run.Err;
+            EXPECT_EQ(ReadFile(LangFile), before);
+        }
+}
+
+TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImportedAgain)
+{
+    REQUIRE_TOOL(PolibPython);
+    const std::string po = Export("German", "po", "de.po");
+    const std::string edited = Dir.File("edited.po");
+    ASSERT_EQ(RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir).Exit, 0);
+    Import({ edited });
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 26, 0, 0 }));
+
+    SetSourceText("SaveButton.H", "``Save the file");
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 25, 1, 0 }));
+    const std::string stale = Export("German", "po", "stale.po");
+    std::vector<std::string> fuzzy;
+    for (const exchange::TTranslatedUnit& unit : exchange::ReadPo(stale, "stale.po").Units)
+        if (unit.NeedsReview)
+            fuzzy.push_back(unit.Context);
+    EXPECT_EQ(fuzzy, (std::vector<std::string> { "MainForm.SaveButton.H" }));
+    EXPECT_NE(ReadFile(Export("German", "xliff", "stale.xlf")).find("<trans-unit id=\"MainForm.SaveButton.H\" "
+                                                                    "xml:space=\"preserve\">\n        <source>  Save "
+                                                                    "the file</source>\n        <target "
+                                                                    "state=\"needs-review-translation\">"),
+        std::string::npos);
+
+    // Still fuzzy: not imported, and still stale.
+    const TRun fuzzyImport = Xkt({ "import", LangFile, stale });
+    EXPECT_NE(fuzzyImport.Out.find("not imported, marked for review: 1\n  MainForm.SaveButton.H (fuzzy)\n"),
+        std::string::npos)
+        << fuzzyImport.Out;
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 25, 1, 0 }));
+    const std::string confirmed = Dir.File("confirmed.po");
+    ASSERT_EQ(
+        RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", stale, confirmed, "confirm" }, Dir)
+            .Exit,
+        0);
+    Import({ confirmed });
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 26, 0, 0 }));
+}
+
+} // namespace
