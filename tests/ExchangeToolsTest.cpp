@@ -251,7 +251,7 @@ TEST_F(ExchangeToolsTest, ATranslationEditedThroughPolibIsAppliedByTheComponentE
     options.Need = xktcli::TLangFileNeed::Existing;
     xktcli::TFormSession session(options);
     std::ostringstream report;
-    session.Switch("French", report, "");
+    session.Switch("French", { report, "" });
     const std::string resStrings = "MainForm.ResStrings.";
     for (const exchange::TTranslatedUnit& unit : expected.Units) {
         SCOPED_TRACE(unit.Context);
