@@ -33,6 +33,8 @@ constexpr TCommandHelp CheckHelp {
     "    other languages' texts for the same key\n"
     "  - resource-string names that are cut at 30 characters or collide when saved\n"
     "  - duplicate sections and keys (the platform reads only the first)\n"
+    "  - stale translations: made (as import records) from a source text that has\n"
+    "    changed since; not in a build without PO and XLIFF exchange\n"
     "  - bytes that are not valid UTF-8, entries before the first section\n"
     "With form files FORM, also: keys whose component the form no longer has (the\n"
     "next switch deletes them), item numbers outside a header control's sections or\n"
@@ -124,13 +126,15 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
             return RunFitCheck(formPaths, fileName, line.Flag("--json"), out);
         }
         const auto [path, text] = ReadExistingLangFile(fileName);
-        std::vector<TFormOfFile> forms = ReadFormsOfFile(vcl::TIniFile(path));
+        const vcl::TIniFile ini(path);
+        std::vector<TFormOfFile> forms = ReadFormsOfFile(ini);
         const TScratchFolder scratch("check");
         const auto sessions = ReadForms(formPaths, scratch);
 
         TReport report;
         const TLangFileReport fileReport(text, report);
         CheckText(fileReport);
+        CheckStale(ini, fileReport);
         CheckFormFiles(sessions, forms, report);
         for (TFormOfFile& form : forms) {
             FindTypos(form);

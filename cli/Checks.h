@@ -57,6 +57,10 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
 // The same for each resource-string section of the form.
 void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report);
 
+// Translations made from a source text that has changed since, as the
+// record of source texts that import keeps says (see exchange/SourceRecord.h).
+void CheckStale(const vcl::TIniFile& ini, const TLangFileReport& report);
+
 // A key a capture would write for the form, with what it holds.
 struct TCapturedText {
     std::string Key;

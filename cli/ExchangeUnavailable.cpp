@@ -1,7 +1,8 @@
 // The exchange commands in a build without libgettextpo and pugixml (the
-// Windows cross build): each says so.
+// Windows cross build): each says so, and check leaves stale translations out.
 #include <ostream>
 
+#include "Checks.h"
 #include "Commands.h"
 
 namespace xktcli {
@@ -29,6 +30,12 @@ int RunImportCommand(const TArgs&, std::ostream&, std::ostream& err)
 int RunStatusCommand(const TArgs&, std::ostream&, std::ostream& err)
 {
     return SayUnavailable("status", err);
+}
+
+// The record of source texts is read through the exchange library; check's
+// help says that such a build does not report stale translations.
+void CheckStale(const vcl::TIniFile&, const TLangFileReport&)
+{
 }
 
 } // namespace xktcli

@@ -1,6 +1,8 @@
 #include "SourceRecord.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 namespace exchange {
 
@@ -43,8 +45,16 @@ TSourceRecord::TSourceRecord(const vcl::TIniFile& ini)
 {
     vcl::TStringList lines;
     ini.ReadSectionValues(std::string(SourceRecordSection), lines);
-    for (int i = 0; i < lines.Count(); ++i)
-        FValues.emplace(vcl::IniNameKey(lines.Names(i)), lines.ValueFromIndex(i));
+    std::unordered_set<std::string> pairs; // IniNameKey(language + "." + source)
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string key = lines.Names(i);
+        if (!FValues.emplace(vcl::IniNameKey(key), lines.ValueFromIndex(i)).second)
+            continue;
+        const std::string language = key.substr(0, key.find('.'));
+        if (const std::optional<TSourceMark> mark = Find(language, key.substr(std::min(key.size(), language.size() + 1))))
+            if (pairs.insert(vcl::IniNameKey(language + "." + mark->SourceLanguage)).second)
+                FPairs.emplace_back(language, mark->SourceLanguage);
+    }
 }
 
 std::optional<TSourceMark> TSourceRecord::Find(std::string_view language, std::string_view context) const

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "vcl/IniFiles.h"
 
@@ -34,9 +36,13 @@ public:
     // The mark of the language's translation of the unit; none when the
     // record has none or the value is not one this tool writes.
     std::optional<TSourceMark> Find(std::string_view language, std::string_view context) const;
+    // Each language and the source language its translations were made
+    // from, once, in the order the record first names them.
+    const std::vector<std::pair<std::string, std::string>>& LanguagePairs() const { return FPairs; }
 
 private:
     std::unordered_map<std::string, std::string> FValues; // IniNameKey(key) -> value
+    std::vector<std::pair<std::string, std::string>> FPairs;
 };
 
 } // namespace exchange

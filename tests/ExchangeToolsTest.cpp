@@ -289,6 +289,9 @@ TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImporte
 
     SetSourceText("SaveButton.H", "``Save the file");
     EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 25, 1, 0 }));
+    const std::string staleProblem = "[German.MainForm] SaveButton.H is stale: its English source text has "
+                                     "changed since it was translated (export marks it for review)\n";
+    EXPECT_NE(Xkt({ "check", LangFile }).Out.find(staleProblem), std::string::npos);
     const std::string stale = Export("German", "po", "stale.po");
     std::vector<std::string> fuzzy;
     for (const exchange::TTranslatedUnit& unit : exchange::ReadPo(stale, "stale.po").Units)
@@ -314,6 +317,7 @@ TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImporte
         0);
     Import({ confirmed });
     EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 26, 0, 0 }));
+    EXPECT_EQ(Xkt({ "check", LangFile }).Out.find(staleProblem), std::string::npos);
 }
 
 } // namespace
