@@ -66,6 +66,7 @@ struct TCapturedText {
     std::string Key;
     std::string Text;
     std::string What; // "the caption of OpenButton (TButton)"
+    int Line = 0; // of the property in the form file; 0 when the file does not state it
 };
 // The texts a capture of the form would write, the form's caption first,
 // then its components' in their order; empty ones only for the caption.

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Checks.h"
 #include "TextOut.h"
@@ -9,18 +12,66 @@ namespace xktcli {
 
 namespace {
 
-void AddItemTexts(const vcl::TComponent& c, const vcl::TCollection& items, const std::string& owner,
-    std::vector<TCapturedText>& texts)
+// Where the lines of a form file start, to give a line's place.
+class TFormFilePlaces {
+public:
+    explicit TFormFilePlaces(const std::string& text)
+        : FText(text)
+    {
+        FStarts.push_back(0);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n')
+                FStarts.push_back(i + 1);
+    }
+
+    // The line's first character that is not blank; no place for line 0.
+    TTextPlace PlaceOf(int line) const
+    {
+        if (line <= 0 || static_cast<std::size_t>(line) > FStarts.size())
+            return {};
+        const std::size_t start = FStarts[static_cast<std::size_t>(line) - 1];
+        const std::size_t first = FText.find_first_not_of(" \t", start);
+        return { line, first == std::string::npos ? 1 : static_cast<int>(first - start) + 1 };
+    }
+    // The first line that is not blank: the root object's.
+    TTextPlace RootPlace() const
+    {
+        for (std::size_t i = 0; i < FStarts.size(); ++i) {
+            const std::size_t first = FText.find_first_not_of(" \t\r", FStarts[i]);
+            if (first != std::string::npos && FText[first] != '\n')
+                return PlaceOf(static_cast<int>(i) + 1);
+        }
+        return {};
+    }
+
+private:
+    const std::string& FText;
+    std::vector<std::size_t> FStarts;
+};
+
+int LineOf(const std::optional<vcl::TFormValue>& value)
 {
-    for (int j = 0; j < items.Count(); ++j) {
-        const std::string text = vcl::GetStrProp(*items.Items(j), "Text");
+    return value ? value->Line : 0;
+}
+
+void AddItemTexts(const vcl::TComponent& c, const XKTLang::TTextItems& items, const std::string& owner,
+    const vcl::TFormFile& file, std::vector<TCapturedText>& texts)
+{
+    // The collection's property: "Sections" for a section, "Panels" for a panel.
+    std::string collection = items.ItemName;
+    collection[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(collection[0])));
+    collection += "s";
+    for (int j = 0; j < items.Items->Count(); ++j) {
+        const std::string text = vcl::GetStrProp(*items.Items->Items(j), "Text");
         if (!text.empty())
             texts.push_back({ c.Name() + "." + std::to_string(j) + ".T", text,
-                "item " + std::to_string(j) + " of " + owner });
+                "item " + std::to_string(j) + " of " + owner,
+                LineOf(file.FileItemValue(c, collection, j, "Text")) });
     }
 }
 
-void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, std::vector<TCapturedText>& texts)
+void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const vcl::TFormFile& file,
+    std::vector<TCapturedText>& texts)
 {
     for (const char* property : { "caption", "hint", "text" }) {
         const vcl::TPropInfo* prop = vcl::GetPropInfo(c, property);
@@ -30,7 +81,8 @@ void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, std::v
         if (text.empty() || (std::string_view(property) == "caption" && text == "-"))
             continue;
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(property[0])));
-        texts.push_back({ c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner });
+        texts.push_back({ c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner,
+            LineOf(file.FileValue(c, prop->Name)) });
     }
 }
 
@@ -49,16 +101,18 @@ std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
 std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session)
 {
     std::vector<TCapturedText> texts;
-    texts.push_back({ root.Name() + ".C", vcl::GetStrProp(root, "caption"), "the form's caption" });
+    const vcl::TFormFile& file = session.File();
+    texts.push_back({ root.Name() + ".C", vcl::GetStrProp(root, "caption"), "the form's caption",
+        LineOf(file.FileValue(root, "Caption")) });
     for (int i = 0; i < root.ComponentCount(); ++i) {
         const vcl::TComponent& c = *root.Components(i);
         if (!session.IsFromFile(c))
             continue;
         const std::string owner = c.Name() + " (" + c.ClassName() + ")";
-        if (const vcl::TCollection* items = XKTLang::TextItemsOf(&c).Items)
-            AddItemTexts(c, *items, owner, texts);
+        if (const XKTLang::TTextItems items = XKTLang::TextItemsOf(&c); items.Items)
+            AddItemTexts(c, items, owner, file, texts);
         else
-            AddPropertyTexts(c, owner, texts);
+            AddPropertyTexts(c, owner, file, texts);
     }
     return texts;
 }
@@ -66,26 +120,34 @@ std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFor
 void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report)
 {
     const vcl::TComponent& root = session.Form();
-    auto problem = [&](const std::string& text) { report.Add(file, session.FormFileName(), {}, text); };
+    const TFormFilePlaces places(session.File().Text());
+    auto problem = [&](TTextPlace place, const std::string& text) {
+        report.Add(file, session.FormFileName(), place, text);
+    };
     const std::vector<TCapturedText> texts = CapturedTexts(root, session);
     if (!form)
-        problem("no language has a section for form " + root.Name());
+        problem(places.RootPlace(), "no language has a section for form " + root.Name());
     else
         for (const TCapturedText& t : texts) {
             const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
                 [&](const TLanguageOfForm& l) { return l.Entries.Find(t.Key) != nullptr; });
             if (!anyHas)
-                problem("no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
+                problem(places.PlaceOf(t.Line),
+                    "no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
         }
     for (const TCapturedText& t : texts)
         if (t.Key != root.Name() + ".C" && t.Text.find('|') != std::string::npos)
-            problem(t.What
-                + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
-                + QuotedText(t.Text));
-    if (const XKTLang::TXKTLang* lang = session.Lang())
+            problem(places.PlaceOf(t.Line),
+                t.What
+                    + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
+                    + QuotedText(t.Text));
+    if (const XKTLang::TXKTLang* lang = session.Lang()) {
+        const TTextPlace listPlace
+            = places.PlaceOf(LineOf(session.File().FileValue(*lang, "ResStrings.Strings")));
         CheckResStringNames(
-            ResStringNamesOf(*lang), file, session.FormFileName(), {},
-            [](const std::string&) { return TTextPlace {}; }, report);
+            ResStringNamesOf(*lang), file, session.FormFileName(), listPlace,
+            [&](const std::string&) { return listPlace; }, report);
+    }
 }
 
 } // namespace xktcli

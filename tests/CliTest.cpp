@@ -149,7 +149,8 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
         "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a "
         "text "
         "cannot hold \"|\": everything after it is read as a charset)\n"
-        "Orders.dfm: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot carry "
+        "Orders.dfm:249:7: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot "
+        "carry "
         "(the "
         "rest is read as a charset): \"New order|Starts an empty order\"\n"
         "2 problem(s) found\n");
@@ -361,9 +362,9 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at "
         "line 3",
         "planted.ini:36:12: bytes that are not valid UTF-8",
-        "Planted.dfm: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
-        "Planted.dfm: the caption of PipeLabel (TLabel) holds \"|\"",
-        "Planted.dfm: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
+        "Planted.dfm:20:5: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
+        "Planted.dfm:23:5: the caption of PipeLabel (TLabel) holds \"|\"",
+        "Planted.dfm:35:5: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
         "ResourceStringNamesAreCutAtThirtyBytes are all saved as resourcestringnamesarecutatthi",
     };
     for (const char* problem : planted)
