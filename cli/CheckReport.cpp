@@ -5,8 +5,41 @@
 #include <tuple>
 
 #include "Errors.h"
+#include "TextOut.h"
 
 namespace xktcli {
+
+namespace {
+
+// Where a text longer than MaxShownLength is cut: not inside a UTF-8 sequence.
+std::size_t CutAt(std::string_view text)
+{
+    std::size_t cut = MaxShownLength;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+std::string LengthNote(std::string_view text)
+{
+    return "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+} // namespace
+
+std::string Shown(std::string_view text)
+{
+    if (text.size() <= MaxShownLength)
+        return std::string(text);
+    return std::string(text.substr(0, CutAt(text))) + LengthNote(text);
+}
+
+std::string ShownQuoted(std::string_view text)
+{
+    if (text.size() <= MaxShownLength)
+        return QuotedText(text);
+    return QuotedText(text.substr(0, CutAt(text))) + LengthNote(text);
+}
 
 void TReport::Add(int file, const std::string& fileName, TTextPlace place, const std::string& text)
 {

@@ -5,11 +5,20 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LangFileText.h"
 
 namespace xktcli {
+
+// The longest key, name or value a problem shows whole. A longer one is
+// cut there, at a character's start, and its length follows.
+inline constexpr std::size_t MaxShownLength = 200;
+// "KEY" or "FIRST 200 BYTES... (N bytes)".
+std::string Shown(std::string_view text);
+// QuotedText of the text, cut the same way.
+std::string ShownQuoted(std::string_view text);
 
 class TReport {
 public:

@@ -45,7 +45,7 @@ void CheckCountsOfKey(const TFormOfFile& form, const std::string& key, bool resS
         if (c.Count != reference.Count) {
             const std::optional<std::string>& section = c.Language->SectionOf(resStrings);
             report.Problem(report.PlaceOf(section, key),
-                "[" + *section + "] " + key + " has " + std::to_string(c.Count) + " " + what + ", "
+                "[" + *section + "] " + Shown(key) + " has " + std::to_string(c.Count) + " " + what + ", "
                     + LanguageLabel(reference.Language->Language) + " has "
                     + std::to_string(reference.Count));
         }

@@ -38,7 +38,8 @@ void CheckLanguageCoverage(
     for (const std::string& key : universe.Keys())
         if (!entries.Find(key) && !IsTypoMatter(form, language, resStrings, key))
             report.Problem(report.SectionPlace(section),
-                "[" + *section + "] lacks " + key + ", which " + LanguageLabel(universe.Owner(key)) + " has");
+                "[" + *section + "] lacks " + Shown(key) + ", which " + LanguageLabel(universe.Owner(key))
+                    + " has");
 }
 
 std::size_t KeysHad(const TSectionEntries& entries, const TKeyUniverse& universe)

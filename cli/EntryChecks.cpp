@@ -30,7 +30,7 @@ std::string_view PropertyLetters(const std::string& key)
 
 std::string UnknownPropertyLetter(const std::string& key)
 {
-    return key + " applies nothing: unknown property letter " + QuotedText(PropertyLetters(key))
+    return Shown(key) + " applies nothing: unknown property letter " + ShownQuoted(PropertyLetters(key))
         + " (C, H or T)";
 }
 
@@ -43,6 +43,7 @@ public:
         : FForm(form)
         , FLanguage(language)
         , FKey(key)
+        , FShownKey(Shown(key))
         , FValue(value)
         , FEntry(langfile::ParseEntry(key + "=" + value))
         , FPlace(report.PlaceOf(language.FormSection, key))
@@ -62,6 +63,7 @@ private:
     const TFormOfFile& FForm;
     const TLanguageOfForm& FLanguage;
     const std::string& FKey;
+    const std::string FShownKey; // as messages show it
     const std::string& FValue;
     const langfile::TEntry FEntry;
     const TTextPlace FPlace;
@@ -73,7 +75,7 @@ void TEntryCheck::Run()
     if (!CheckTarget(FForm.Root ? FForm.Root->Name() : FForm.Form))
         return;
     if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
-        Problem(FKey + ": charset part " + QuotedText(FEntry.CharsetPart)
+        Problem(FShownKey + ": charset part " + ShownQuoted(FEntry.CharsetPart)
             + " is not a number 0-255 (a text cannot hold \"|\": everything after it is read as a charset)");
     if (!FForm.Root) {
         if (FEntry.Property == langfile::TEntryProperty::None)
@@ -89,24 +91,24 @@ void TEntryCheck::Run()
     const std::string& name = FEntry.ComponentName;
     const bool deleted
         = SameIniName(FKey, name + ".C") || SameIniName(FKey, name + ".H") || SameIniName(FKey, name + ".T");
-    Problem(deleted ? "component " + name + " no longer exists: the next switch deletes " + FKey
-                    : FKey + " applies nothing: the form has no component " + name);
+    Problem(deleted ? "component " + Shown(name) + " no longer exists: the next switch deletes " + FShownKey
+                    : FShownKey + " applies nothing: the form has no component " + Shown(name));
 }
 
 bool TEntryCheck::CheckTarget(const std::string& formName)
 {
     if (FEntry.ComponentName.empty() && !formName.empty()) {
-        Problem(FKey + " applies nothing: the key has no \".\" between component and property");
+        Problem(FShownKey + " applies nothing: the key has no \".\" between component and property");
         return false;
     }
     if (FEntry.ComponentName == formName) {
         if (FValue.find('|') != std::string::npos)
-            Problem(FKey + ": the form's caption takes no charset; everything after \"|\" is dropped");
+            Problem(FShownKey + ": the form's caption takes no charset; everything after \"|\" is dropped");
         return false;
     }
     if (SameIniName(FEntry.ComponentName, formName)) {
-        Problem(FKey + " applies nothing: '" + FEntry.ComponentName + "' is not the form's name '" + formName
-            + "' (case counts); the next switch deletes it");
+        Problem(FShownKey + " applies nothing: '" + Shown(FEntry.ComponentName) + "' is not the form's name '"
+            + formName + "' (case counts); the next switch deletes it");
         return false;
     }
     return true;
@@ -125,7 +127,7 @@ void TEntryCheck::CheckComponent(const vcl::TComponent& component)
     const std::string property(langfile::PropertyName(FEntry.Property));
     const vcl::TPropInfo* prop = vcl::GetPropInfo(component, property);
     if (!prop || prop->Kind() != vcl::TTypeKind::tkLString)
-        Problem(FKey + " applies nothing: " + component.ClassName() + " " + component.Name()
+        Problem(FShownKey + " applies nothing: " + component.ClassName() + " " + component.Name()
             + " has no string property " + property);
 }
 
@@ -133,9 +135,9 @@ void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, con
 {
     const int n = vcl::StrToIntDef(FEntry.ItemPart, 0);
     if (FEntry.ItemPart.empty() || vcl::IntToStr(n) != FEntry.ItemPart)
-        Problem(FKey + ": no item number; the switch sets " + what + " 0 of " + component);
+        Problem(FShownKey + ": no item number; the switch sets " + what + " 0 of " + component);
     else if (n < 0 || n >= items.Count())
-        Problem(FKey + ": " + component + " has " + std::to_string(items.Count()) + " " + what
+        Problem(FShownKey + ": " + component + " has " + std::to_string(items.Count()) + " " + what
             + "(s); the switch fails with 'List index out of bounds (" + FEntry.ItemPart + ")'");
 }
 

@@ -133,14 +133,14 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
                 [&](const TLanguageOfForm& l) { return l.Entries.Find(t.Key) != nullptr; });
             if (!anyHas)
                 problem(places.PlaceOf(t.Line),
-                    "no language has " + t.Key + ", " + t.What + ": " + QuotedText(t.Text));
+                    "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));
         }
     for (const TCapturedText& t : texts)
         if (t.Key != root.Name() + ".C" && t.Text.find('|') != std::string::npos)
             problem(places.PlaceOf(t.Line),
                 t.What
                     + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
-                    + QuotedText(t.Text));
+                    + ShownQuoted(t.Text));
     if (const XKTLang::TXKTLang* lang = session.Lang()) {
         const TTextPlace listPlace
             = places.PlaceOf(LineOf(session.File().FileValue(*lang, "ResStrings.Strings")));

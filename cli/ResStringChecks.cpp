@@ -18,7 +18,7 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
             same.push_back(name);
         if (name.size() > langfile::MaxResStringNameLength)
             report.Add(file, fileName, placeOf(name),
-                "resource string name " + name + " is longer than "
+                "resource string name " + Shown(name) + " is longer than "
                     + std::to_string(langfile::MaxResStringNameLength) + " characters: saving keeps " + key
                     + ", and the full name is then not found");
     }
@@ -27,7 +27,7 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
             continue;
         std::string list;
         for (const std::string& name : same)
-            list += (list.empty() ? "" : ", ") + name;
+            list += (list.empty() ? "" : ", ") + Shown(name);
         const TTextPlace place = placeOf(same[1]);
         report.Add(file, fileName, place.Line ? place : where,
             "resource string names " + list + " are all saved as " + key + ": only the last value is kept");

@@ -139,10 +139,11 @@ void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
 {
     for (const TKeyTypo& typo : form.Typos) {
         const TLanguageOfForm& language = form.Languages[*form.LanguageIndex.Find(typo.Language)];
-        std::string text = typo.Key + ": did you mean " + typo.Meant + "? [" + *language.FormSection
-            + "] lacks " + typo.Meant + ", which " + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
+        std::string text = Shown(typo.Key) + ": did you mean " + Shown(typo.Meant) + "? ["
+            + *language.FormSection + "] lacks " + Shown(typo.Meant) + ", which "
+            + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
         if (form.Root)
-            text += "; the next switch deletes " + typo.Key;
+            text += "; the next switch deletes " + Shown(typo.Key);
         report.Problem(report.PlaceOf(language.FormSection, typo.Key), text);
     }
 }

@@ -412,3 +412,29 @@ TEST_F(TUserFilesTest, CheckNamesATypoOnceWithTheKeyMeant)
         EXPECT_EQ(run.Out, header + c.Problems);
     }
 }
+
+TEST_F(TUserFilesTest, CheckCutsLongKeysAndValuesWithTheirLength)
+{
+    const std::string name(300, 'N'); // a component name of 300 bytes
+    const std::string text = std::string(199, 't') + "\xC3\xA4" + std::string(99, 't'); // "ä" across the cut
+    WriteFile(Dir.File("lang.ini"),
+        "[English.EditForm]\nEditForm.C=Editor\nOpenButton.C=Open\n" + name
+            + ".C=x\n"
+              "[German.EditForm]\nEditForm.C=Bearbeiten\nOpenButton.C=Oeffnen\n"
+            + name + ".C=y\n");
+    WriteFile(Dir.File("Edit.dfm"),
+        "object EditForm: TForm\n  Caption = 'Editor'\n  object OpenButton: TButton\n"
+        "    Caption = 'Open'\n    Hint = '"
+            + text + "'\n  end\nend\n");
+    const TRun run = Run({ "check", "lang.ini", "Edit.dfm" });
+    EXPECT_EQ(run.Exit, 1);
+    const std::string cutName = std::string(200, 'N') + "... (300 bytes)";
+    for (const std::string& problem : {
+             "lang.ini:4:1: component " + cutName + " no longer exists: the next switch deletes "
+                 + std::string(200, 'N') + "... (302 bytes)",
+             "Edit.dfm:5:5: no language has OpenButton.H, the hint of OpenButton (TButton): \""
+                 + std::string(199, 't') + "\"... (300 bytes)",
+         })
+        EXPECT_NE(run.Out.find("\n" + problem + "\n"), std::string::npos) << problem << "\n" << run.Out;
+    EXPECT_EQ(run.Out.find(std::string(201, 'N')), std::string::npos) << "a name shown whole";
+}
