@@ -17,7 +17,6 @@ class TTextToBinary {
 public:
     TTextToBinary(std::string_view text, const std::string& fileName)
         : FText(text)
-        , FFileName(fileName)
         , FLex(text, fileName)
     {
     }
@@ -41,7 +40,6 @@ private:
     void ConvertCollection();
 
     std::string_view FText;
-    const std::string& FFileName;
     TFormLexer FLex;
     std::string FOut;
     int FDepth = 0;
