@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "Checks.h"
 #include "CommandLine.h"
@@ -73,34 +74,56 @@ std::vector<std::unique_ptr<TFormSession>> ReadForms(
     return sessions;
 }
 
-void CheckFormFiles(const std::vector<std::unique_ptr<TFormSession>>& sessions,
-    std::vector<TFormOfFile>& forms, TReport& report)
+// The form of the file each FORM operand is, by its name; null for none.
+// The first FORM of a form is the one its entries are checked against.
+std::vector<TFormOfFile*> MatchForms(
+    const std::vector<std::unique_ptr<TFormSession>>& sessions, std::vector<TFormOfFile>& forms)
 {
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        const vcl::TComponent& root = sessions[i]->Form();
+    std::vector<TFormOfFile*> matched;
+    for (const std::unique_ptr<TFormSession>& session : sessions) {
+        const vcl::TComponent& root = session->Form();
         auto form = std::find_if(forms.begin(), forms.end(),
             [&](const TFormOfFile& f) { return SameIniName(f.Form, root.Name()); });
+        matched.push_back(form == forms.end() ? nullptr : &*form);
         if (form != forms.end() && !form->Root)
             form->Root = &root;
-        CheckFormFile(form == forms.end() ? nullptr : &*form, static_cast<int>(i) + 1, *sessions[i], report);
+    }
+    return matched;
+}
+
+void CheckFormFiles(const std::vector<std::unique_ptr<TFormSession>>& sessions,
+    const std::vector<TFormOfFile*>& matched, const TFormOfFile* form, TReport& report)
+{
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        if (matched[i] == form)
+            CheckFormFile(form, static_cast<int>(i) + 1, *sessions[i], report);
+}
+
+// One form at a time, so that the entries of one form are held at a time;
+// its line of the summary goes to `summary`.
+void CheckForms(std::vector<TFormOfFile>& forms, const vcl::TIniFile& ini,
+    const std::vector<std::unique_ptr<TFormSession>>& sessions, const TLangFileReport& report,
+    std::ostream& summary)
+{
+    const std::vector<TFormOfFile*> matched = MatchForms(sessions, forms);
+    CheckFormFiles(sessions, matched, nullptr, report.Report());
+    for (TFormOfFile& form : forms) {
+        ReadEntries(form, ini);
+        FindTypos(form);
+        CheckFormFiles(sessions, matched, &form, report.Report());
+        CheckTypos(form, report);
+        CheckCoverage(form, report);
+        CheckEntries(form, report);
+        CheckCounts(form, report);
+        CheckResStringSections(form, report);
+        PrintCoverage(form, summary);
+        DropEntries(form);
     }
 }
 
-void CheckForm(const TFormOfFile& form, const TLangFileReport& report)
+int PrintReport(const std::string& fileName, const std::string& summary, TReport& report, std::ostream& out)
 {
-    CheckTypos(form, report);
-    CheckCoverage(form, report);
-    CheckEntries(form, report);
-    CheckCounts(form, report);
-    CheckResStringSections(form, report);
-}
-
-int PrintReport(
-    const std::string& fileName, const std::vector<TFormOfFile>& forms, TReport& report, std::ostream& out)
-{
-    out << fileName << ":\n";
-    for (const TFormOfFile& form : forms)
-        PrintCoverage(form, out);
+    out << fileName << ":\n" << summary;
     report.Print(out);
     if (report.Count() == 0) {
         out << "no problems found\n";
@@ -135,12 +158,9 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const TLangFileReport fileReport(text, report);
         CheckText(fileReport);
         CheckStale(ini, fileReport);
-        CheckFormFiles(sessions, forms, report);
-        for (TFormOfFile& form : forms) {
-            FindTypos(form);
-            CheckForm(form, fileReport);
-        }
-        return PrintReport(fileName, forms, report, out);
+        std::ostringstream summary;
+        CheckForms(forms, ini, sessions, fileReport, summary);
+        return PrintReport(fileName, summary.str(), report, out);
     });
 }
 

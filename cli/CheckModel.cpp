@@ -11,7 +11,7 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
 }
 
-TSectionEntries ReadEntries(const vcl::TIniFile& ini, const std::string& section)
+TSectionEntries ReadSectionEntries(const vcl::TIniFile& ini, const std::string& section)
 {
     vcl::TStringList lines;
     ini.ReadSectionValues(section, lines);
@@ -21,48 +21,48 @@ TSectionEntries ReadEntries(const vcl::TIniFile& ini, const std::string& section
     return entries;
 }
 
-template <class T> T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T&& item)
+template <class T, class FName>
+T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T&& item, FName&& nameOf)
 {
-    const std::size_t position = index.Add(name, list.size());
+    const std::size_t position
+        = index.Add(name, list.size(), [&](std::size_t i) { return std::string_view(nameOf(list[i])); });
     if (position == list.size())
         list.push_back(std::move(item));
     return list[position];
-}
-
-TKeyUniverse UniverseOf(const std::vector<TLanguageOfForm>& languages, bool resStrings)
-{
-    TKeyUniverse universe;
-    for (const TLanguageOfForm& language : languages)
-        for (const auto& entry : language.Of(resStrings))
-            universe.Add(entry.first, language.Language);
-    return universe;
 }
 
 } // namespace
 
 void TSectionEntries::Add(std::string key, std::string value)
 {
-    if (FIndex.Add(key, FList.size()) == FList.size())
+    if (FIndex.Add(key, FList.size(), NameAt()) == FList.size())
         FList.emplace_back(std::move(key), std::move(value));
 }
 
 const std::string* TSectionEntries::Find(std::string_view key) const
 {
-    const std::optional<std::size_t> index = FIndex.Find(key);
+    const std::optional<std::size_t> index = FIndex.Find(key, NameAt());
     return index ? &FList[*index].second : nullptr;
-}
-
-void TKeyUniverse::Add(const std::string& key, const std::string& language)
-{
-    if (FIndex.Add(key, FKeys.size()) != FKeys.size())
-        return;
-    FKeys.push_back(key);
-    FOwners.push_back(language);
 }
 
 const std::string& TKeyUniverse::Owner(std::string_view key) const
 {
-    return FOwners[FIndex.Find(key).value()];
+    return FOwners[FIndex.Find(key, NameAt()).value()];
+}
+
+TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings)
+    : FLanguages(languages.size())
+{
+    for (const TLanguageOfForm& language : languages)
+        for (const auto& [key, value] : language.Of(resStrings))
+            if (FIndex.Add(key, FKeys.size(), NameAt()) == FKeys.size()) {
+                FKeys.push_back(key);
+                FOwners.push_back(language.Language);
+            }
+    FValues.reserve(FKeys.size() * FLanguages);
+    for (const std::string& key : FKeys)
+        for (const TLanguageOfForm& language : languages)
+            FValues.push_back(language.Of(resStrings).Find(key));
 }
 
 std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)
@@ -80,18 +80,37 @@ std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)
         const bool res = EndsWithIniName(formName, ResStringsSuffix);
         if (res)
             formName.resize(formName.size() - ResStringsSuffix.size());
-        TFormOfFile& form = FindOrAdd(
-            forms, formIndex, formName, TFormOfFile { formName, {}, {}, nullptr, {}, {}, {}, {}, {} });
-        TLanguageOfForm& l = FindOrAdd(
-            form.Languages, form.LanguageIndex, language, TLanguageOfForm { language, {}, {}, {}, {} });
+        TFormOfFile& form = FindOrAdd(forms, formIndex, formName,
+            TFormOfFile { formName, {}, {}, nullptr, {}, {}, {}, {}, {} },
+            [](const TFormOfFile& f) -> const std::string& { return f.Form; });
+        TLanguageOfForm& l = FindOrAdd(form.Languages, form.LanguageIndex, language,
+            TLanguageOfForm { language, {}, {}, {}, {} },
+            [](const TLanguageOfForm& l) -> const std::string& { return l.Language; });
         (res ? l.ResSection : l.FormSection) = section;
-        (res ? l.ResStrings : l.Entries) = ReadEntries(ini, section);
-    }
-    for (TFormOfFile& form : forms) {
-        form.EntryKeys = UniverseOf(form.Languages, false);
-        form.ResStringKeys = UniverseOf(form.Languages, true);
     }
     return forms;
+}
+
+void ReadEntries(TFormOfFile& form, const vcl::TIniFile& ini)
+{
+    for (TLanguageOfForm& language : form.Languages) {
+        if (language.FormSection)
+            language.Entries = ReadSectionEntries(ini, *language.FormSection);
+        if (language.ResSection)
+            language.ResStrings = ReadSectionEntries(ini, *language.ResSection);
+    }
+    form.EntryKeys = TKeyUniverse(form.Languages, false);
+    form.ResStringKeys = TKeyUniverse(form.Languages, true);
+}
+
+void DropEntries(TFormOfFile& form)
+{
+    for (TLanguageOfForm& language : form.Languages) {
+        language.Entries = {};
+        language.ResStrings = {};
+    }
+    form.EntryKeys = {};
+    form.ResStringKeys = {};
 }
 
 std::string LanguageLabel(const std::string& language)

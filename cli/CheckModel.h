@@ -29,6 +29,11 @@ public:
     std::vector<TEntry>::const_iterator end() const { return FList.end(); }
 
 private:
+    auto NameAt() const
+    {
+        return [this](std::size_t i) { return std::string_view(FList[i].first); };
+    }
+
     std::vector<TEntry> FList;
     TNameIndex FIndex;
 };
@@ -49,17 +54,34 @@ struct TLanguageOfForm {
 };
 
 // The keys every language of a form has between them, each once, in the
-// order they are first met, with the first language that has each.
+// order they are first met, with the first language that has each, and
+// each language's value of each key, looked up once for every check.
 class TKeyUniverse {
 public:
-    void Add(const std::string& key, const std::string& language);
+    TKeyUniverse() = default;
+    TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings);
+
     const std::vector<std::string>& Keys() const { return FKeys; }
-    // The first language that has the key, which must be one of Keys().
+    // The first language that has Keys()[key].
+    const std::string& Owner(std::size_t key) const { return FOwners[key]; }
+    // The first language that has `key`, which must be one of Keys().
     const std::string& Owner(std::string_view key) const;
+    // The value of Keys()[key] in languages[language]; null if it lacks it.
+    const std::string* Value(std::size_t key, std::size_t language) const
+    {
+        return FValues[key * FLanguages + language];
+    }
 
 private:
+    auto NameAt() const
+    {
+        return [this](std::size_t i) { return std::string_view(FKeys[i]); };
+    }
+
     std::vector<std::string> FKeys;
     std::vector<std::string> FOwners; // parallel to FKeys
+    std::vector<const std::string*> FValues; // FKeys x FLanguages
+    std::size_t FLanguages = 0;
     TNameIndex FIndex;
 };
 
@@ -89,9 +111,14 @@ struct TFormOfFile {
     const TKeyTypo* TypoFor(const std::string& language, const std::string& meant) const;
 };
 
-// The forms of the file in the order their first section stands, each
-// section read once.
+// The forms of the file in the order their first section stands, with the
+// names of their sections but no entries yet.
 std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini);
+// Reads the entries of the form's sections, each section once, and the
+// keys its languages have between them; DropEntries frees them again, so
+// that a check holds the entries of one form at a time.
+void ReadEntries(TFormOfFile& form, const vcl::TIniFile& ini);
+void DropEntries(TFormOfFile& form);
 
 // A language as reports name it, the empty name included.
 std::string LanguageLabel(const std::string& language);

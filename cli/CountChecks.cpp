@@ -27,17 +27,9 @@ const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
     return *reference;
 }
 
-void CheckCountsOfKey(const TFormOfFile& form, const std::string& key, bool resStrings, const char* what,
-    int (*count)(std::string_view), const TLangFileReport& report)
+void CheckCountOfKey(const std::vector<TCounted>& counted, const std::string& key, bool resStrings,
+    const char* what, const TLangFileReport& report)
 {
-    std::vector<TCounted> counted;
-    for (const TLanguageOfForm& language : form.Languages) {
-        const std::string* value = language.Of(resStrings).Find(key);
-        if (!value)
-            continue;
-        const std::string text = resStrings ? *value : langfile::ParseEntry(key + "=" + *value).Text;
-        counted.push_back({ &language, count(text) });
-    }
     if (counted.size() < 2)
         return;
     const TCounted& reference = ReferenceCount(counted);
@@ -49,6 +41,25 @@ void CheckCountsOfKey(const TFormOfFile& form, const std::string& key, bool resS
                     + LanguageLabel(reference.Language->Language) + " has "
                     + std::to_string(reference.Count));
         }
+}
+
+// Each language's text of the key is taken apart once for both counts.
+void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TLangFileReport& report)
+{
+    const TKeyUniverse& universe = form.Universe(resStrings);
+    const std::string& key = universe.Keys()[k];
+    std::vector<TCounted> accelerators;
+    std::vector<TCounted> placeholders;
+    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
+        const std::string* value = universe.Value(k, l);
+        if (!value)
+            continue;
+        const std::string text = resStrings ? *value : langfile::ParseEntry(key + "=" + *value).Text;
+        accelerators.push_back({ &form.Languages[l], AcceleratorCount(text) });
+        placeholders.push_back({ &form.Languages[l], PlaceholderCount(text) });
+    }
+    CheckCountOfKey(accelerators, key, resStrings, "'&' accelerator(s)", report);
+    CheckCountOfKey(placeholders, key, resStrings, "%-placeholder(s)", report);
 }
 
 std::size_t SkipNumber(std::string_view text, std::size_t k)
@@ -110,10 +121,8 @@ int PlaceholderCount(std::string_view text)
 void CheckCounts(const TFormOfFile& form, const TLangFileReport& report)
 {
     for (bool resStrings : { false, true })
-        for (const std::string& key : form.Universe(resStrings).Keys()) {
-            CheckCountsOfKey(form, key, resStrings, "'&' accelerator(s)", AcceleratorCount, report);
-            CheckCountsOfKey(form, key, resStrings, "%-placeholder(s)", PlaceholderCount, report);
-        }
+        for (std::size_t k = 0; k < form.Universe(resStrings).Keys().size(); ++k)
+            CheckCountsOfKey(form, k, resStrings, report);
 }
 
 } // namespace xktcli

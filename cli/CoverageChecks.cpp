@@ -16,16 +16,18 @@ std::string SectionNameOf(const TFormOfFile& form, const TLanguageOfForm& langua
 
 // A key the language lacks for a typo, or a typo'd key of another
 // language: CheckTypos reports both as one.
-bool IsTypoMatter(
-    const TFormOfFile& form, const TLanguageOfForm& language, bool resStrings, const std::string& key)
+bool IsTypoMatter(const TFormOfFile& form, const TLanguageOfForm& language, bool resStrings, std::size_t k)
 {
-    return !resStrings
-        && (form.TypoFor(language.Language, key) || form.TypoOf(form.EntryKeys.Owner(key), key));
+    if (resStrings)
+        return false;
+    const std::string& key = form.EntryKeys.Keys()[k];
+    return form.TypoFor(language.Language, key) || form.TypoOf(form.EntryKeys.Owner(k), key);
 }
 
 void CheckLanguageCoverage(
-    const TFormOfFile& form, const TLanguageOfForm& language, bool resStrings, const TLangFileReport& report)
+    const TFormOfFile& form, std::size_t l, bool resStrings, const TLangFileReport& report)
 {
+    const TLanguageOfForm& language = form.Languages[l];
     const TKeyUniverse& universe = form.Universe(resStrings);
     const std::optional<std::string>& section = language.SectionOf(resStrings);
     if (!section) {
@@ -34,18 +36,19 @@ void CheckLanguageCoverage(
                 + std::to_string(universe.Keys().size()) + (resStrings ? " resource string(s)" : " entries"));
         return;
     }
-    const TSectionEntries& entries = language.Of(resStrings);
-    for (const std::string& key : universe.Keys())
-        if (!entries.Find(key) && !IsTypoMatter(form, language, resStrings, key))
+    for (std::size_t k = 0; k < universe.Keys().size(); ++k)
+        if (!universe.Value(k, l) && !IsTypoMatter(form, language, resStrings, k))
             report.Problem(report.SectionPlace(section),
-                "[" + *section + "] lacks " + Shown(key) + ", which " + LanguageLabel(universe.Owner(key))
-                    + " has");
+                "[" + *section + "] lacks " + Shown(universe.Keys()[k]) + ", which "
+                    + LanguageLabel(universe.Owner(k)) + " has");
 }
 
-std::size_t KeysHad(const TSectionEntries& entries, const TKeyUniverse& universe)
+std::size_t KeysHad(const TKeyUniverse& universe, std::size_t l)
 {
-    return static_cast<std::size_t>(std::count_if(universe.Keys().begin(), universe.Keys().end(),
-        [&](const std::string& key) { return entries.Find(key) != nullptr; }));
+    std::size_t have = 0;
+    for (std::size_t k = 0; k < universe.Keys().size(); ++k)
+        have += universe.Value(k, l) ? 1 : 0;
+    return have;
 }
 
 } // namespace
@@ -55,8 +58,8 @@ void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report)
     for (bool resStrings : { false, true }) {
         if (form.Universe(resStrings).Keys().empty())
             continue;
-        for (const TLanguageOfForm& language : form.Languages)
-            CheckLanguageCoverage(form, language, resStrings, report);
+        for (std::size_t l = 0; l < form.Languages.size(); ++l)
+            CheckLanguageCoverage(form, l, resStrings, report);
     }
 }
 
@@ -70,9 +73,9 @@ void PrintCoverage(const TFormOfFile& form, std::ostream& out)
     std::size_t width = 0;
     for (const TLanguageOfForm& language : form.Languages)
         width = std::max(width, LanguageLabel(language.Language).size());
-    for (const TLanguageOfForm& language : form.Languages) {
-        const std::size_t have
-            = KeysHad(language.Entries, form.EntryKeys) + KeysHad(language.ResStrings, form.ResStringKeys);
+    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
+        const TLanguageOfForm& language = form.Languages[l];
+        const std::size_t have = KeysHad(form.EntryKeys, l) + KeysHad(form.ResStringKeys, l);
         const std::string label = LanguageLabel(language.Language);
         out << "  " << label << std::string(width - label.size(), ' ') << "  " << language.Entries.size()
             << " entries, " << language.ResStrings.size() << " resource string(s), "

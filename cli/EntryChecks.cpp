@@ -46,7 +46,7 @@ public:
         , FShownKey(Shown(key))
         , FValue(value)
         , FEntry(langfile::ParseEntry(key + "=" + value))
-        , FPlace(report.PlaceOf(language.FormSection, key))
+        , FSection(language.FormSection)
         , FReport(report)
     {
     }
@@ -58,7 +58,8 @@ private:
     bool CheckTarget(const std::string& formName);
     void CheckComponent(const vcl::TComponent& component);
     void CheckItem(const vcl::TCollection& items, const char* what, const std::string& component);
-    void Problem(const std::string& text) const { FReport.Problem(FPlace, text); }
+    // The place is looked up only for an entry that has a problem.
+    void Problem(const std::string& text) const { FReport.Problem(FReport.PlaceOf(FSection, FKey), text); }
 
     const TFormOfFile& FForm;
     const TLanguageOfForm& FLanguage;
@@ -66,7 +67,7 @@ private:
     const std::string FShownKey; // as messages show it
     const std::string& FValue;
     const langfile::TEntry FEntry;
-    const TTextPlace FPlace;
+    const std::optional<std::string>& FSection;
     const TLangFileReport& FReport;
 };
 

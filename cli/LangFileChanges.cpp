@@ -24,7 +24,7 @@ struct TSectionValues {
 
     const std::string* Value(const std::string& key) const
     {
-        const std::optional<std::size_t> i = Index.Find(key);
+        const std::optional<std::size_t> i = Index.Find(key, [&](std::size_t p) { return Entries[p].first; });
         return i ? &Entries[*i].second : nullptr;
     }
 };
@@ -35,8 +35,9 @@ TSectionValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
     ini.ReadSectionValues(section, lines);
     TSectionValues values;
     for (int i = 0; i < lines.Count(); ++i) {
-        values.Index.Add(lines.Names(i), values.Entries.size());
         values.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
+        values.Index.Add(values.Entries.back().first, values.Entries.size() - 1,
+            [&](std::size_t p) { return std::string_view(values.Entries[p].first); });
     }
     return values;
 }
@@ -70,6 +71,37 @@ bool FileHoldsText(const std::string& path, std::string_view text)
     return !in.bad() && done == text.size();
 }
 
+// Where the first entry of each key stands in a section's lines.
+class TEntryPlaces {
+    std::vector<std::string_view> FNames;
+    std::vector<TTextPlace> FPlaces;
+    TNameIndex FIndex;
+
+    auto NameAt() const
+    {
+        return [this](std::size_t i) { return FNames[i]; };
+    }
+
+public:
+    // `body` starts at line `firstLine` of the file.
+    TEntryPlaces(std::string_view body, int firstLine, const std::string& fileName)
+    {
+        for (TTextLines lines(body, fileName); lines.Next();) {
+            if (lines.Kind() != TTextLines::TKind::Entry
+                || FIndex.Add(lines.Name(), FNames.size(), NameAt()) != FNames.size())
+                continue;
+            FNames.push_back(lines.Name());
+            FPlaces.push_back({ firstLine + lines.Place().Line - 1, lines.Place().Column });
+        }
+    }
+    // Line 0 when the section has no such key.
+    TTextPlace Of(std::string_view key) const
+    {
+        const std::optional<std::size_t> i = FIndex.Find(key, NameAt());
+        return i ? FPlaces[*i] : TTextPlace {};
+    }
+};
+
 } // namespace
 
 TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
@@ -102,7 +134,8 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
             continue;
         if (open)
             open->End = lines.Begin();
-        const std::size_t first = state.FSpanIndex.Add(lines.Name(), state.FSpans.size());
+        const std::size_t first = state.FSpanIndex.Add(lines.Name(), state.FSpans.size(),
+            [&](std::size_t i) { return std::string_view(state.FSpans[i].Name); });
         TSpan span { std::string(lines.Name()), lines.End(), state.FText.size(), lines.Place().Line + 1 };
         if (first == state.FSpans.size()) {
             state.FSpans.push_back(std::move(span));
@@ -141,18 +174,9 @@ std::string_view TLangFileState::Body(const TSpan& span) const
 
 const TLangFileState::TSpan* TLangFileState::Find(std::string_view name) const
 {
-    const std::optional<std::size_t> i = FSpanIndex.Find(name);
+    const std::optional<std::size_t> i
+        = FSpanIndex.Find(name, [&](std::size_t p) { return std::string_view(FSpans[p].Name); });
     return i ? &FSpans[*i] : nullptr;
-}
-
-TNameIndex TLangFileState::EntryPlaces(const TSpan& span, std::vector<TTextPlace>& places) const
-{
-    TNameIndex index;
-    for (TTextLines lines(Body(span), FFileName); lines.Next();)
-        if (lines.Kind() == TTextLines::TKind::Entry
-            && index.Add(lines.Name(), places.size()) == places.size())
-            places.push_back({ span.Line + lines.Place().Line - 1, lines.Place().Column });
-    return index;
 }
 
 void TLangFileState::AddChangesOf(const TSpan& span, const TLangFileState& later, const vcl::TIniFile& ini,
@@ -164,11 +188,9 @@ void TLangFileState::AddChangesOf(const TSpan& span, const TLangFileState& later
     const TSectionValues before = ReadValues(ini, span.Name);
     const std::optional<TSectionValues> after
         = now ? std::optional<TSectionValues>(ReadValues(laterIni, now->Name)) : std::nullopt;
-    std::vector<TTextPlace> places;
-    const TNameIndex placeIndex = EntryPlaces(span, places);
+    const TEntryPlaces places(Body(span), span.Line, FFileName);
     for (const auto& [key, value] : before.Entries) {
-        const std::optional<std::size_t> place = placeIndex.Find(key);
-        TKeyChange change { span.Name, key, value, std::nullopt, place ? places[*place] : TTextPlace {} };
+        TKeyChange change { span.Name, key, value, std::nullopt, places.Of(key) };
         const std::string* afterValue = after ? after->Value(key) : nullptr;
         if (afterValue && *afterValue == value)
             continue;

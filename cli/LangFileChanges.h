@@ -68,7 +68,6 @@ private:
     static TStamp StampOf(const std::string& path);
     std::string_view Body(const TSpan& span) const;
     const TSpan* Find(std::string_view name) const;
-    TNameIndex EntryPlaces(const TSpan& span, std::vector<TTextPlace>& places) const;
     void AddChangesOf(const TSpan& span, const TLangFileState& later, const vcl::TIniFile& ini,
         const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const;
 

@@ -15,6 +15,10 @@ namespace {
 int FirstInvalidUtf8(std::string_view line)
 {
     for (std::size_t p = 0; p < line.size();) {
+        if (static_cast<unsigned char>(line[p]) < 0x80) {
+            ++p;
+            continue;
+        }
         const std::size_t n = Utf8SequenceLength(line, p);
         if (n == 0)
             return static_cast<int>(p) + 1;
@@ -45,7 +49,8 @@ std::string TextOfBytes(std::string bytes)
 
 const TTextSection* TLangFileText::FindSection(std::string_view name) const
 {
-    const std::optional<std::size_t> index = SectionIndex.Find(name);
+    const std::optional<std::size_t> index
+        = SectionIndex.Find(name, [&](std::size_t i) { return Sections[i].Name; });
     return index ? &Sections[*index] : nullptr;
 }
 
@@ -54,7 +59,8 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     const TTextSection* s = FindSection(section);
     if (!s)
         return nullptr;
-    const std::optional<std::size_t> index = s->EntryIndex.Find(key);
+    const std::optional<std::size_t> index
+        = s->EntryIndex.Find(key, [&](std::size_t i) { return s->Entries[i].Key; });
     return index ? &s->Entries[*index] : nullptr;
 }
 
@@ -150,20 +156,23 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
     TLangFileText file;
     file.FileName = fileName;
     file.Sections.emplace_back();
-    file.SectionIndex.Add("", 0);
+    auto sectionName = [&](std::size_t i) { return std::string_view(file.Sections[i].Name); };
+    file.SectionIndex.Add("", 0, sectionName);
     for (TTextLines lines(text, fileName); lines.Next();) {
         if (int column = FirstInvalidUtf8(lines.Line()))
             file.InvalidUtf8.push_back({ lines.Place().Line, column });
         if (lines.Kind() == TTextLines::TKind::Header) {
             TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {} };
-            const std::size_t firstSection = file.SectionIndex.Add(section.Name, file.Sections.size());
+            const std::size_t firstSection
+                = file.SectionIndex.Add(section.Name, file.Sections.size(), sectionName);
             if (firstSection != file.Sections.size())
                 section.FirstLine = file.Sections[firstSection].Place.Line;
             file.Sections.push_back(std::move(section));
         } else if (lines.Kind() == TTextLines::TKind::Entry) {
             TTextSection& section = file.Sections.back();
             TTextEntry entry { std::string(lines.Name()), lines.Place(), 0 };
-            const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size());
+            const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size(),
+                [&](std::size_t i) { return std::string_view(section.Entries[i].Key); });
             if (firstEntry != section.Entries.size())
                 entry.FirstLine = section.Entries[firstEntry].Place.Line;
             section.Entries.push_back(std::move(entry));

@@ -1,20 +1,32 @@
 #include "NameIndex.h"
 
-#include "vcl/IniFiles.h"
-
 namespace xktcli {
 
-std::size_t TNameIndex::Add(std::string_view name, std::size_t position)
+std::uint32_t TNameIndex::HashOf(std::string_view name)
 {
-    return FFirst.emplace(vcl::IniNameKey(name), position).first->second;
+    // FNV-1a over the name with its ASCII letters lower-cased, as
+    // SameIniName compares them.
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        hash = (hash ^ (byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte)) * 16777619u;
+    }
+    return hash;
 }
 
-std::optional<std::size_t> TNameIndex::Find(std::string_view name) const
+void TNameIndex::Grow()
 {
-    auto it = FFirst.find(vcl::IniNameKey(name));
-    if (it == FFirst.end())
-        return std::nullopt;
-    return it->second;
+    std::vector<TSlot> slots(FSlots.empty() ? 16 : 2 * FSlots.size());
+    const std::size_t mask = slots.size() - 1;
+    for (const TSlot& slot : FSlots) {
+        if (slot.Position == Free)
+            continue;
+        std::size_t i = slot.Hash & mask;
+        while (slots[i].Position != Free)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    FSlots = std::move(slots);
 }
 
 } // namespace xktcli

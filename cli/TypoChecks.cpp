@@ -21,6 +21,17 @@ std::string TypoIndexName(const std::string& language, const std::string& key)
     return language + "\n" + key;
 }
 
+// The names the typo indexes hold, for TNameIndex to compare.
+auto TypoKeyAt(const TFormOfFile& form)
+{
+    return [&form](std::size_t i) { return TypoIndexName(form.Typos[i].Language, form.Typos[i].Key); };
+}
+
+auto TypoMeantAt(const TFormOfFile& form)
+{
+    return [&form](std::size_t i) { return TypoIndexName(form.Typos[i].Language, form.Typos[i].Meant); };
+}
+
 // How many languages of the form have each key, by IniNameKey.
 std::unordered_map<std::string, std::size_t> LanguagesHaving(const TFormOfFile& form)
 {
@@ -76,8 +87,8 @@ void FindTyposOf(TFormOfFile& form, const TLanguageOfForm& language,
         if (!meant || form.TypoFor(language.Language, *meant)
             || form.TypoOf(form.EntryKeys.Owner(*meant), *meant))
             continue;
-        form.TypoKeys.Add(TypoIndexName(language.Language, *key), form.Typos.size());
-        form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size());
+        form.TypoKeys.Add(TypoIndexName(language.Language, *key), form.Typos.size(), TypoKeyAt(form));
+        form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size(), TypoMeantAt(form));
         form.Typos.push_back({ language.Language, *key, *meant });
     }
 }
@@ -115,13 +126,14 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 
 const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, const std::string& key) const
 {
-    const std::optional<std::size_t> index = TypoKeys.Find(TypoIndexName(language, key));
+    const std::optional<std::size_t> index = TypoKeys.Find(TypoIndexName(language, key), TypoKeyAt(*this));
     return index ? &Typos[*index] : nullptr;
 }
 
 const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, const std::string& meant) const
 {
-    const std::optional<std::size_t> index = TypoMeant.Find(TypoIndexName(language, meant));
+    const std::optional<std::size_t> index
+        = TypoMeant.Find(TypoIndexName(language, meant), TypoMeantAt(*this));
     return index ? &Typos[*index] : nullptr;
 }
 
@@ -138,7 +150,8 @@ void FindTypos(TFormOfFile& form)
 void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
 {
     for (const TKeyTypo& typo : form.Typos) {
-        const TLanguageOfForm& language = form.Languages[*form.LanguageIndex.Find(typo.Language)];
+        const TLanguageOfForm& language = form.Languages[*form.LanguageIndex.Find(
+            typo.Language, [&](std::size_t i) { return std::string_view(form.Languages[i].Language); })];
         std::string text = Shown(typo.Key) + ": did you mean " + Shown(typo.Meant) + "? ["
             + *language.FormSection + "] lacks " + Shown(typo.Meant) + ", which "
             + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
