@@ -265,6 +265,30 @@ TEST_F(ExchangeToolsTest, ATranslationEditedThroughPolibIsAppliedByTheComponentE
     EXPECT_EQ(StatusCounts("French"), (std::vector<int> { 26, 0, 0 }));
 }
 
+TEST_F(ExchangeToolsTest, FormFilesNameTheClassesAndAddTheTextsTheSourceLacksToTheCount)
+{
+    {
+        vcl::TIniFile ini(LangFile);
+        ini.DeleteKey("English.MainForm", "OpenButton.H");
+        ini.UpdateFile();
+    }
+    const std::string po = ReadFile(Export("German", "po", "de.po"));
+    EXPECT_NE(po.find("#. MainForm: component StatusBar1 (TStatusBar), Text of item 0\n"), std::string::npos);
+    EXPECT_EQ(po.find("OpenButton.H"), std::string::npos);
+
+    const TRun without = Xkt({ "status", LangFile, "--source", "English", "--json" });
+    EXPECT_NE(without.Out.find("\"units\": 25, \"missingFromSource\": 0"), std::string::npos) << without.Out;
+    const TRun with = Xkt({ "status", LangFile, "--source", "English", FormFile, "--todo" });
+    ASSERT_EQ(with.Exit, 0) << with.Err;
+    EXPECT_NE(with.Out.find("form MainForm: 26 unit(s), 1 of them only in the form file (the source language "
+                            "lacks them)\n"
+                            "  German   25 translated (1 identical), 1 untranslated, 0 stale: 92% done\n"
+                            "    identical    MainForm.HeaderControl1.0.T \"Name\"\n"
+                            "    untranslated MainForm.OpenButton.H \"  Open a file\"\n"),
+        std::string::npos)
+        << with.Out;
+}
+
 TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
 {
     const std::string before = ReadFile(LangFile);
