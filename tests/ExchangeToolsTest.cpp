@@ -289,6 +289,51 @@ TEST_F(ExchangeToolsTest, FormFilesNameTheClassesAndAddTheTextsTheSourceLacksToT
         << with.Out;
 }
 
+TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWas)
+{
+    WriteFile(Dir.File("bad.po"), "msgid \"\"\nmsgstr \"X-Source-Language: English\\n\"\n\nmsgctxt \"a\"\nmsgid \"x\n");
+    WriteFile(Dir.File("typo.po"),
+        "msgid \"\"\nmsgstr \"Language: German\\nX-Source-Language: English\\n\"\n\n"
+        "msgctxt \"MainForm.OpenButon.C\"\nmsgid \"&Open\"\nmsgstr \"Auf\"\n");
+    WriteFile(Dir.File("notes.txt"), "");
+    const std::string before = ReadFile(LangFile);
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        { { "export", LangFile, "--source", "English", "--language", "German", "--format", "csv" },
+            "xktlang export: --format csv: po or xliff\n" },
+        { { "export", LangFile, "--source", "Klingon", "--language", "German", "--format", "po" },
+            "xktlang: the language file has no section of the source language Klingon\n" },
+        { { "import", LangFile, Dir.File("notes.txt") },
+            "xktlang import: " + Dir.File("notes.txt") + ": not a PO (.po) or XLIFF (.xlf, .xliff) file by its name\n" },
+        { { "import", LangFile, Dir.File("bad.po") },
+            "xktlang: " + Dir.File("bad.po") + ":6: end-of-line within string\n" + Dir.File("bad.po")
+                + ":5: missing 'msgstr' section\n" },
+        { { "import", LangFile, Dir.File("typo.po"), "--language", "Russian" },
+            "xktlang: " + Dir.File("typo.po") + ": the file holds the language German, not Russian\n" },
+        { { "import", LangFile, Dir.File("typo.po") },
+            "xktlang: nothing imported from " + Dir.File("typo.po") + ":\n" + Dir.File("typo.po")
+                + ": MainForm.OpenButon.C: the language file has no such key in the source language English; did "
+                  "you mean MainForm.OpenButton.C?\n" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+        const TRun run = Xkt(c.Args);
+        EXPECT_EQ(run.Exit, 2);
+        // A usage error goes on with the usage line, not compared here.
+        const std::size_t usage = run.Err.find("\nusage:");
+        EXPECT_EQ(usage == std::string::npos ? run.Err : run.Err.substr(0, usage + 1), c.Err);
+        EXPECT_EQ(ReadFile(LangFile), before);
+    }
+    for (const char* command : { "export", "import", "status" }) {
+        const TRun help = Xkt({ command, "--help" });
+        EXPECT_EQ(help.Exit, 0);
+        EXPECT_EQ(help.Out.rfind(std::string("usage: xktlang ") + command, 0), 0u) << help.Out;
+    }
+}
+
 TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
 {
     const std::string before = ReadFile(LangFile);
