@@ -82,6 +82,13 @@ void EncodeText(std::uint8_t choice, std::string_view text)
 
 } // namespace
 
+// libgettextpo keeps some of what reading a PO file allocates for the life
+// of the process; the leak checker is told so, for that library only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgettextpo.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     xktfuzz::TInput input(data, size);
