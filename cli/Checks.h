@@ -11,6 +11,7 @@
 #include "CheckModel.h"
 #include "CheckReport.h"
 #include "FormSession.h"
+#include "langfile/LangFile.h"
 
 namespace xktcli {
 
@@ -67,13 +68,16 @@ struct TCapturedText {
     std::string Text;
     std::string What; // "the caption of OpenButton (TButton)"
     int Line = 0; // of the property in the form file; 0 when the file does not state it
+    langfile::TStoredAs StoredAs = langfile::TStoredAs::Entry;
 };
-// The texts a capture of the form would write, the form's caption first,
-// then its components' in their order; empty ones only for the caption.
+// The texts a capture of the form would write, the form's caption first
+// (where the form's class has one), then its named components' in their
+// order; empty ones only for the caption.
 std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session);
 
 // A form file against the file's sections for it (null when there are
-// none): texts no language has, texts holding "|", resource-string names.
+// none): texts no language has, texts the file cannot carry,
+// resource-string names.
 void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& session, TReport& report);
 
 // --fit: the texts of each form that do not fit their controls in the

@@ -77,7 +77,9 @@ void TEntryCheck::Run()
         return;
     if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
         Problem(FShownKey + ": charset part " + ShownQuoted(FEntry.CharsetPart)
-            + " is not a number 0-255 (a text cannot hold \"|\": everything after it is read as a charset)");
+            + " is not a number 0-255, so the text reads as " + ShownQuoted(FEntry.Text)
+            + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if any: "
+            + ShownQuoted(FValue + "|"));
     if (!FForm.Root) {
         if (FEntry.Property == langfile::TEntryProperty::None)
             Problem(UnknownPropertyLetter(FKey));
@@ -99,12 +101,16 @@ void TEntryCheck::Run()
 bool TEntryCheck::CheckTarget(const std::string& formName)
 {
     if (FEntry.ComponentName.empty() && !formName.empty()) {
-        Problem(FShownKey + " applies nothing: the key has no \".\" between component and property");
+        Problem(FShownKey
+            + (FKey.find('.') == std::string::npos
+                    ? " applies nothing: the key has no \".\" between component and property"
+                    : " applies nothing: a component without a name cannot be addressed by a key"));
         return false;
     }
     if (FEntry.ComponentName == formName) {
-        if (FValue.find('|') != std::string::npos)
-            Problem(FShownKey + ": the form's caption takes no charset; everything after \"|\" is dropped");
+        if (!FEntry.CharsetPart.empty())
+            Problem(FShownKey + ": the form's caption takes no charset; " + ShownQuoted(FEntry.CharsetPart)
+                + " after the last \"|\" is dropped");
         return false;
     }
     if (SameIniName(FEntry.ComponentName, formName)) {

@@ -120,8 +120,15 @@ constexpr TCommandHelp CaptureHelp {
     "                   they are captured when the form's entries in the file carry\n"
     "                   them. The resource strings of such a form are left as they are\n"
     "\n"
-    "The form file is not changed. Exit status 2 for usage errors (also a refused\n"
-    "--new or --force) and files that cannot be read or written.\n",
+    "A text the language file cannot carry (a NUL byte, a lone CR or LF, \"~~\", a\n"
+    "backquote at an edge) is left out, its entry kept as it was, and named on\n"
+    "standard error; the other texts are stored. Components without a name are left\n"
+    "out, and the form's caption where the form's class has none (a data module, a\n"
+    "frame).\n"
+    "\n"
+    "The form file is not changed. Exit status 1 when a text was left out, 2 for\n"
+    "usage errors (also a refused --new or --force) and files that cannot be read or\n"
+    "written.\n",
     CaptureOptions,
 };
 
@@ -281,7 +288,11 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
             out << "captured " << language << " of " << session.Form().Name() << " into "
                 << session.LangFileName() << ": "
                 << (changes == 0 ? "no value changed" : counted + " changed") << '\n';
-        return 0;
+        const std::vector<XKTLang::TTextLeftOut>& leftOut = session.Lang()->TextsLeftOut();
+        for (const XKTLang::TTextLeftOut& text : leftOut)
+            err << Report << session.FormFileName() << ": " << text.Property << " of " << text.Component
+                << " left out (" << text.Key << "): " << text.Reason << '\n';
+        return leftOut.empty() ? 0 : 1;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "Checks.h"
 #include "TextOut.h"
 #include "component/XKTLang.h"
+#include "langfile/LangFile.h"
 
 namespace xktcli {
 
@@ -86,7 +87,6 @@ void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const 
     }
 }
 
-
 std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
 {
     std::vector<std::string> names;
@@ -102,11 +102,13 @@ std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFor
 {
     std::vector<TCapturedText> texts;
     const vcl::TFormFile& file = session.File();
-    texts.push_back({ root.Name() + ".C", vcl::GetStrProp(root, "caption"), "the form's caption",
-        LineOf(file.FileValue(root, "Caption")) });
+    if (const vcl::TPropInfo* caption = vcl::GetPropInfo(root, "caption"))
+        texts.push_back({ root.Name() + ".C", vcl::GetStrProp(root, *caption), "the form's caption",
+            LineOf(file.FileValue(root, "Caption")), langfile::TStoredAs::FormCaption });
     for (int i = 0; i < root.ComponentCount(); ++i) {
         const vcl::TComponent& c = *root.Components(i);
-        if (!session.IsFromFile(c))
+        // A component without a name is never captured.
+        if (!session.IsFromFile(c) || c.Name().empty())
             continue;
         const std::string owner = c.Name() + " (" + c.ClassName() + ")";
         if (const XKTLang::TTextItems items = XKTLang::TextItemsOf(&c); items.Items)
@@ -136,11 +138,10 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
                     "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));
         }
     for (const TCapturedText& t : texts)
-        if (t.Key != root.Name() + ".C" && t.Text.find('|') != std::string::npos)
+        if (const std::string_view why = langfile::WhyNotCarried(t.Text, t.StoredAs); !why.empty())
             problem(places.PlaceOf(t.Line),
-                t.What
-                    + " holds \"|\", which the language file cannot carry (the rest is read as a charset): "
-                    + ShownQuoted(t.Text));
+                t.What + " cannot be stored in a language file, so a capture leaves it out: " + std::string(why)
+                    + ": " + ShownQuoted(t.Text));
     if (const XKTLang::TXKTLang* lang = session.Lang()) {
         const TTextPlace listPlace
             = places.PlaceOf(LineOf(session.File().FileValue(*lang, "ResStrings.Strings")));

@@ -236,12 +236,36 @@ void TXKTLang::SaveLanguage(const std::string& language, const std::string& path
         return;
     TComponent& form = Form();
     const std::string section = FormSectionName(language, form.Name());
+    FTextsLeftOut.clear();
     WithIniFile(path, [&](TIniFile& ini) {
-        ini.WriteString(section, form.Name() + ".C", EscapeEdgeSpaces(GetStrProp(form, "caption")));
+        CaptureFormCaption(ini, section);
         for (int i = 0; i < form.ComponentCount(); ++i)
             CaptureComponent(ini, section, *form.Components(i));
         WriteResStrings(ini, language);
     });
+}
+
+bool TXKTLang::CanStore(const std::string& text, TStoredAs storedAs, TTextLeftOut place)
+{
+    const std::string_view why = WhyNotCarried(text, storedAs);
+    if (why.empty())
+        return true;
+    place.Reason = std::string(why);
+    FTextsLeftOut.push_back(std::move(place));
+    return false;
+}
+
+void TXKTLang::CaptureFormCaption(TIniFile& ini, const std::string& section)
+{
+    // A data module or a frame has none, and must not be given one.
+    TComponent& form = Form();
+    const TPropInfo* caption = GetPropInfo(form, "caption");
+    if (!caption)
+        return;
+    const std::string text = GetStrProp(form, *caption);
+    const std::string key = form.Name() + ".C";
+    if (CanStore(text, TStoredAs::FormCaption, { key, form.Name(), "Caption", {} }))
+        ini.WriteString(section, key, FormCaptionValue(text));
 }
 
 std::string TXKTLang::GetCharset(TComponent& component) const
@@ -253,10 +277,13 @@ std::string TXKTLang::GetCharset(TComponent& component) const
 
 void TXKTLang::CaptureComponent(TIniFile& ini, const std::string& section, TComponent& component)
 {
-    const std::string suffix = FUseCharset ? GetCharset(component) : std::string();
     const std::string& name = component.Name();
-    if (TCollection* items = TextItemsOf(&component).Items) {
-        CaptureItems(ini, section, name, *items, suffix);
+    // No key can address it: every such component would share ".C".
+    if (name.empty())
+        return;
+    const std::string suffix = FUseCharset ? GetCharset(component) : std::string();
+    if (const TTextItems items = TextItemsOf(&component); items.Items) {
+        CaptureItems(ini, section, name, items, suffix);
         return;
     }
     struct TCaptured {
@@ -273,29 +300,30 @@ void TXKTLang::CaptureComponent(TIniFile& ini, const std::string& section, TComp
         const TPropInfo* prop = GetPropInfo(component, c.Property);
         if (!prop)
             continue;
-        const std::string value = EncodeLineBreaks(GetStrProp(component, *prop));
+        const std::string text = GetStrProp(component, *prop);
         const std::string key = name + c.KeySuffix;
-        if (value.empty() || (c.DashIsEmpty && value == "-"))
+        if (text.empty() || (c.DashIsEmpty && text == "-"))
             DeleteKeyInAllLanguages(ini, Form().Name(), key);
-        else
-            ini.WriteString(section, key, EntryValue(value, suffix));
+        else if (CanStore(text, TStoredAs::Entry, { key, name, prop->Name, {} }))
+            ini.WriteString(section, key, EntryValue(text, suffix));
     }
 }
 
 void TXKTLang::CaptureItems(TIniFile& ini, const std::string& section, const std::string& name,
-    const TCollection& items, const std::string& suffix)
+    const TTextItems& items, const std::string& suffix)
 {
-    for (int j = 0; j < items.Count(); ++j) {
-        TCollectionItem& item = *items.Items(j);
-        const TPropInfo* text = GetPropInfo(item, "text");
-        if (!text)
+    for (int j = 0; j < items.Items->Count(); ++j) {
+        TCollectionItem& item = *items.Items->Items(j);
+        const TPropInfo* prop = GetPropInfo(item, "text");
+        if (!prop)
             continue;
-        const std::string value = EncodeLineBreaks(GetStrProp(item, *text));
+        const std::string text = GetStrProp(item, *prop);
         const std::string key = name + "." + IntToStr(j) + ".T";
-        if (value.empty())
+        const std::string property = "Text of " + std::string(items.ItemName) + " " + IntToStr(j);
+        if (text.empty())
             DeleteKeyInAllLanguages(ini, Form().Name(), key);
-        else
-            ini.WriteString(section, key, EntryValue(value, suffix));
+        else if (CanStore(text, TStoredAs::Entry, { key, name, property, {} }))
+            ini.WriteString(section, key, EntryValue(text, suffix));
     }
 }
 

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "XKTVersion.h"
+#include "langfile/LangFile.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 
@@ -34,6 +36,15 @@ struct TTextItems {
     const char* ItemName = nullptr; // "section", "panel"
 };
 TTextItems TextItemsOf(const vcl::TComponent* component);
+
+// A text that a capture left out because the language file cannot carry it
+// so that it reads back as that text (a NUL byte, a lone CR or LF, ...).
+struct TTextLeftOut {
+    std::string Key;       // the entry it would have: "Edit1.T", "StatusBar1.2.T"
+    std::string Component; // the component's name, the form's for its caption
+    std::string Property;  // "Caption", "Hint", "Text", "Text of panel 2"
+    std::string Reason;    // "it holds a NUL byte"
+};
 
 class TXKTLang : public vcl::TComponent {
     VCL_CLASS(TXKTLang)
@@ -91,8 +102,15 @@ public:
     void LoadResStrings(const std::string& language, const std::string& path);
 
     // In the designer only: writes the form's texts as the language, then its
-    // resource strings, through one accessor and one write-back.
+    // resource strings, through one accessor and one write-back. The form's
+    // caption is captured only where the form's class publishes Caption, and
+    // components without a name, which no key can address, are left out. A
+    // text the file cannot carry is neither written nor deleted (the entry
+    // keeps what it held) and is listed in TextsLeftOut; the rest of the
+    // form is captured as usual.
     void SaveLanguage(const std::string& language, const std::string& path);
+    // The texts the last SaveLanguage left out, in capture order.
+    const std::vector<TTextLeftOut>& TextsLeftOut() const { return FTextsLeftOut; }
     // "|" and the font's character set, or empty for a component without one.
     std::string GetCharset(vcl::TComponent& component) const;
     // Replaces the language's resource-string section with ResStrings.
@@ -110,7 +128,10 @@ private:
     void ApplyEntry(vcl::TIniFile& ini, const std::string& section, const std::string& line);
     void CaptureComponent(vcl::TIniFile& ini, const std::string& section, vcl::TComponent& component);
     void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,
-        const vcl::TCollection& items, const std::string& suffix);
+        const TTextItems& items, const std::string& suffix);
+    void CaptureFormCaption(vcl::TIniFile& ini, const std::string& section);
+    // False, with the text listed in TextsLeftOut, when the file cannot carry it.
+    bool CanStore(const std::string& text, langfile::TStoredAs storedAs, TTextLeftOut place);
     void WriteResStrings(vcl::TIniFile& ini, const std::string& language);
     void SetVersion(const std::string&) { }
 
@@ -122,6 +143,7 @@ private:
     std::string FVersion;
     bool FScanLngFile = false;
     bool FUseCharset = false;
+    std::vector<TTextLeftOut> FTextsLeftOut;
 };
 
 // Enters the unit's classes (TXKTLang) into the platform's class registry,

@@ -35,13 +35,13 @@ bool HasLoneLineBreakCharacter(std::string_view text)
     return false;
 }
 
-// The limits of the encoding: everything after a "|" is the charset part,
-// every "~~" reads as a line break (a "~" just before a line break makes
-// one with the break's first "~"), and backquotes at the edges read as
-// spaces. Lone CR and LF cannot stand in an INI line.
+// The limits of the encoding: every "~~" reads as a line break (a "~" just
+// before a line break makes one with the break's first "~"), and
+// backquotes at the edges read as spaces. NUL, lone CR and LF cannot stand
+// in an INI line. A "|" is no limit: the writer ends such a text in "|".
 bool CarriedByEntries(std::string_view text)
 {
-    return text.find('|') == std::string_view::npos && text.find("~~") == std::string_view::npos
+    return text.find('\0') == std::string_view::npos && text.find("~~") == std::string_view::npos
         && text.find("~\r\n") == std::string_view::npos && !HasEdgeBackquote(text)
         && !HasLoneLineBreakCharacter(text);
 }
@@ -49,8 +49,8 @@ bool CarriedByEntries(std::string_view text)
 // The form's own caption is stored with edge spaces escaped only.
 bool CarriedByCaption(std::string_view text)
 {
-    return text.find('|') == std::string_view::npos && text.find("~~") == std::string_view::npos
-        && !HasEdgeBackquote(text);
+    return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos
+        && text.find("~~") == std::string_view::npos && !HasEdgeBackquote(text);
 }
 
 void CheckAnyLine(std::string_view line)
@@ -92,19 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string charset = std::to_string(choice);
     const std::string key = component + "." + (withItem ? item + "." : std::string()) + PropertyLetters[property];
 
-    const std::string stored = EntryValue(EncodeLineBreaks(text), withCharset ? CharsetSuffix(choice) : "");
+    const std::string stored = EntryValue(text, withCharset ? CharsetSuffix(choice) : "");
     const std::string line = key + "=" + stored;
     const TEntry entry = ParseEntry(line);
     const std::string shown = Shown(text) + " stored as " + Shown(line);
     Check(entry.ComponentName == component, "the component name reads back", shown);
     Check(entry.ItemPart == item, "the item part reads back", shown);
     Check(entry.Property == Properties[property], "the property reads back", shown);
+    Check(WhyNotCarried(text, TStoredAs::Entry).empty() == CarriedByEntries(text),
+        "the writer knows which texts the file carries", Shown(text));
+    Check(WhyNotCarried(text, TStoredAs::FormCaption).empty() == CarriedByCaption(text),
+        "the writer knows which captions the file carries", Shown(text));
     if (CarriedByEntries(text)) {
         Check(entry.Text == text, "a text the file can carry reads back", shown + " read as " + Shown(entry.Text));
         Check(entry.CharsetPart == (withCharset ? charset : ""), "the charset reads back", shown);
     }
     if (CarriedByCaption(text)) {
-        const TEntry caption = ParseEntry(component + ".C=" + EscapeEdgeSpaces(text));
+        const TEntry caption = ParseEntry(component + ".C=" + FormCaptionValue(text));
         Check(caption.Text == text, "a form caption the file can carry reads back",
             Shown(text) + " read as " + Shown(caption.Text));
     }

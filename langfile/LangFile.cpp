@@ -84,14 +84,61 @@ std::string DecodeLineBreaks(std::string_view text)
     return vcl::StringReplace(text, LineBreakCode, vcl::sLineBreak);
 }
 
-std::string EntryValue(std::string_view encodedText, std::string_view charsetSuffix)
+namespace {
+
+constexpr char CharsetSeparator = '|';
+
+// The suffix that makes the value's last "|" the charset's.
+std::string_view SuffixFor(std::string_view text, std::string_view charsetSuffix)
 {
-    return EscapeEdgeSpaces(encodedText) + std::string(charsetSuffix);
+    if (charsetSuffix.empty() && text.find(CharsetSeparator) != std::string_view::npos)
+        return "|";
+    return charsetSuffix;
+}
+
+bool HasLoneLineBreakCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pairedCr = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        const bool pairedLf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+        if ((text[i] == '\r' && !pairedCr) || (text[i] == '\n' && !pairedLf))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string EntryValue(std::string_view text, std::string_view charsetSuffix)
+{
+    return EscapeEdgeSpaces(EncodeLineBreaks(text)) + std::string(SuffixFor(text, charsetSuffix));
+}
+
+std::string FormCaptionValue(std::string_view caption)
+{
+    return EscapeEdgeSpaces(caption) + std::string(SuffixFor(caption, {}));
+}
+
+std::string_view WhyNotCarried(std::string_view text, TStoredAs storedAs)
+{
+    // An INI line cannot hold these; the accessor refuses them.
+    if (text.find('\0') != std::string_view::npos)
+        return "it holds a NUL byte";
+    if (storedAs == TStoredAs::FormCaption && text.find_first_of("\r\n") != std::string_view::npos)
+        return "it holds a line break, which the form's caption entry cannot store";
+    if (HasLoneLineBreakCharacter(text))
+        return "it holds a CR or LF that is not part of a CR LF line break";
+    const std::string encoded = storedAs == TStoredAs::Entry ? EncodeLineBreaks(text) : std::string(text);
+    if (DecodeLineBreaks(encoded) != text)
+        return "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break";
+    if (UnescapeEdgeSpaces(EscapeEdgeSpaces(encoded)) != encoded)
+        return "it begins or ends with a backquote, which reads back as a space";
+    return {};
 }
 
 std::string CharsetSuffix(unsigned charset)
 {
-    return "|" + std::to_string(charset);
+    return CharsetSeparator + std::to_string(charset);
 }
 
 std::string_view PropertyName(TEntryProperty property)
@@ -116,7 +163,7 @@ TEntry ParseEntry(std::string_view line)
     std::string_view key = eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
     std::string_view value = eq == std::string_view::npos ? line : line.substr(eq + 1);
 
-    std::size_t bar = value.find('|');
+    std::size_t bar = value.rfind(CharsetSeparator);
     if (bar != std::string_view::npos) {
         entry.CharsetPart = std::string(TrimBlanksAndControls(value.substr(bar + 1)));
         value = value.substr(0, bar);

@@ -24,9 +24,22 @@ std::string EncodeLineBreaks(std::string_view text);
 // Every "~~", left to right and not overlapping, becomes CR LF.
 std::string DecodeLineBreaks(std::string_view text);
 
-// The stored form of a text whose line breaks are already encoded:
-// edge spaces escaped, then the charset suffix ("" or "|N") appended.
-std::string EntryValue(std::string_view encodedText, std::string_view charsetSuffix);
+// The stored form of a component's text: line breaks encoded, edge spaces
+// escaped, then the charset suffix ("" or "|N") appended. A text holding
+// "|" always ends in the suffix's "|", empty or not, so that the value's
+// last "|" is the suffix's and the text reads back whole.
+std::string EntryValue(std::string_view text, std::string_view charsetSuffix);
+// The stored form of the form's own caption: edge spaces escaped, and a
+// caption holding "|" followed by an empty suffix, "|", for the same reason.
+std::string FormCaptionValue(std::string_view caption);
+
+// Which value a text is stored as: EntryValue or FormCaptionValue.
+enum class TStoredAs { Entry, FormCaption };
+
+// Why the file cannot carry the text so that it reads back as exactly that
+// text ("it holds a NUL byte", ...); empty when it can. Such a text must
+// not be stored: it would come back changed.
+std::string_view WhyNotCarried(std::string_view text, TStoredAs storedAs);
 
 // "|" followed by the character set in decimal.
 std::string CharsetSuffix(unsigned charset);
@@ -42,10 +55,13 @@ struct TEntry {
     std::string ItemPart;      // between the first and second "." when there is a second
     TEntryProperty Property = TEntryProperty::None; // from the first letter after that, case counts
     std::string Text;          // decoded: line breaks, then edge spaces
-    std::string CharsetPart;   // after the value's first "|", trimmed of blanks and controls
+    std::string CharsetPart;   // after the value's last "|", trimmed of blanks and controls
 };
 
-// Takes apart "key=value". A line without "=" has an empty key and is all value.
+// Takes apart "key=value". A line without "=" has an empty key and is all
+// value. The value splits at its last "|": a value with at most one "|"
+// reads as it always did, and one that EntryValue wrote for a text holding
+// "|" gives that text whole.
 TEntry ParseEntry(std::string_view line);
 
 // The language names found in a file's section names: the part of each

@@ -38,9 +38,15 @@ TEST_F(TCaptureTest, TheFormCaptionIsAlwaysWrittenAndTheComponentItselfAddsNothi
     Form.SetCaption("");
     Capture();
     EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=\r\n");
-    Form.SetCaption(" A~~B ");
+    Form.SetCaption(" A|B ");
     Capture();
-    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=`A~~B`\r\n");
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=`A|B`|\r\n");
+    // It would read back as "A" CR LF "B": left out, the entry kept.
+    Form.SetCaption("A~~B");
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=`A|B`|\r\n");
+    ASSERT_EQ(Lang->TextsLeftOut().size(), 1u);
+    EXPECT_EQ(Lang->TextsLeftOut()[0].Key, "MainForm.C");
 }
 
 TEST_F(TCaptureTest, TextsAreEncoded)
@@ -161,27 +167,53 @@ TEST_F(TCaptureTest, ADesignerSwitchCapturesThenApplies)
         "[German.MainForm.ResStrings]\r\n1=Datei fehlt\r\n");
 }
 
-TEST_F(TCaptureTest, ATextTheFileCannotCarryIsRefusedAndTheFileKept)
+TEST_F(TCaptureTest, TextsTheFileCannotCarryAreLeftOutAndListed)
 {
     auto* open = Named<TButton>(&Form, "OpenButton");
     open->SetCaption("Open");
     auto* info = Named<TLabel>(&Form, "InfoLabel");
     info->SetCaption("fine");
+    auto* bar = Named<TStatusBar>(&Form, "StatusBar1");
+    bar->Panels()->Add()->SetText("Ready");
     Named<TLabel>(&Form, "Later")->SetCaption("later");
     Capture();
-    const std::string before = ReadFile(LangPath);
+    EXPECT_TRUE(Lang->TextsLeftOut().empty());
 
     info->SetCaption("lone\nLF");
-    EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Capture(); }),
-        "Cannot write section [English.MainForm], key \"InfoLabel.C\" to " + LangPath
-            + ": the value contains a line break");
-    EXPECT_EQ(ReadFile(LangPath), before);
-
-    // Entries captured before the refused one stay written.
+    info->SetHint(std::string("\0\4", 2));
+    bar->Panels()->Items(0)->SetText("`quoted`");
     open->SetCaption("Open it");
-    EXPECT_THROW(Capture(), EIniFileException);
-    EXPECT_NE(ReadFile(LangPath).find("OpenButton.C=Open it\r\n"), std::string::npos);
-    EXPECT_NE(ReadFile(LangPath).find("Later.C=later\r\n"), std::string::npos);
+    Capture();
+    // Every other text is stored; the entries of the left-out ones keep what they held.
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\r\n"
+        "MainForm.C=Editor\r\nOpenButton.C=Open it\r\nInfoLabel.C=fine\r\nStatusBar1.0.T=Ready\r\n"
+        "Later.C=later\r\n");
+    struct TLeftOut {
+        const char* Key;
+        const char* Component;
+        const char* Property;
+        const char* Reason;
+    };
+    const TLeftOut expected[] = {
+        { "InfoLabel.C", "InfoLabel", "Caption", "it holds a CR or LF that is not part of a CR LF line break" },
+        { "InfoLabel.H", "InfoLabel", "Hint", "it holds a NUL byte" },
+        { "StatusBar1.0.T", "StatusBar1", "Text of panel 0",
+            "it begins or ends with a backquote, which reads back as a space" },
+    };
+    const std::vector<XKTLang::TTextLeftOut>& leftOut = Lang->TextsLeftOut();
+    ASSERT_EQ(leftOut.size(), std::size(expected));
+    for (std::size_t i = 0; i < leftOut.size(); ++i) {
+        EXPECT_EQ(leftOut[i].Key, expected[i].Key);
+        EXPECT_EQ(leftOut[i].Component, expected[i].Component);
+        EXPECT_EQ(leftOut[i].Property, expected[i].Property);
+        EXPECT_EQ(leftOut[i].Reason, expected[i].Reason);
+    }
+    info->SetCaption("fine again");
+    info->SetHint("");
+    bar->Panels()->Items(0)->SetText("Ready");
+    Capture();
+    EXPECT_TRUE(Lang->TextsLeftOut().empty());
 }
 
 TEST(CaptureAtRunTimeTest, DoesNothing)

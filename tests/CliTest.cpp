@@ -137,15 +137,16 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
     EXPECT_EQ(back.Out, "captured German of OrdersForm into orders.ini: no value changed\n");
     EXPECT_EQ(ReadFile(dir.File("orders.ini")), ReadFile(CliData + "/orders.ini"));
 
-    // The one text the file cannot carry is what check reports, and the one
-    // line that applying the language the form already shows changes.
+    // The short|long hint comes back whole: nothing to report, and applying
+    // the language the form already shows changes no byte.
     const TRun check = RunTool(dir.Path, { "check", "orders.ini", "Orders.dfm" });
-    EXPECT_EQ(check.Exit, 1);
+    EXPECT_EQ(check.Exit, 0);
     EXPECT_EQ(check.Out,
         "orders.ini:\n"
         "form OrdersForm: 2 language(s), 30 entry key(s), 3 resource string(s)\n"
         "  English  30 entries, 3 resource string(s), 100% coverage\n"
         "  German   30 entries, 3 resource string(s), 100% coverage\n"
+<<<<<<< HEAD
         "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a "
         "text "
         "cannot hold \"|\": everything after it is read as a charset)\n"
@@ -154,17 +155,12 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
         "(the "
         "rest is read as a charset): \"New order|Starts an empty order\"\n"
         "2 problem(s) found\n");
+=======
+        "no problems found\n");
+>>>>>>> b749a1d (Language file: a value splits at its last "|", so texts holding "|" come back whole; capture leaves out texts the file cannot carry)
     const TRun english = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "English" });
     ASSERT_EQ(english.Exit, 0) << english.Err;
-    const std::vector<std::string> in = Lines(source);
-    const std::vector<std::string> out = Lines(english.Out);
-    ASSERT_EQ(in.size(), out.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != out[i]) {
-            EXPECT_EQ(out[i], "      Hint = 'New order'") << "line " << i + 1;
-        }
-    }
-    EXPECT_NE(english.Out, source);
+    EXPECT_EQ(english.Out, source);
 }
 
 TEST(CliTest, AFormWithoutTXKTLangGetsOneThatIsNeverWritten)
@@ -342,7 +338,9 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:2:1: entry stray stands before the first section header: no section holds it",
         "planted.ini:7:1: OkButton.X applies nothing: unknown property letter \"X\" (C, H or T)",
         "planted.ini:8:1: NoDot applies nothing: the key has no \".\" between component and property",
-        "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255",
+        "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255, so the text reads as "
+        "\"name\"; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
+        "any: \"name|Opens a file|\"",
         "planted.ini:12:1: Header.5.T: Header has 2 section(s); the switch fails with 'List index out of "
         "bounds (5)'",
         "planted.ini:13:1: component GoneButton no longer exists: the next switch deletes GoneButton.C",
@@ -362,9 +360,16 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at "
         "line 3",
         "planted.ini:36:12: bytes that are not valid UTF-8",
+<<<<<<< HEAD
         "Planted.dfm:20:5: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
         "Planted.dfm:23:5: the caption of PipeLabel (TLabel) holds \"|\"",
         "Planted.dfm:35:5: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
+=======
+        "Planted.dfm: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
+        "Planted.dfm: the caption of PipeLabel (TLabel) cannot be stored in a language file, so a capture "
+        "leaves it out: it holds a CR or LF that is not part of a CR LF line break: \"Left\\nRight\"",
+        "Planted.dfm: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
+>>>>>>> b749a1d (Language file: a value splits at its last "|", so texts holding "|" come back whole; capture leaves out texts the file cannot carry)
         "ResourceStringNamesAreCutAtThirtyBytes are all saved as resourcestringnamesarecutatthi",
     };
     for (const char* problem : planted)

@@ -332,25 +332,35 @@ std::string RefusedValueReason(const std::string& text)
                                                 : "the value contains a line break";
 }
 
+// Texts that would come back changed: those the INI line cannot hold, and
+// those with a backquote at an edge.
+bool IsLeftOut(const std::string& text)
+{
+    return CannotBeWritten(text) || text.front() == '`' || text.back() == '`';
+}
+
 } // namespace
 
-TEST_F(TLanguageValues, CapturedTextsWithEveryByteReadBackOrAreRefused)
+TEST_F(TLanguageValues, CapturedTextsWithEveryByteReadBackOrAreLeftOut)
 {
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         for (const std::string& text : { std::string("a") + c + "b", std::string(1, c) + "x" }) {
             SCOPED_TRACE(ByteName(b) + " in " + testing::PrintToString(text));
+            Label->SetCaption("before");
+            Lang->SaveLanguage("English", LangPath);
             Label->SetCaption(text);
-            if (CannotBeWritten(text)) {
-                EXPECT_EQ(RaisedMessage<EIniFileException>([&] { Lang->SaveLanguage("English", LangPath); }),
-                    "Cannot write section [English.MainForm], key \"Label1.C\" to " + LangPath + ": "
-                        + RefusedValueReason(text));
-                continue;
-            }
             Lang->SaveLanguage("English", LangPath);
             Label->SetCaption("other");
             Lang->LoadLanguage("English", LangPath);
-            EXPECT_EQ(Label->Caption(), ReadBack(text));
+            if (IsLeftOut(text)) {
+                ASSERT_EQ(Lang->TextsLeftOut().size(), 1u);
+                EXPECT_EQ(Lang->TextsLeftOut()[0].Key, "Label1.C");
+                EXPECT_EQ(Label->Caption(), "before");
+            } else {
+                EXPECT_TRUE(Lang->TextsLeftOut().empty());
+                EXPECT_EQ(Label->Caption(), text);
+            }
         }
     }
 }

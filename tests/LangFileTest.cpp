@@ -40,7 +40,7 @@ TEST(LangFileTest, LineBreaksBecomeTildePairs)
     EXPECT_EQ(EncodeLineBreaks("lone\nLF\rCR"), "lone\nLF\rCR");
     EXPECT_EQ(DecodeLineBreaks("~~~"), "\r\n~");
     EXPECT_EQ(DecodeLineBreaks("A~~B"), "A\r\nB");
-    EXPECT_EQ(EntryValue(EncodeLineBreaks("  One\r\nTwo "), "|204"), "``One~~Two`|204");
+    EXPECT_EQ(EntryValue("  One\r\nTwo ", "|204"), "``One~~Two`|204");
     EXPECT_EQ(CharsetSuffix(0), "|0");
 }
 
@@ -71,6 +71,8 @@ TEST(LangFileTest, ParseEntryTakesLinesApart)
         { "Save.C=Save|", "Save", "", P::Caption, "Save", "" },
         { "Save.C=|204", "Save", "", P::Caption, "", "204" },
         { "Open.H=Open|Opens a file", "Open", "", P::Hint, "Open", "Opens a file" },
+        { "Open.H=Open|Opens a file|", "Open", "", P::Hint, "Open|Opens a file", "" },
+        { "Open.H=Open|Opens a file|204", "Open", "", P::Hint, "Open|Opens a file", "204" },
         { "L.C=``Open``|0", "L", "", P::Caption, "  Open  ", "0" },
         { "L.C=First~~Second", "L", "", P::Caption, "First\r\nSecond", "" },
         { "L.C=` a", "L", "", P::Caption, "  a", "" },
@@ -107,4 +109,100 @@ TEST(LangFileTest, ResStringKeysAreCutThenLowerCased)
     EXPECT_EQ(ResStringKey("Title"), "title");
     EXPECT_EQ(ResStringKey(std::string(30, 'A')), std::string(30, 'a'));
     EXPECT_EQ(ResStringKey(""), "");
+}
+
+// A value with at most one "|" means what it always meant: the text before
+// the "|", the charset part after it.
+TEST(LangFileTest, ValuesWithOneBarKeepTheirMeaning)
+{
+    struct TCase {
+        const char* Value;
+        const char* Text;
+        const char* Charset;
+    };
+    const TCase cases[] = {
+        { "Save", "Save", "" },
+        { "Save|204", "Save", "204" },
+        { "Save|", "Save", "" },
+        { "|204", "", "204" },
+        { "|", "", "" },
+        { "Open|Opens a file", "Open", "Opens a file" },
+        { "All files (*.*)|*.*", "All files (*.*)", "*.*" },
+        { "``a`|`b`", "  a ", "`b`" },
+        { "One~~Two| 7 ", "One\r\nTwo", "7" },
+    };
+    for (const TCase& c : cases) {
+        const TEntry e = ParseEntry(std::string("B.H=") + c.Value);
+        EXPECT_EQ(e.Text, c.Text) << c.Value;
+        EXPECT_EQ(e.CharsetPart, c.Charset) << c.Value;
+    }
+}
+
+// Any text holding "|" is stored so that it reads back whole, with or
+// without a charset, and so is the form's caption.
+TEST(LangFileTest, TextsHoldingBarsReadBackWhole)
+{
+    struct TCase {
+        const char* Text;
+        const char* Plain;   // EntryValue without a charset
+        const char* Charset; // EntryValue with "|204"
+    };
+    const TCase cases[] = {
+        { "Open|Opens an existing file", "Open|Opens an existing file|", "Open|Opens an existing file|204" },
+        { "All files (*.*)|*.*|Texts (*.txt)|*.txt", "All files (*.*)|*.*|Texts (*.txt)|*.txt|",
+            "All files (*.*)|*.*|Texts (*.txt)|*.txt|204" },
+        { "|", "||", "||204" },
+        { "||", "|||", "|||204" },
+        { "|lead", "|lead|", "|lead|204" },
+        { "trail|", "trail||", "trail||204" },
+        { " a || b ", "`a || b`|", "`a || b`|204" },
+        { "One\r\n|Two", "One~~|Two|", "One~~|Two|204" },
+        { "no bar", "no bar", "no bar|204" },
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(EntryValue(c.Text, ""), c.Plain) << c.Text;
+        EXPECT_EQ(EntryValue(c.Text, "|204"), c.Charset) << c.Text;
+        const TEntry plain = ParseEntry(std::string("B.H=") + c.Plain);
+        EXPECT_EQ(plain.Text, c.Text);
+        EXPECT_EQ(plain.CharsetPart, "");
+        const TEntry withCharset = ParseEntry(std::string("B.H=") + c.Charset);
+        EXPECT_EQ(withCharset.Text, c.Text);
+        EXPECT_EQ(withCharset.CharsetPart, "204");
+        EXPECT_TRUE(WhyNotCarried(c.Text, TStoredAs::Entry).empty()) << c.Text;
+    }
+    EXPECT_EQ(FormCaptionValue("Editor"), "Editor");
+    EXPECT_EQ(FormCaptionValue(" A|B "), "`A|B`|");
+    EXPECT_EQ(ParseEntry("Main.C=" + FormCaptionValue(" A|B ")).Text, " A|B ");
+}
+
+TEST(LangFileTest, TextsTheFileCannotCarryAreNamed)
+{
+    struct TCase {
+        std::string Text;
+        TStoredAs StoredAs;
+        const char* Why;
+    };
+    using S = TStoredAs;
+    const TCase cases[] = {
+        { std::string("\0\4", 2), S::Entry, "it holds a NUL byte" },
+        { std::string("a\0", 2), S::FormCaption, "it holds a NUL byte" },
+        { "lone\nLF", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
+        { "lone\rCR", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
+        { "\n\r", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
+        { "One\r\nTwo", S::FormCaption, "it holds a line break, which the form's caption entry cannot store" },
+        { "A~~B", S::Entry, "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { "A~\r\nB", S::Entry,
+            "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { "A~~B", S::FormCaption,
+            "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { "`quoted`", S::Entry, "it begins or ends with a backquote, which reads back as a space" },
+        { "  `a", S::FormCaption, "it begins or ends with a backquote, which reads back as a space" },
+        { "One\r\nTwo", S::Entry, "" },
+        { "\r\n~", S::Entry, "" },
+        { "a ` b", S::Entry, "" },
+        { "~", S::FormCaption, "" },
+        { "", S::Entry, "" },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(WhyNotCarried(c.Text, c.StoredAs), c.Why) << c.Text;
 }

@@ -20,7 +20,7 @@ object PlantedForm: TForm
     Caption = 'New text'
   end
   object PipeLabel: TLabel
-    Caption = 'Left|Right'
+    Caption = 'Left'#10'Right'
   end
   object Menu1: TMainMenu
     object ExitItem: TMenuItem
