@@ -20,13 +20,14 @@ const TClassInfo& TXKTLang::StaticClass()
 {
     static const TClassInfo info("TXKTLang", &TComponent::StaticClass(),
         {
-            props::String<TXKTLang>("ActiveLanguage", &TXKTLang::FActiveLanguage, &TXKTLang::SetActiveLanguage,
-                TypeInfoLanguage()),
+            props::String<TXKTLang>("ActiveLanguage", &TXKTLang::FActiveLanguage,
+                &TXKTLang::SetActiveLanguage, TypeInfoLanguage()),
             props::Object<TXKTLang, TStrings>("Languages", &TXKTLang::Languages, &TXKTLang::SetLanguages),
             props::String<TXKTLang>("LangFile", &TXKTLang::FLangFile, &TXKTLang::SetLngFile),
-            props::Ordinal<TXKTLang, bool>("ScanLngFile", &TXKTLang::FScanLngFile, TypeInfoBoolean(), &TXKTLang::SetScan),
-            props::Ordinal<TXKTLang, bool>("UseCharset", &TXKTLang::FUseCharset, TypeInfoBoolean(),
-                &TXKTLang::SetUseCharSet),
+            props::Ordinal<TXKTLang, bool>(
+                "ScanLngFile", &TXKTLang::FScanLngFile, TypeInfoBoolean(), &TXKTLang::SetScan),
+            props::Ordinal<TXKTLang, bool>(
+                "UseCharset", &TXKTLang::FUseCharset, TypeInfoBoolean(), &TXKTLang::SetUseCharSet),
             props::Object<TXKTLang, TStrings>("ResStrings", &TXKTLang::ResStrings, &TXKTLang::SetResString),
             props::String<TXKTLang>("Version", &TXKTLang::FVersion, &TXKTLang::SetVersion),
         },
@@ -62,7 +63,7 @@ void TXKTLang::AfterConstruction()
         TComponent* c = owner->Components(i);
         another = c != this && c->InheritsFrom(TXKTLang::StaticClass());
     }
-    if (!owner || !owner->InheritsFrom(TForm::StaticClass()))
+    if (!owner || !owner->InheritsFrom(TCustomForm::StaticClass()))
         throw Exception(ClassName() + " can be placed on TForm only");
     if (another)
         throw Exception("Only single instance of " + ClassName() + " is permitted to exist on form");

@@ -40,10 +40,10 @@ TTextItems TextItemsOf(const vcl::TComponent* component);
 // A text that a capture left out because the language file cannot carry it
 // so that it reads back as that text (a NUL byte, a lone CR or LF, ...).
 struct TTextLeftOut {
-    std::string Key;       // the entry it would have: "Edit1.T", "StatusBar1.2.T"
+    std::string Key; // the entry it would have: "Edit1.T", "StatusBar1.2.T"
     std::string Component; // the component's name, the form's for its caption
-    std::string Property;  // "Caption", "Hint", "Text", "Text of panel 2"
-    std::string Reason;    // "it holds a NUL byte"
+    std::string Property; // "Caption", "Hint", "Text", "Text of panel 2"
+    std::string Reason; // "it holds a NUL byte"
 };
 
 class TXKTLang : public vcl::TComponent {

@@ -67,8 +67,8 @@ void CheckAnyLine(std::string_view line)
         "edge escaping keeps the length", Shown(line));
 }
 
-const TEntryProperty Properties[] = { TEntryProperty::Caption, TEntryProperty::Hint, TEntryProperty::Text,
-    TEntryProperty::None };
+const TEntryProperty Properties[]
+    = { TEntryProperty::Caption, TEntryProperty::Hint, TEntryProperty::Text, TEntryProperty::None };
 const char PropertyLetters[] = { 'C', 'H', 'T', 'x' };
 
 } // namespace
@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int property = (choice >> 1) & 3;
     const bool withCharset = choice & 8;
     const std::string charset = std::to_string(choice);
-    const std::string key = component + "." + (withItem ? item + "." : std::string()) + PropertyLetters[property];
+    const std::string key
+        = component + "." + (withItem ? item + "." : std::string()) + PropertyLetters[property];
 
     const std::string stored = EntryValue(text, withCharset ? CharsetSuffix(choice) : "");
     const std::string line = key + "=" + stored;
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(WhyNotCarried(text, TStoredAs::FormCaption).empty() == CarriedByCaption(text),
         "the writer knows which captions the file carries", Shown(text));
     if (CarriedByEntries(text)) {
-        Check(entry.Text == text, "a text the file can carry reads back", shown + " read as " + Shown(entry.Text));
+        Check(entry.Text == text, "a text the file can carry reads back",
+            shown + " read as " + Shown(entry.Text));
         Check(entry.CharsetPart == (withCharset ? charset : ""), "the charset reads back", shown);
     }
     if (CarriedByCaption(text)) {

@@ -10,8 +10,8 @@
 namespace langfile {
 
 // The two sections of a language L and a form F.
-std::string FormSectionName(std::string_view language, std::string_view form);       // "L.F"
-std::string ResStringSectionName(std::string_view language, std::string_view form);  // "L.F.ResStrings"
+std::string FormSectionName(std::string_view language, std::string_view form); // "L.F"
+std::string ResStringSectionName(std::string_view language, std::string_view form); // "L.F.ResStrings"
 
 // Every space of the leading and of the trailing run of spaces becomes a
 // backquote; inner spaces and backquotes stay.
@@ -52,10 +52,10 @@ std::string_view PropertyName(TEntryProperty property);
 // One line of a form section taken apart.
 struct TEntry {
     std::string ComponentName; // before the key's first "."
-    std::string ItemPart;      // between the first and second "." when there is a second
+    std::string ItemPart; // between the first and second "." when there is a second
     TEntryProperty Property = TEntryProperty::None; // from the first letter after that, case counts
-    std::string Text;          // decoded: line breaks, then edge spaces
-    std::string CharsetPart;   // after the value's last "|", trimmed of blanks and controls
+    std::string Text; // decoded: line breaks, then edge spaces
+    std::string CharsetPart; // after the value's last "|", trimmed of blanks and controls
 };
 
 // Takes apart "key=value". A line without "=" has an empty key and is all

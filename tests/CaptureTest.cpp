@@ -196,7 +196,8 @@ TEST_F(TCaptureTest, TextsTheFileCannotCarryAreLeftOutAndListed)
         const char* Reason;
     };
     const TLeftOut expected[] = {
-        { "InfoLabel.C", "InfoLabel", "Caption", "it holds a CR or LF that is not part of a CR LF line break" },
+        { "InfoLabel.C", "InfoLabel", "Caption",
+            "it holds a CR or LF that is not part of a CR LF line break" },
         { "InfoLabel.H", "InfoLabel", "Hint", "it holds a NUL byte" },
         { "StatusBar1.0.T", "StatusBar1", "Text of panel 0",
             "it begins or ends with a backquote, which reads back as a space" },
@@ -224,4 +225,29 @@ TEST(CaptureAtRunTimeTest, DoesNothing)
     TXKTLang* lang = Create<TXKTLang>(&form);
     lang->SaveLanguage("English", dir.File("lang.ini"));
     EXPECT_FALSE(FileExists(dir.File("lang.ini")));
+}
+
+TEST_F(TCaptureTest, ComponentsWithoutANameAreLeftOut)
+{
+    Named<TLabel>(&Form, "InfoLabel")->SetCaption("Info");
+    for (const char* caption : { "Welcome", "License" })
+        Create<TLabel>(&Form)->SetCaption(caption);
+    Capture();
+    EXPECT_EQ(ReadFile(LangPath), "[English.MainForm]\r\nMainForm.C=Editor\r\nInfoLabel.C=Info\r\n");
+}
+
+TEST(CaptureOfARootWithoutCaptionTest, WritesNoCaptionEntry)
+{
+    TTempDir dir;
+    TCustomForm module(nullptr);
+    module.SetName("MainData");
+    module.SetDesigning(true);
+    auto* lang = Named<TXKTLang>(&module, "XKTLang1");
+    Named<TButton>(&module, "OkButton")->SetCaption("OK");
+    lang->SaveLanguage("English", dir.File("lang.ini"));
+    EXPECT_EQ(ReadFile(dir.File("lang.ini")), "[English.MainData]\r\nOkButton.C=OK\r\n");
+    WriteFile(dir.File("lang.ini"), "[German.MainData]\r\nMainData.C=Daten\r\nOkButton.C=Gut\r\n");
+    lang->LoadLanguage("German", dir.File("lang.ini"));
+    EXPECT_EQ(GetPropInfo(module, "Caption"), nullptr);
+    EXPECT_EQ(module.Caption(), "");
 }

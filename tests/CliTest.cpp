@@ -146,18 +146,7 @@ TEST(CliTest, ALargerFormIsCapturedAppliedAndChecked)
         "form OrdersForm: 2 language(s), 30 entry key(s), 3 resource string(s)\n"
         "  English  30 entries, 3 resource string(s), 100% coverage\n"
         "  German   30 entries, 3 resource string(s), 100% coverage\n"
-<<<<<<< HEAD
-        "orders.ini:29:1: NewOrderAction.H: charset part \"Starts an empty order\" is not a number 0-255 (a "
-        "text "
-        "cannot hold \"|\": everything after it is read as a charset)\n"
-        "Orders.dfm:249:7: the hint of NewOrderAction (TAction) holds \"|\", which the language file cannot "
-        "carry "
-        "(the "
-        "rest is read as a charset): \"New order|Starts an empty order\"\n"
-        "2 problem(s) found\n");
-=======
         "no problems found\n");
->>>>>>> b749a1d (Language file: a value splits at its last "|", so texts holding "|" come back whole; capture leaves out texts the file cannot carry)
     const TRun english = RunTool(dir.Path, { "apply", "Orders.dfm", "--language", "English" });
     ASSERT_EQ(english.Exit, 0) << english.Err;
     EXPECT_EQ(english.Out, source);
@@ -338,7 +327,8 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:2:1: entry stray stands before the first section header: no section holds it",
         "planted.ini:7:1: OkButton.X applies nothing: unknown property letter \"X\" (C, H or T)",
         "planted.ini:8:1: NoDot applies nothing: the key has no \".\" between component and property",
-        "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255, so the text reads as "
+        "planted.ini:9:1: NameEdit.T: charset part \"Opens a file\" is not a number 0-255, so the text reads "
+        "as "
         "\"name\"; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
         "any: \"name|Opens a file|\"",
         "planted.ini:12:1: Header.5.T: Header has 2 section(s); the switch fails with 'List index out of "
@@ -360,16 +350,10 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "planted.ini:34:1: duplicate section [English.PlantedForm]: the platform reads only the first, at "
         "line 3",
         "planted.ini:36:12: bytes that are not valid UTF-8",
-<<<<<<< HEAD
         "Planted.dfm:20:5: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
-        "Planted.dfm:23:5: the caption of PipeLabel (TLabel) holds \"|\"",
-        "Planted.dfm:35:5: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
-=======
-        "Planted.dfm: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
-        "Planted.dfm: the caption of PipeLabel (TLabel) cannot be stored in a language file, so a capture "
+        "Planted.dfm:23:5: the caption of PipeLabel (TLabel) cannot be stored in a language file, so a capture "
         "leaves it out: it holds a CR or LF that is not part of a CR LF line break: \"Left\\nRight\"",
-        "Planted.dfm: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
->>>>>>> b749a1d (Language file: a value splits at its last "|", so texts holding "|" come back whole; capture leaves out texts the file cannot carry)
+        "Planted.dfm:35:5: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
         "ResourceStringNamesAreCutAtThirtyBytes are all saved as resourcestringnamesarecutatthi",
     };
     for (const char* problem : planted)

@@ -821,6 +821,40 @@ end
     EXPECT_EQ(ChangedLines(text, file->Write()), (std::vector<std::string> { "    Caption = '&Ouvrir'\n" }));
 }
 
+// A root of an unknown class is a TForm, with its Caption, only where its
+// own lines show a form; a data module's or a frame's root has no Caption.
+TEST(FormFileTest, AnUnknownRootPublishesCaptionOnlyWhenItsLinesShowAForm)
+{
+    struct TCase {
+        const char* Lines;
+        bool IsForm;
+    };
+    const TCase cases[] = {
+        { "  Caption = 'Main'\n", true },
+        { "  ClientHeight = 200\n  ClientWidth = 300\n", true },
+        { "  Left = 0\n  Top = 0\n  Width = 320\n  Height = 240\n  PixelsPerInch = 96\n  TextHeight = 13\n",
+            true },
+        { "  borderstyle = bsDialog\n", true },
+        { "  OldCreateOrder = False\n  Height = 150\n  Width = 215\n", false },
+        { "  Left = 0\n  Top = 0\n  Width = 320\n  Height = 240\n  TabOrder = 0\n", false },
+        // Only the root's own lines count, not those of an item or a nested object.
+        { "  Items = <\n    item\n      Caption = 'x'\n    end>\n  object Label1: TLabel\n    Caption = "
+          "'y'\n  end\n",
+            false },
+        { "  Lines.Strings = (\n    'Caption')\n", false },
+        { "", false },
+    };
+    for (const TCase& c : cases) {
+        const std::string text = std::string("object Root1: TRoot1\n") + c.Lines + "end\n";
+        auto file = Read(text);
+        TComponent* root = file->Root();
+        EXPECT_EQ(root->InheritsFrom(TForm::StaticClass()), c.IsForm) << c.Lines;
+        EXPECT_TRUE(root->InheritsFrom(TCustomForm::StaticClass())) << c.Lines;
+        EXPECT_EQ(GetPropInfo(*root, "Caption") != nullptr, c.IsForm) << c.Lines;
+        EXPECT_EQ(file->Write(), text);
+    }
+}
+
 TEST(FormFileTest, UnknownPropertiesOfKnownClassesAreKept)
 {
     std::string text = "object Form1: TForm\r\n"

@@ -144,7 +144,7 @@ TEST(LangFileTest, TextsHoldingBarsReadBackWhole)
 {
     struct TCase {
         const char* Text;
-        const char* Plain;   // EntryValue without a charset
+        const char* Plain; // EntryValue without a charset
         const char* Charset; // EntryValue with "|204"
     };
     const TCase cases[] = {
@@ -189,8 +189,10 @@ TEST(LangFileTest, TextsTheFileCannotCarryAreNamed)
         { "lone\nLF", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
         { "lone\rCR", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
         { "\n\r", S::Entry, "it holds a CR or LF that is not part of a CR LF line break" },
-        { "One\r\nTwo", S::FormCaption, "it holds a line break, which the form's caption entry cannot store" },
-        { "A~~B", S::Entry, "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { "One\r\nTwo", S::FormCaption,
+            "it holds a line break, which the form's caption entry cannot store" },
+        { "A~~B", S::Entry,
+            "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
         { "A~\r\nB", S::Entry,
             "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
         { "A~~B", S::FormCaption,

@@ -155,8 +155,10 @@ TComponent* TFormBuilder::MakeComponent(const TObjectHeader& header, TComponent*
         if (!owner) {
             if (info && info->CanCreate())
                 FForm.Root.reset(info->CreateInstance(nullptr));
-            else
+            else if (header.ShowsForm)
                 FForm.Root.reset(Create<TFileClass<TForm>>(nullptr, className));
+            else
+                FForm.Root.reset(Create<TFileClass<TCustomForm>>(nullptr, className));
             return FForm.Root.get();
         }
         if (info && info->CanCreate())

@@ -52,6 +52,10 @@ struct TObjectHeader {
     std::size_t HeaderBegin = 0;
     std::size_t NameBegin = 0; // where the name is, or would be written
     std::size_t ClassBegin = 0;
+    // For a root of a class nobody registered: whether its own properties
+    // show a form; a data module's or a frame's do not, and it then gets no
+    // Caption. A reader that cannot tell leaves it true.
+    bool ShowsForm = true;
 };
 
 class TFormBuilder {

@@ -197,6 +197,15 @@ void TFormLexer::Seek(std::size_t offset)
     Next();
 }
 
+void TFormLexer::Return(const TMark& mark)
+{
+    FPos = mark.Pos;
+    FLineStart = mark.LineStart;
+    FNewLine = mark.NewLine;
+    FTok = mark.Tok;
+    FPrevEnd = mark.PrevEnd;
+}
+
 void TFormLexer::LexIdent()
 {
     std::size_t end = FPos + 1;

@@ -54,6 +54,16 @@ public:
     // Moves to the first token at or after `offset`, which a completed read
     // found between tokens.
     void Seek(std::size_t offset);
+    // Where the lexer stands, to come back to after reading ahead.
+    struct TMark {
+        std::size_t Pos;
+        std::size_t LineStart;
+        bool NewLine;
+        TToken Tok;
+        std::size_t PrevEnd;
+    };
+    TMark Mark() const { return { FPos, FLineStart, FNewLine, FTok, FPrevEnd }; }
+    void Return(const TMark& mark);
     TToken& Token() { return FTok; }
     const TToken& Token() const { return FTok; }
     // The end of the token before the current one.

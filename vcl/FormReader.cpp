@@ -14,6 +14,57 @@ TAnchor TFormReader::AnchorOf(const TToken& tok) const
     return { tok.FirstOnLine ? tok.LineStart : tok.Begin, tok.FirstOnLine };
 }
 
+namespace {
+
+// Properties a form's file states and a data module's or a frame's never
+// does; a form always states some of them (its client size, TextHeight).
+bool IsFormOnlyProperty(std::string_view name)
+{
+    static constexpr std::string_view formOnly[] = { "Caption", "ClientHeight", "ClientWidth", "TextHeight",
+        "BorderStyle", "BorderIcons", "FormStyle", "Position", "WindowState", "Menu", "KeyPreview" };
+    for (std::string_view p : formOnly)
+        if (AnsiSameText(p, name))
+            return true;
+    return false;
+}
+
+int NestingChange(const TToken& tok)
+{
+    if (tok.Kind != TTokenKind::Symbol)
+        return 0;
+    switch (tok.Symbol) {
+    case '(':
+    case '[':
+    case '<':
+        return 1;
+    case ')':
+    case ']':
+    case '>':
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool TFormReader::StatesFormProperty()
+{
+    const TFormLexer::TMark mark = FLex.Mark();
+    int depth = 0;
+    bool found = false;
+    std::string name; // the identifier just passed at the object's level
+    while (!found && Tok().Kind != TTokenKind::Eof
+        && (depth > 0 || !(IsObjectKeyword(Tok()) || IsKeyword(Tok(), "end")))) {
+        found = depth == 0 && FLex.IsSymbol('=') && IsFormOnlyProperty(name);
+        name = depth == 0 && Tok().Kind == TTokenKind::Ident ? Tok().Text : std::string();
+        depth += NestingChange(Tok());
+        FLex.Next();
+    }
+    FLex.Return(mark);
+    return found;
+}
+
 // "object Name: TClass", "inherited TClass" or "inline Name: TClass [2]".
 TObjectHeader TFormReader::ReadObjectHeader()
 {
@@ -56,6 +107,8 @@ void TFormReader::ReadObject(TComponent* enclosing, TComponent* owner)
     EnterLevel(Tok().Begin);
     TToken keyword = Tok();
     TObjectHeader header = ReadObjectHeader();
+    if (!owner)
+        header.ShowsForm = StatesFormProperty();
     TObjectNode* outer = CurrentObject();
     TObjectNode& node = BeginObject(header, enclosing, owner);
     ReadProperties(node.Component, node, FLex.HeaderIndent(keyword) + "  ");

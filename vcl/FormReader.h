@@ -31,6 +31,9 @@ private:
 
     void ReadObject(TComponent* enclosing, TComponent* owner);
     TObjectHeader ReadObjectHeader();
+    // Reads ahead over the object's own properties: true when one of them
+    // is a property only a form has.
+    bool StatesFormProperty();
     void ReadProperties(TPersistent* host, THostNode& node, const std::string& defaultIndent);
     void ReadProperty(TPersistent* host, THostNode& node);
     TValue ReadValue();

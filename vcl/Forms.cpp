@@ -2,10 +2,16 @@
 
 namespace vcl {
 
+const TClassInfo& TCustomForm::StaticClass()
+{
+    static const TClassInfo info("TCustomForm", &TWinControl::StaticClass(), {});
+    return info;
+}
+
 const TClassInfo& TForm::StaticClass()
 {
     static const TClassInfo info(
-        "TForm", &TWinControl::StaticClass(), { CaptionProp(), HintProp(), FontProp() }, FactoryOf<TForm>());
+        "TForm", &TCustomForm::StaticClass(), { CaptionProp(), HintProp(), FontProp() }, FactoryOf<TForm>());
     return info;
 }
 

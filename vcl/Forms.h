@@ -5,11 +5,20 @@
 
 namespace vcl {
 
-// Caption, Hint, Font. Owns every component of its form file.
-class TForm : public TWinControl {
-    VCL_CLASS(TForm)
+// The base of every form; publishes nothing of its own. A form file's root
+// whose class is unknown and whose lines show no form is one: a data
+// module or a frame, which has no Caption.
+class TCustomForm : public TWinControl {
+    VCL_CLASS(TCustomForm)
 public:
     using TWinControl::TWinControl;
+};
+
+// Caption, Hint, Font. Owns every component of its form file.
+class TForm : public TCustomForm {
+    VCL_CLASS(TForm)
+public:
+    using TCustomForm::TCustomForm;
 };
 
 // Hint, Font. A frame placed on a form (`inline` in its form file) owns the
