@@ -1,11 +1,13 @@
 #include "ExchangeSupport.h"
 
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Checks.h"
 #include "Errors.h"
 
+#include "exchange/SourceRecord.h"
 #include "langfile/LangFile.h"
 
 namespace xktcli {
@@ -80,6 +82,29 @@ void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text)
             entry = text.FindEntry(source, unit.Key);
         unit.Line = entry ? entry->Place.Line : 0;
     }
+}
+
+int CaptureRecordingSources(const std::string& path, const std::string& source, const std::string& language,
+    const std::function<int()>& capture, std::ostream& out)
+{
+    std::unordered_map<std::string, std::optional<std::string>> before; // IniNameKey(context)
+    for (const exchange::TUnit& unit : exchange::ReadCatalog(vcl::TIniFile(path), source, language, {}).Units)
+        before.emplace(IniNameKey(unit.Context), unit.Translation);
+    const int result = capture();
+    vcl::TIniFile ini(path);
+    std::size_t recorded = 0;
+    for (const exchange::TUnit& unit : exchange::ReadCatalog(ini, source, language, {}).Units) {
+        auto it = before.find(IniNameKey(unit.Context));
+        if (!unit.Translated() || (it != before.end() && it->second == unit.Translation))
+            continue;
+        ini.WriteString(std::string(exchange::SourceRecordSection), exchange::SourceRecordKey(language, unit.Context),
+            exchange::SourceRecordValue({ exchange::SourceFingerprint(unit.Source), source }));
+        ++recorded;
+    }
+    ini.UpdateFile(vcl::TDeletionFailure::Raise);
+    out << "recorded the " << source << " source text of " << recorded << " changed translation(s) in ["
+        << exchange::SourceRecordSection << "]\n";
+    return result;
 }
 
 std::vector<std::string> FormNames(const std::optional<std::string>& list)

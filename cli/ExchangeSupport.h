@@ -3,6 +3,8 @@
 // components' classes.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,15 @@ private:
 // The entry's line in the language file for each unit: the language's own
 // entry where it has one, else the source language's.
 void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text);
+
+// capture --source: runs `capture` on the language file at `path`, then
+// records, as import does, the source text of each unit whose translation
+// into `language` it changed (one write-back), and says how many on `out`.
+// Returns what `capture` returns. EExchangeError, before `capture` runs,
+// when the file has no section of the source language; in a build without
+// the exchange library, EUsageError.
+int CaptureRecordingSources(const std::string& path, const std::string& source, const std::string& language,
+    const std::function<int()>& capture, std::ostream& out);
 
 // "--form A,B": the form names, none for all forms.
 std::vector<std::string> FormNames(const std::optional<std::string>& list);

@@ -4,6 +4,8 @@
 
 #include "Checks.h"
 #include "Commands.h"
+#include "Errors.h"
+#include "ExchangeSupport.h"
 
 namespace xktcli {
 
@@ -30,6 +32,12 @@ int RunImportCommand(const TArgs&, std::ostream&, std::ostream& err)
 int RunStatusCommand(const TArgs&, std::ostream&, std::ostream& err)
 {
     return SayUnavailable("status", err);
+}
+
+int CaptureRecordingSources(
+    const std::string&, const std::string&, const std::string&, const std::function<int()>&, std::ostream&)
+{
+    throw EUsageError("--source: this build has no PO and XLIFF exchange, which keeps the record of source texts");
 }
 
 // The record of source texts is read through the exchange library; check's

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ExchangeSupport.h"
 #include "FormSession.h"
 #include "FormView.h"
 #include "LangFileText.h"
@@ -93,12 +94,13 @@ constexpr TOptionSpec CaptureOptions[] = {
     { "--force", "" },
     { "--dry-run", "" },
     { "--use-charset", "" },
+    { "--source", "LANG" },
 };
 
 constexpr TCommandHelp CaptureHelp {
     "capture",
     "xktlang capture FORM --language NAME [--lang FILE] [--base DIR] [--new] [--force]\n"
-    "       [--dry-run] [--use-charset]",
+    "       [--dry-run] [--use-charset] [--source LANG]",
     "Reads the form file FORM in the designing state and stores its current texts into\n"
     "the language file as NAME, exactly as switching away from NAME in the designer\n"
     "does: captions, hints, texts, header sections and status panels (with charsets\n"
@@ -119,6 +121,9 @@ constexpr TCommandHelp CaptureHelp {
     "  --use-charset    for a form without a TXKTLang: capture charsets. Without it,\n"
     "                   they are captured when the form's entries in the file carry\n"
     "                   them. The resource strings of such a form are left as they are\n"
+    "  --source LANG    NAME is a translation from LANG: for each text the capture\n"
+    "                   changes, record LANG's text it was made from, as import does,\n"
+    "                   so that status, check and export tell when that text changes\n"
     "\n"
     "A text the language file cannot carry (a NUL byte, a lone CR or LF, \"~~\", a\n"
     "backquote at an edge) is left out, its entry kept as it was, and named on\n"
@@ -278,7 +283,11 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         if (!shown.empty() && !SameIniName(shown, language))
             err << Report << session.FormFileName() << ": the form shows ActiveLanguage '" << shown
                 << "'; its texts are stored as " << language << '\n';
-        const int changes = session.Capture(language, { out, "" });
+        const std::optional<std::string> source = line.Value("--source");
+        auto capture = [&] { return session.Capture(language, { out, "" }); };
+        const int changes = source && !dryRun && !SameIniName(*source, language)
+            ? CaptureRecordingSources(session.Lang()->FullLangFile(), *source, language, capture, out)
+            : capture();
         const std::string counted = std::to_string(changes) + " key(s)";
         if (dryRun)
             out << "dry run: capturing " << language << " of " << session.Form().Name() << " into "

@@ -289,6 +289,25 @@ TEST_F(ExchangeToolsTest, FormFilesNameTheClassesAndAddTheTextsTheSourceLacksToT
         << with.Out;
 }
 
+TEST_F(ExchangeToolsTest, ACaptureWithASourceRecordsTheSourceOfWhatItChanged)
+{
+    const std::string german = Dir.File("de.dfm");
+    ASSERT_EQ(Xkt({ "apply", FormFile, "--language", "German", "-o", german }).Exit, 0);
+    std::string form = ReadFile(german);
+    form.replace(form.find("'Bereit'"), 8, "'Fertig'");
+    WriteFile(german, form);
+    const TRun capture = Xkt({ "capture", german, "--language", "German", "--source", "English" });
+    ASSERT_EQ(capture.Exit, 0) << capture.Err;
+    EXPECT_NE(capture.Out.find("recorded the English source text of 1 changed translation(s) in "
+                               "[XKTLangSourceTexts]\n"),
+        std::string::npos)
+        << capture.Out;
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 26, 0, 0 }));
+    SetSourceText("StatusBar1.0.T", "Ready.|1");
+    SetSourceText("StatusBar1.1.T", "Insert.|1"); // translated before any record: never stale
+    EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 25, 1, 0 }));
+}
+
 TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWas)
 {
     WriteFile(Dir.File("bad.po"), "msgid \"\"\nmsgstr \"X-Source-Language: English\\n\"\n\nmsgctxt \"a\"\nmsgid \"x\n");
