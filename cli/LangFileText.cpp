@@ -1,6 +1,5 @@
 #include "LangFileText.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +66,7 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
 TTextLines::TTextLines(std::string_view text, const std::string& fileName)
     : FText(text)
     , FFileName(fileName)
+    , FBreaks(text)
 {
 }
 
@@ -75,53 +75,40 @@ bool TTextLines::Next()
     if (FEnd >= FText.size())
         return false;
     FBegin = FEnd;
-    // memchr for both ends, since a line is short and the file long.
-    const char* begin = FText.data() + FBegin;
-    const char* end = FText.data() + FText.size();
-    const auto* lf
-        = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-    const char* stop = lf ? lf : end;
-    if (const auto* cr
-        = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin))))
-        stop = cr;
-    FLine = std::string_view(begin, static_cast<std::size_t>(stop - begin));
-    const bool crlf = stop + 1 < end && stop[0] == '\r' && stop[1] == '\n';
-    FEnd = stop == end ? FText.size() : static_cast<std::size_t>(stop - FText.data()) + (crlf ? 2 : 1);
+    const std::size_t end = FBreaks.ContentEnd(FBegin);
+    FLine = FText.substr(FBegin, end - FBegin);
+    FEnd = FBreaks.NextLineStart(end);
     ++FLineNo;
     Classify();
     return true;
 }
 
+// The accessor's rules for what a line is; where it would drop a line
+// silently, the tool says why.
 void TTextLines::Classify()
 {
-    std::size_t first = 0;
-    while (first < FLine.size() && (FLine[first] == ' ' || FLine[first] == '\t'))
-        ++first;
-    if (first == FLine.size())
-        first = std::string_view::npos;
+    const vcl::TIniLineParts parts = vcl::ClassifyIniLine(FLine);
     FKind = TKind::Blank;
     FName = {};
-    FPlace = { FLineNo, first == std::string_view::npos ? 1 : static_cast<int>(first) + 1 };
-    if (first == std::string_view::npos || FLine[first] == ';')
+    FPlace = { FLineNo, parts.Kind == vcl::TIniLineKind::Blank ? 1 : static_cast<int>(parts.First) + 1 };
+    if (parts.Kind == vcl::TIniLineKind::Blank || parts.Kind == vcl::TIniLineKind::Comment)
         return;
-    if (FLine[first] == '[') {
-        const std::size_t close = FLine.rfind(']');
-        if (close == std::string_view::npos || close < first)
+    if (FLine[parts.First] == '[') {
+        if (parts.Kind != vcl::TIniLineKind::Header)
             throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without its closing ']'");
-        if (!vcl::TrimIniBlanks(FLine.substr(close + 1)).empty())
-            throw EInputError(FFileName, FLineNo, static_cast<int>(close) + 2,
+        if (!vcl::TrimIniBlanks(FLine.substr(parts.Close + 1)).empty())
+            throw EInputError(FFileName, FLineNo, static_cast<int>(parts.Close) + 2,
                 "text after the section header's ']' (the platform ignores it)");
-        FName = vcl::TrimIniBlanks(FLine.substr(first + 1, close - first - 1));
-        if (FName.empty())
+        if (parts.Name.empty())
             throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without a name");
+        FName = parts.Name;
         FKind = TKind::Header;
         return;
     }
-    const std::size_t eq = FLine.find('=');
-    if (eq == std::string_view::npos)
+    if (parts.Kind != vcl::TIniLineKind::Entry)
         throw EInputError(FFileName, FLineNo, FPlace.Column,
             "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
-    FName = vcl::TrimIniBlanks(FLine.substr(0, eq));
+    FName = parts.Name;
     FKind = TKind::Entry;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "NameIndex.h"
-#include "vcl/IniFiles.h"
+#include "vcl/IniText.h"
 
 namespace xktcli {
 
@@ -47,6 +47,7 @@ private:
 
     std::string_view FText;
     const std::string& FFileName;
+    vcl::TLineBreaks FBreaks;
     std::size_t FBegin = 0;
     std::size_t FEnd = 0;
     int FLineNo = 0;

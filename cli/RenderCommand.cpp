@@ -7,7 +7,7 @@
 #include "DrawingOptions.h"
 #include "FormDrawing.h"
 #include "render/FormPainter.h"
-#include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -54,7 +54,7 @@ int RunRenderCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         paint.Scale = ScaleOption(line);
         const TFormDrawing drawing(line.Operands()[0], DrawOptionsOf(line));
         const xktrender::TFormLayout layout = drawing.LayOut(line.Value("--language"));
-        vcl::ReplaceFileBytes(output, PaintPicture(format, layout, drawing.Measure(), paint));
+        vcl::ReplaceFile(output, PaintPicture(format, layout, drawing.Measure(), paint));
         return 0;
     });
 }

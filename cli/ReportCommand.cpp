@@ -10,7 +10,7 @@
 #include "Commands.h"
 #include "DrawingOptions.h"
 #include "FitFindings.h"
-#include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -162,7 +162,7 @@ int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         for (const auto& drawing : drawings)
             WriteForm(*drawing, forms, scale, page);
         page << "</body></html>\n";
-        vcl::ReplaceFileBytes(output, page.str());
+        vcl::ReplaceFile(output, page.str());
         return 0;
     });
 }

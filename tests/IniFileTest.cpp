@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "TestSupport.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 
 namespace {
 
@@ -334,6 +336,82 @@ TEST_F(IniFileTest, UnreadableFileRaises)
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(), "Unable to read " + locked + ": " + std::generic_category().message(EACCES));
     }
+}
+
+// --- Limits ----------------------------------------------------------------
+
+std::string TooLargeMessage(const std::string& path, const char* what)
+{
+    if (std::string_view(what) == "line")
+        return "Unable to read " + path + ": a line is longer than " + std::to_string(vcl::IniMaxLineLength)
+            + " bytes, the longest an INI file may hold";
+    return "Unable to read " + path + ": the file is larger than " + std::to_string(vcl::IniMaxFileSize)
+        + " bytes, the most an INI file may hold";
+}
+
+// A line of just the longest length reads and writes back, through the
+// reader that keeps the file open and the one that reads it whole (UTF-16,
+// the write-back); a byte more is refused by both, naming the file.
+TEST_F(IniFileTest, LongestLineReadsAndOneByteMoreIsRefused)
+{
+    struct TCase {
+        const char* Name;
+        std::size_t Extra; // past the limit
+        const char* Break;
+        bool Utf16;
+    };
+    const TCase cases[] = {
+        { "AtTheLimitCrLf", 0, "\r\n", false },
+        { "AtTheLimitLastLineWithoutBreak", 0, "", false },
+        { "PastTheLimit", 1, "\r\n", false },
+        { "PastTheLimitLastLine", 1, "", false },
+        { "Utf16AtTheLimit", 0, "\r\n", true },
+        { "Utf16PastTheLimit", 1, "\r\n", true },
+    };
+    for (const TCase& c : cases) {
+        const std::string value(vcl::IniMaxLineLength - 2 + c.Extra, 'v');
+        const std::string text = "[s]\r\nk=" + value + c.Break;
+        std::u16string units(text.begin(), text.end());
+        const std::string path = Put(c.Utf16 ? Utf16LeFile(units) : text);
+        try {
+            TIniFile ini(path);
+            EXPECT_EQ(ini.ReadString("s", "k", "").size(), value.size()) << c.Name;
+            ini.WriteString("s", "other", "1");
+            ini.UpdateFile();
+            EXPECT_EQ(c.Extra, 0u) << c.Name << ": a line past the limit was read";
+            EXPECT_EQ(TIniFile(path).ReadString("s", "k", "").size(), value.size()) << c.Name;
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(c.Extra, 1u) << c.Name << ": " << e.Message();
+            EXPECT_EQ(e.Message(), TooLargeMessage(path, "line")) << c.Name;
+        }
+    }
+}
+
+// Sparse files: the largest file reads (its lines short, NUL bytes between
+// line breaks), a byte more is refused before anything is read.
+TEST_F(IniFileTest, LargestFileReadsAndOneByteMoreIsRefused)
+{
+    const std::string path = Put("[s]\nk=v\n");
+    auto grow = [&](std::uint64_t size) {
+        std::filesystem::resize_file(path, size);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        for (std::uint64_t at = vcl::IniScanRangeSize; at < size; at += vcl::IniScanRangeSize)
+            file.seekp(static_cast<std::streamoff>(at)).put('\n');
+        ASSERT_TRUE(file.flush()) << path;
+    };
+    grow(vcl::IniMaxFileSize + 1);
+    try {
+        TIniFile ini(path);
+        FAIL() << "a file past the limit was read";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), TooLargeMessage(path, "file"));
+    }
+    if (!vcl::CanReplaceOpenFiles())
+        GTEST_SKIP() << "reading a file of the largest size whole, as Windows readers do, takes its size in memory";
+    grow(vcl::IniMaxFileSize);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "v");
+    EXPECT_EQ(Sections(ini), std::vector<std::string> { "s" });
 }
 
 TEST_F(IniFileTest, ReadsSeePendingChanges)

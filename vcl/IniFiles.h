@@ -3,7 +3,6 @@
 // byte it did not change, atomically and once per batch of changes.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "IniText.h"
 #include "System.h"
 
 namespace vcl {
@@ -22,12 +22,6 @@ public:
     using Exception::Exception;
 };
 
-// Replaces the file's contents with `bytes` the way a write-back does: a new
-// file beside it, flushed, renamed over it; a target that is not a regular
-// file is written through. For every file the project writes.
-// EIniFileException "Unable to write to FILE: reason".
-void ReplaceFileBytes(const std::string& fileName, std::string_view bytes);
-
 // One pending change, as the caller asked for it (names trimmed). Kept in
 // order so that a write-back can re-apply them to a newer copy of the file.
 struct TIniChange {
@@ -38,28 +32,7 @@ struct TIniChange {
     std::string Value; // WriteString only
 };
 
-// Names and values without the blanks and tabs the accessor trims around them.
-std::string_view TrimIniBlanks(std::string_view s);
-// Section and key names match ignoring ASCII case only, as the profile API
-// matches them in every code page.
-bool SameIniName(std::string_view a, std::string_view b);
-// The name with its ASCII letters lower-cased: equal for names that match.
-std::string IniNameKey(std::string_view name);
-// The text of an INI file's bytes as the accessor reads it: without a UTF-8
-// byte-order mark, and a UTF-16LE file (FF FE) converted to UTF-8, where a
-// lone surrogate becomes a sequence that is not valid UTF-8.
-std::string IniFileText(std::string_view bytes);
-
 class TIniDocument;
-
-// On POSIX a TIniFile reads its file through a buffer of this size, keeping
-// where each section lies, and reads a section's lines when they are first
-// asked for; the file stays open while the TIniFile lives. On Windows, where
-// a file held open may not be replaced, the file is read whole and closed.
-constexpr std::size_t IniReadBufferSize = std::size_t(128) << 10;
-// A larger file is read in stretches of about this size, each on a thread
-// of its own.
-constexpr std::size_t IniScanRangeSize = std::size_t(8) << 20;
 
 // What UpdateFile does when a write-back of nothing but deletions fails.
 enum class TDeletionFailure {

@@ -2,13 +2,9 @@
 
 #include <charconv>
 #include <climits>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "SysFilesNative.h"
 
 namespace vcl {
 
@@ -183,29 +179,6 @@ std::string ExtractFilePath(std::string_view path)
     return {};
 }
 
-bool IsNativeAbsolutePath(std::string_view path)
-{
-#if defined(_WIN32)
-    (void)path;
-    return false;
-#else
-    return !path.empty() && path.front() == '/';
-#endif
-}
-
-bool FileExists(const std::string& path)
-{
-#if defined(_WIN32)
-    // The ANSI function, as for every other file access: std::filesystem
-    // would convert the bytes by a code page of its own.
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-#else
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-#endif
-}
-
 bool FileCreateEmpty(const std::string& path)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -221,25 +194,6 @@ static std::string& ApplicationExeName()
 void SetApplicationExeName(std::string path)
 {
     ApplicationExeName() = std::move(path);
-}
-
-static std::string RunningExecutablePath()
-{
-#if defined(_WIN32)
-    // A path longer than the buffer comes back cut to its size.
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-#else
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-#endif
 }
 
 std::string ParamStr(int index)

@@ -1,0 +1,410 @@
+#include "IniDocument.h"
+
+#include <algorithm>
+#include <cassert>
+#include <system_error>
+
+#include "IniScan.h"
+
+namespace vcl {
+
+namespace {
+
+// Text that begins like a byte-order mark would read back as one, in a file
+// without a mark (a key of the section "" written or left first): a blank
+// line before it, which readers skip, keeps it text. A mark cannot be split
+// over two pieces: each piece is a whole line, or a line ends between them.
+class TMarkGuardSink final : public TByteSink {
+public:
+    TMarkGuardSink(TByteSink& out, std::string_view lineBreak)
+        : FOut(out)
+        , FLineBreak(lineBreak)
+    {
+    }
+
+    void Write(std::string_view bytes) override
+    {
+        if (FFirst && !bytes.empty()) {
+            FFirst = false;
+            if (bytes.starts_with(Utf8Bom) || bytes.starts_with(Utf16LeBom))
+                FOut.Write(FLineBreak);
+        }
+        FOut.Write(bytes);
+    }
+
+private:
+    TByteSink& FOut;
+    std::string_view FLineBreak;
+    bool FFirst = true;
+};
+
+// Turns the UTF-8 text of a UTF-16 file back into UTF-16LE. Every piece it
+// gets ends on a code point boundary: pieces are split at line breaks only.
+class TUtf16LeSink final : public TByteSink {
+public:
+    explicit TUtf16LeSink(TByteSink& out)
+        : FOut(out)
+    {
+    }
+
+    void Write(std::string_view text) override
+    {
+        FUnits.clear();
+        bool encoded = AppendUtf16Le(FUnits, text);
+        assert(encoded && "refused at WriteString, or decoded from the file");
+        if (!encoded)
+            throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
+        FOut.Write(FUnits);
+    }
+
+private:
+    TByteSink& FOut;
+    std::string FUnits;
+};
+
+// Adds the pending-break rule to a sink: only the file's last line can lack
+// a line break, and it gets the file's break once something follows it.
+class TIniWriter {
+public:
+    TIniWriter(TByteSink& out, std::string_view lineBreak)
+        : FOut(out)
+        , FLineBreak(lineBreak)
+    {
+    }
+
+    void Raw(std::string_view lines)
+    {
+        if (lines.empty())
+            return;
+        EndPendingLine();
+        FOut.Write(lines);
+        FPendingBreak = !EndsWithLineBreak(lines);
+    }
+
+    void Line(std::string_view text, std::string_view lineBreak)
+    {
+        EndPendingLine();
+        FOut.Write(text);
+        if (lineBreak.empty())
+            FPendingBreak = true;
+        else
+            FOut.Write(lineBreak);
+    }
+
+private:
+    void EndPendingLine()
+    {
+        if (FPendingBreak)
+            FOut.Write(FLineBreak);
+        FPendingBreak = false;
+    }
+
+    TByteSink& FOut;
+    std::string_view FLineBreak;
+    bool FPendingBreak = false;
+};
+
+// Null for what reads as an empty file; the file checked against the size limit.
+std::unique_ptr<TReadFile> OpenIniFile(const std::string& fileName)
+{
+    std::unique_ptr<TReadFile> file = TReadFile::Open(fileName);
+    if (file && file->Stamp().Size > IniMaxFileSize)
+        RaiseReadError(fileName,
+            "the file is larger than " + std::to_string(IniMaxFileSize) + " bytes, the most an INI file may hold");
+    return file;
+}
+
+} // namespace
+
+// The lines before the first header: the section "".
+TIniDocument::TIniDocument()
+{
+    FBlocks.emplace_back();
+    FNames.emplace(std::string_view(), TNameChain { 0, 0 });
+}
+
+TIniDocument::~TIniDocument() = default;
+
+std::unique_ptr<TIniDocument> TIniDocument::ReadWhole(const std::string& fileName)
+{
+    std::unique_ptr<TIniDocument> document(new TIniDocument());
+    if (std::unique_ptr<TReadFile> file = OpenIniFile(fileName))
+        document->LoadBytes(file->ReadWhole(), fileName);
+    return document;
+}
+
+std::unique_ptr<TIniDocument> TIniDocument::Open(const std::string& fileName)
+{
+    if (!CanReplaceOpenFiles())
+        return ReadWhole(fileName);
+    std::unique_ptr<TIniDocument> document(new TIniDocument());
+    std::unique_ptr<TReadFile> file = OpenIniFile(fileName);
+    if (!file)
+        return document;
+    char mark[Utf8Bom.size()];
+    std::string_view start(mark, file->ReadAt(0, mark, sizeof mark));
+    if (start.starts_with(Utf16LeBom)) {
+        document->LoadBytes(file->ReadWhole(), fileName);
+        return document;
+    }
+    if (start.starts_with(Utf8Bom))
+        document->FPrefix = Utf8Bom;
+    document->FStamp = file->Stamp();
+    document->FFile = std::move(file);
+    document->ScanFile();
+    return document;
+}
+
+void TIniDocument::LoadBytes(TFileBytes bytes, const std::string& fileName)
+{
+    FBytes = std::move(bytes);
+    std::string_view raw = FBytes.View();
+    if (raw.starts_with(Utf16LeBom)) {
+        FPrefix = Utf16LeBom;
+        raw.remove_prefix(Utf16LeBom.size());
+        if (raw.size() % 2 != 0)
+            FSuffix = raw.substr(raw.size() - 1);
+        FDecoded = DecodeUtf16Le(raw);
+        FText = FDecoded;
+    } else {
+        if (raw.starts_with(Utf8Bom)) {
+            FPrefix = Utf8Bom;
+            raw.remove_prefix(Utf8Bom.size());
+        }
+        FText = raw;
+    }
+    if (FText.size() > IniMaxLineLength && LongestIniLine(FText) > IniMaxLineLength)
+        RaiseIniLineTooLong(fileName);
+    if (TLineBreak first = FirstLineBreak(FText); first != TLineBreak::None)
+        FLineBreak = first;
+    for (const THeaderLine& header : ScanHeaders(FText, 0))
+        AddHeader(header.LineStart, header.Next, header.Name, header.Line);
+    FBlocks.back().BodyEnd = FText.size();
+}
+
+void TIniDocument::ScanFile()
+{
+    // The file may have shrunk below its BOM since that was read.
+    std::size_t fileSize = static_cast<std::size_t>(FStamp.Size);
+    std::size_t textSize = fileSize > FPrefix.size() ? fileSize - FPrefix.size() : 0;
+    std::vector<TScannedHeaders> ranges = ScanFileHeaders(*FFile, FPrefix.size(), textSize);
+    if (ranges.front().FirstBreak != TLineBreak::None)
+        FLineBreak = ranges.front().FirstBreak;
+    for (TScannedHeaders& range : ranges)
+        AddHeaders(range);
+    FBlocks.back().BodyEnd = ranges.back().End;
+}
+
+void TIniDocument::AddHeaders(TScannedHeaders& scanned)
+{
+    std::string_view lines = Keep(std::move(scanned.Lines));
+    for (const TScannedHeaders::THeader& header : scanned.Headers) {
+        std::string_view line = lines.substr(0, header.Next - header.LineStart);
+        lines.remove_prefix(line.size());
+        AddHeader(header.LineStart, header.Next, line.substr(header.NameStart, header.NameSize), line);
+    }
+}
+
+void TIniDocument::AddHeader(std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line)
+{
+    FBlocks.back().BodyEnd = lineStart;
+    std::size_t index = AddBlock(name, line);
+    FBlocks[index].BodyStart = next;
+}
+
+std::size_t TIniDocument::AddBlock(std::string_view name, std::string_view header)
+{
+    std::size_t index = FBlocks.size();
+    TSectionBlock& block = FBlocks.emplace_back();
+    block.Name = name;
+    block.Header = header;
+    // "[]" opens a section that no name reaches.
+    if (!name.empty()) {
+        auto [it, inserted] = FNames.try_emplace(name, TNameChain { index, index });
+        block.FirstOfName = inserted;
+        if (!inserted) {
+            FBlocks[it->second.Last].NextSameName = index;
+            it->second.Last = index;
+        }
+    }
+    return index;
+}
+
+void TIniDocument::ListSections(TStrings& out) const
+{
+    for (std::size_t i = 1; i < FBlocks.size(); ++i) {
+        const TSectionBlock& block = FBlocks[i];
+        if (!block.Erased && block.FirstOfName)
+            out.Add(std::string(block.Name));
+    }
+}
+
+const TSectionBody* TIniDocument::FindSection(std::string_view name)
+{
+    std::size_t index = FindBlock(name);
+    return index == NoIniPos ? nullptr : &Body(index);
+}
+
+std::size_t TIniDocument::FindBlock(std::string_view name) const
+{
+    auto it = FNames.find(name);
+    return it == FNames.end() ? NoIniPos : it->second.First;
+}
+
+TSectionBody& TIniDocument::Body(std::size_t index)
+{
+    TSectionBlock& block = FBlocks[index];
+    if (!block.Parsed)
+        block.Parsed = std::make_unique<TSectionBody>(BodyText(block));
+    return *block.Parsed;
+}
+
+std::string_view TIniDocument::BodyText(const TSectionBlock& block)
+{
+    if (block.BodyStart == block.BodyEnd)
+        return {};
+    if (FFile)
+        return ReadBody(block);
+    return FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
+}
+
+std::string_view TIniDocument::ReadBody(const TSectionBlock& block)
+{
+    // The header is read again with the lines: if the file was written in
+    // place since it was indexed, the places found may no longer hold.
+    std::size_t headerStart = block.BodyStart - block.Header.size();
+    std::string text(block.BodyEnd - headerStart, '\0');
+    if (FFile->Stamp() != FStamp || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
+        || !text.starts_with(block.Header))
+        throw TFileChanged {};
+    return Keep(std::move(text)).substr(block.Header.size());
+}
+
+bool TIniDocument::Apply(const TIniChange& change)
+{
+    switch (change.Kind) {
+    case TIniChange::TKind::WriteString:
+        return ApplyWriteString(change.Section, change.Key, change.Value);
+    case TIniChange::TKind::DeleteKey:
+        return ApplyDeleteKey(change.Section, change.Key);
+    case TIniChange::TKind::EraseSection:
+        return ApplyEraseSection(change.Section);
+    }
+    return false;
+}
+
+bool TIniDocument::ApplyWriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::size_t index = FindBlock(section);
+    if (index == NoIniPos && FErased.contains(section))
+        index = ReviveErased(section);
+    if (index == NoIniPos) {
+        std::string header = "[" + std::string(section) + "]" + std::string(LineBreakText(FLineBreak));
+        std::string_view kept = Keep(std::move(header));
+        index = AddBlock(kept.substr(1, section.size()), kept);
+    }
+    TSectionBody& body = Body(index);
+    if (std::size_t e = body.Find(key); e != NoIniPos) {
+        const TIniLine& line = body.Line(e);
+        if (line.Value() == value)
+            return false;
+        // Keep the line's key, spacing and "=" as they were.
+        std::string_view old = line.Text;
+        std::size_t valueStart = line.ValueStart;
+        while (valueStart < old.size() && IsIniBlank(old[valueStart]))
+            ++valueStart;
+        body.SetEntryText(e, Keep(std::string(old.substr(0, valueStart)) + EncodeIniValue(value)));
+    } else {
+        body.AddEntry(Keep(std::string(key) + "=" + EncodeIniValue(value)), key.size(), FLineBreak);
+    }
+    body.MarkChanged();
+    return true;
+}
+
+bool TIniDocument::ApplyDeleteKey(std::string_view section, std::string_view key)
+{
+    std::size_t index = FindBlock(section);
+    if (index == NoIniPos)
+        return false;
+    TSectionBody& body = Body(index);
+    if (body.Find(key) == NoIniPos)
+        return false;
+    body.DeleteEntries(key);
+    body.MarkChanged();
+    return true;
+}
+
+bool TIniDocument::ApplyEraseSection(std::string_view section)
+{
+    if (section.empty()) {
+        // The lines before the first header have no header to remove.
+        TSectionBody& body = Body(0);
+        bool any = body.DeleteAll();
+        if (any)
+            body.MarkChanged();
+        return any;
+    }
+    auto it = FNames.find(section);
+    if (it == FNames.end())
+        return false;
+    for (std::size_t i = it->second.First; i != NoIniPos; i = FBlocks[i].NextSameName)
+        FBlocks[i].Erased = true;
+    FErased.try_emplace(FBlocks[it->second.First].Name, it->second.First);
+    FNames.erase(it);
+    return true;
+}
+
+// A section erased and written again, as when resource strings are saved,
+// goes back where its first occurrence stood, keeping its header line:
+// saving the same entries again then changes no byte.
+std::size_t TIniDocument::ReviveErased(std::string_view section)
+{
+    auto it = FErased.find(section);
+    std::size_t index = it->second;
+    FErased.erase(it);
+    TSectionBlock& block = FBlocks[index];
+    TSectionBody& body = Body(index);
+    body.DeleteAll();
+    body.MarkChanged();
+    block.Erased = false;
+    block.NextSameName = NoIniPos;
+    FNames.try_emplace(block.Name, TNameChain { index, index });
+    return index;
+}
+
+void TIniDocument::Save(const std::string& fileName)
+{
+    ReplaceFile(fileName, [this](TByteSink& file) {
+        file.Write(FPrefix);
+        if (IsUtf16()) {
+            TUtf16LeSink text(file);
+            Render(text);
+        } else if (FPrefix.empty()) {
+            TMarkGuardSink text(file, LineBreakText(FLineBreak));
+            Render(text);
+        } else {
+            Render(file);
+        }
+        file.Write(FSuffix);
+    });
+}
+
+void TIniDocument::Render(TByteSink& out)
+{
+    TIniWriter writer(out, LineBreakText(FLineBreak));
+    for (const TSectionBlock& block : FBlocks) {
+        if (block.Erased)
+            continue;
+        writer.Raw(block.Header);
+        if (!block.Parsed || !block.Parsed->Changed()) {
+            writer.Raw(BodyText(block));
+            continue;
+        }
+        const TSectionBody& body = *block.Parsed;
+        for (std::size_t i = body.Head(); i != NoIniPos; i = body.Line(i).Next)
+            if (!body.Line(i).Deleted)
+                writer.Line(body.Line(i).Text, LineBreakText(body.Line(i).Break));
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,165 @@
+#include "IniScan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+
+namespace vcl {
+
+namespace {
+
+[[noreturn]] void RaiseLineTooLong(const TReadFile& file)
+{
+    RaiseIniLineTooLong(file.FileName());
+}
+
+// How much of what a read put into a buffer is whole lines; the rest waits
+// for the next read. A CR at the very end may be the first half of a CR LF,
+// so there it ends a line only at the end of the file.
+std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
+{
+    if (atEnd || filled.empty())
+        return filled.size();
+    std::size_t lf = filled.rfind('\n');
+    std::size_t cr = filled.substr(0, filled.size() - 1).rfind('\r');
+    if (lf == std::string_view::npos)
+        return cr == std::string_view::npos ? 0 : cr + 1;
+    return (cr == std::string_view::npos ? lf : std::max(lf, cr)) + 1;
+}
+
+void KeepHeaderLines(std::string_view piece, std::size_t offset, TScannedHeaders& scanned)
+{
+    for (const THeaderLine& header : ScanHeaders(piece, offset)) {
+        std::size_t nameStart = static_cast<std::size_t>(header.Name.data() - header.Line.data());
+        scanned.Headers.push_back({ header.LineStart, header.Next, nameStart, header.Name.size() });
+        scanned.Lines += header.Line;
+    }
+}
+
+// A reused buffer of whole lines; a line longer than the buffer makes it grow.
+class TLineBuffer {
+public:
+    explicit TLineBuffer(std::size_t capacity)
+        : FData(std::make_unique_for_overwrite<char[]>(capacity))
+        , FCapacity(capacity)
+    {
+    }
+
+    // Grows for a line that does not fit, refusing one over the limit; the
+    // break of a line of just that length may be a CR LF still unread.
+    void Grow(const TReadFile& file, std::size_t filled)
+    {
+        if (filled > IniMaxLineLength + 1)
+            RaiseLineTooLong(file);
+        auto larger = std::make_unique_for_overwrite<char[]>(FCapacity * 2);
+        std::memcpy(larger.get(), FData.get(), filled);
+        FData = std::move(larger);
+        FCapacity *= 2;
+    }
+
+    // Only a buffer grown past the limit can hold a line that is too long.
+    void CheckLines(const TReadFile& file, std::string_view lines) const
+    {
+        if (FCapacity > IniMaxLineLength && LongestIniLine(lines) > IniMaxLineLength)
+            RaiseLineTooLong(file);
+    }
+
+    char* Data() const { return FData.get(); }
+    std::size_t Capacity() const { return FCapacity; }
+
+private:
+    std::unique_ptr<char[]> FData;
+    std::size_t FCapacity;
+};
+
+// Reads the text from `begin`, a line start, to `end`, a line start or
+// NoIniPos for the end of the file, whole lines at a time. `prefix` is the
+// BOM's length.
+TScannedHeaders ScanRange(
+    const TReadFile& file, std::size_t prefix, std::size_t begin, std::size_t end, std::size_t capacity)
+{
+    TScannedHeaders scanned;
+    TLineBuffer buffer(capacity);
+    std::size_t textOffset = begin; // of buffer[0]
+    std::size_t kept = 0; // the start of a line whose end is not read yet
+    for (bool atEnd = false; !atEnd;) {
+        std::size_t room = buffer.Capacity() - kept;
+        std::size_t want = end == NoIniPos ? room : std::min(room, end - textOffset - kept);
+        std::size_t n = file.ReadAt(prefix + textOffset + kept, buffer.Data() + kept, want);
+        atEnd = n < room;
+        std::string_view filled(buffer.Data(), kept + n);
+        std::size_t whole = WholeLinesLength(filled, atEnd);
+        if (whole == 0 && !atEnd) {
+            buffer.Grow(file, filled.size());
+            kept = filled.size();
+            continue;
+        }
+        buffer.CheckLines(file, filled.substr(0, whole));
+        if (textOffset == begin)
+            scanned.FirstBreak = FirstLineBreak(filled.substr(0, whole));
+        KeepHeaderLines(filled.substr(0, whole), textOffset, scanned);
+        textOffset += whole;
+        kept = filled.size() - whole;
+        std::memmove(buffer.Data(), buffer.Data() + whole, kept);
+    }
+    scanned.End = textOffset;
+    return scanned;
+}
+
+// The first line start at or after `at` (> 0) in the text, found in a short
+// read; NoIniPos if no line ends there, as inside a very long line.
+std::size_t LineStartFrom(const TReadFile& file, std::size_t prefix, std::size_t at)
+{
+    constexpr std::size_t Window = std::size_t(64) << 10;
+    char window[Window];
+    std::string_view seen(window, file.ReadAt(prefix + at - 1, window, Window));
+    std::size_t end = seen.find_first_of("\r\n");
+    if (end == std::string_view::npos)
+        return NoIniPos;
+    if (seen[end] == '\n' || end + 1 < seen.size())
+        return at + TLineBreaks(seen).NextLineStart(end) - 1;
+    return seen.size() < Window ? at + end : NoIniPos; // a CR at the window's end may be half a CR LF
+}
+
+// Where the stretches of the text that are scanned on threads of their own
+// begin: at the first line start from each multiple of IniScanRangeSize.
+std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, std::size_t textSize)
+{
+    std::vector<std::size_t> starts { 0 };
+    for (std::size_t at = IniScanRangeSize; at < textSize; at += IniScanRangeSize) {
+        std::size_t start = LineStartFrom(file, prefix, at);
+        if (start > starts.back() && start < textSize)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+} // namespace
+
+void RaiseIniLineTooLong(const std::string& fileName)
+{
+    RaiseReadError(fileName,
+        "a line is longer than " + std::to_string(IniMaxLineLength) + " bytes, the longest an INI file may hold");
+}
+
+// A small file gets a buffer of its size, one byte more to see its end.
+std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize)
+{
+    std::size_t capacity = std::min(IniReadBufferSize, textSize + 1);
+    std::vector<std::size_t> starts = RangeStarts(file, prefix, textSize);
+    auto scan = [&](std::size_t i) {
+        return ScanRange(file, prefix, starts[i], i + 1 < starts.size() ? starts[i + 1] : NoIniPos, capacity);
+    };
+    // The default launch policy lets a program that is out of threads scan
+    // every stretch on this one.
+    std::vector<std::future<TScannedHeaders>> later;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        later.push_back(std::async(scan, i));
+    std::vector<TScannedHeaders> ranges;
+    ranges.push_back(scan(0));
+    for (std::future<TScannedHeaders>& next : later)
+        ranges.push_back(next.get());
+    return ranges;
+}
+
+} // namespace vcl

@@ -1,0 +1,354 @@
+#include "IniText.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "System.h"
+
+namespace vcl {
+
+namespace {
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void AppendUtf16LeUnit(std::string& out, char32_t unit)
+{
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+} // namespace
+
+std::string_view TrimIniBlanks(std::string_view s)
+{
+    while (!s.empty() && IsIniBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsIniBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool SameIniName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+std::string IniNameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = AsciiLower(c);
+    return key;
+}
+
+std::size_t TIniNameHash::operator()(std::string_view name) const
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+}
+
+// --- Lines ------------------------------------------------------------------
+
+std::string_view LineBreakText(TLineBreak b)
+{
+    switch (b) {
+    case TLineBreak::Lf:
+        return "\n";
+    case TLineBreak::Cr:
+        return "\r";
+    case TLineBreak::CrLf:
+        return "\r\n";
+    case TLineBreak::None:
+        break;
+    }
+    return {};
+}
+
+bool EndsWithLineBreak(std::string_view s)
+{
+    return !s.empty() && (s.back() == '\n' || s.back() == '\r');
+}
+
+std::size_t TLineBreaks::ContentEnd(std::size_t from)
+{
+    if (FNextLf == NoIniPos || FNextLf < from)
+        FNextLf = Find('\n', from);
+    if (FNextCr == NoIniPos || FNextCr < from)
+        FNextCr = Find('\r', from);
+    return std::min(FNextLf, FNextCr);
+}
+
+std::size_t TLineBreaks::NextLineStart(std::size_t contentEnd) const
+{
+    if (contentEnd >= FText.size())
+        return FText.size();
+    if (FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n')
+        return contentEnd + 2;
+    return contentEnd + 1;
+}
+
+TLineBreak TLineBreaks::BreakAt(std::size_t contentEnd) const
+{
+    switch (NextLineStart(contentEnd) - contentEnd) {
+    case 0:
+        return TLineBreak::None;
+    case 2:
+        return TLineBreak::CrLf;
+    default:
+        return FText[contentEnd] == '\n' ? TLineBreak::Lf : TLineBreak::Cr;
+    }
+}
+
+std::size_t TLineBreaks::Find(char c, std::size_t from) const
+{
+    if (from >= FText.size())
+        return FText.size();
+    const void* hit = std::memchr(FText.data() + from, c, FText.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FText.data()) : FText.size();
+}
+
+TLineBreak FirstLineBreak(std::string_view text)
+{
+    TLineBreaks breaks(text);
+    return breaks.BreakAt(breaks.ContentEnd(0));
+}
+
+std::vector<std::string_view> SplitIniLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    TLineBreaks breaks(text);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = breaks.ContentEnd(pos);
+        lines.push_back(text.substr(pos, end - pos));
+        pos = breaks.NextLineStart(end);
+    }
+    return lines;
+}
+
+std::size_t LongestIniLine(std::string_view text)
+{
+    std::size_t longest = 0;
+    TLineBreaks breaks(text);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = breaks.ContentEnd(pos);
+        longest = std::max(longest, end - pos);
+        pos = breaks.NextLineStart(end);
+    }
+    return longest;
+}
+
+// --- What a line is ---------------------------------------------------------
+
+std::optional<std::string_view> IniHeaderName(std::string_view fromBracket)
+{
+    std::string_view inside = fromBracket.substr(1);
+    std::size_t close = inside.rfind(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return TrimIniBlanks(inside.substr(0, close));
+}
+
+TIniLineParts ClassifyIniLine(std::string_view line)
+{
+    TIniLineParts parts;
+    while (parts.First < line.size() && IsIniBlank(line[parts.First]))
+        ++parts.First;
+    if (parts.First == line.size())
+        return parts;
+    if (line[parts.First] == ';') {
+        parts.Kind = TIniLineKind::Comment;
+        return parts;
+    }
+    if (line[parts.First] == '[') {
+        if (std::optional<std::string_view> name = IniHeaderName(line.substr(parts.First))) {
+            parts.Kind = TIniLineKind::Header;
+            parts.Close = line.rfind(']');
+            parts.Name = *name;
+            return parts;
+        }
+    }
+    parts.Equals = line.find('=');
+    if (parts.Equals == std::string_view::npos) {
+        parts.Kind = TIniLineKind::Other;
+        return parts;
+    }
+    parts.Kind = TIniLineKind::Entry;
+    parts.Name = TrimIniBlanks(line.substr(0, parts.Equals));
+    return parts;
+}
+
+std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset)
+{
+    std::vector<THeaderLine> headers;
+    TLineBreaks breaks(lines);
+    const char* text = lines.data();
+    for (std::size_t pos = 0; pos < lines.size();) {
+        const void* hit = std::memchr(text + pos, '[', lines.size() - pos);
+        if (!hit)
+            break;
+        std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+        std::size_t lineStart = bracket;
+        while (lineStart > 0 && IsIniBlank(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
+            pos = bracket + 1;
+            continue;
+        }
+        std::size_t end = breaks.ContentEnd(bracket);
+        std::size_t next = breaks.NextLineStart(end);
+        if (std::optional<std::string_view> name = IniHeaderName(lines.substr(bracket, end - bracket)))
+            headers.push_back({ offset + lineStart, offset + next, *name, lines.substr(lineStart, next - lineStart) });
+        pos = next;
+    }
+    return headers;
+}
+
+// --- Values -----------------------------------------------------------------
+
+std::string_view ReadIniValue(std::string_view raw)
+{
+    std::string_view value = TrimIniBlanks(raw);
+    if (std::size_t nul = value.find('\0'); nul != std::string_view::npos)
+        value = value.substr(0, nul);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Quoting only what reading would change keeps ordinary lines as people
+// write them and makes every value read back as written.
+std::string EncodeIniValue(std::string_view value)
+{
+    if (ReadIniValue(value) == value)
+        return std::string(value);
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    quoted += value;
+    quoted += '"';
+    assert(ReadIniValue(quoted) == value);
+    return quoted;
+}
+
+std::optional<std::string> IniWriteRefusal(
+    std::string_view section, std::string_view key, std::string_view value, bool utf16)
+{
+    struct TPart {
+        std::string_view Text;
+        const char* What;
+    };
+    const TPart parts[] = { { section, "the section name" }, { key, "the key" }, { value, "the value" } };
+    for (const TPart& part : parts) {
+        if (part.Text.find_first_of("\r\n") != std::string_view::npos)
+            return std::string(part.What) + " contains a line break";
+        if (part.Text.find('\0') != std::string_view::npos)
+            return std::string(part.What) + " contains a NUL byte";
+        if (utf16 && !IsUtf8Text(part.Text))
+            return std::string(part.What) + " is not UTF-8 text, which a UTF-16 file needs";
+    }
+    // Each would read back as another key, a comment or a section header.
+    if (key.starts_with('['))
+        return "the key begins with \"[\"";
+    if (key.starts_with(';'))
+        return "the key begins with \";\"";
+    if (key.find('=') != std::string_view::npos)
+        return "the key contains \"=\"";
+    return std::nullopt;
+}
+
+std::string PrintableIniText(std::string_view s)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\0')
+            out += "\\0";
+        else if (u < 0x20 || u == 0x7F)
+            out += { '\\', 'x', Hex[u >> 4], Hex[u & 15] };
+        else
+            out += c;
+    }
+    return out;
+}
+
+// --- Encodings --------------------------------------------------------------
+
+bool IsUtf8Text(std::string_view s)
+{
+    char32_t cp = 0;
+    for (std::size_t i = 0, n = 0; i < s.size(); i += n)
+        if ((n = DecodeUtf8(s, i, cp)) == 0)
+            return false;
+    return true;
+}
+
+std::string DecodeUtf16Le(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    auto unitAt = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]))
+            | static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+bool AppendUtf16Le(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    char32_t cp = 0;
+    for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+        // Lone surrogates pass, as decoding a UTF-16 file keeps them, so
+        // that its unchanged lines are written back as they were.
+        if ((n = DecodeUtf8(text, i, cp, true)) == 0) {
+            out.resize(start);
+            return false;
+        }
+        if (cp >= 0x10000) {
+            AppendUtf16LeUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
+            AppendUtf16LeUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            AppendUtf16LeUnit(out, cp);
+        }
+    }
+    return true;
+}
+
+std::string IniFileText(std::string_view bytes)
+{
+    if (bytes.starts_with(Utf16LeBom))
+        return DecodeUtf16Le(bytes.substr(Utf16LeBom.size()));
+    if (bytes.starts_with(Utf8Bom))
+        bytes.remove_prefix(Utf8Bom.size());
+    return std::string(bytes);
+}
+
+} // namespace vcl

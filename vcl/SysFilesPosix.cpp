@@ -1,0 +1,360 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "SysFiles.h"
+#include "SysFilesNative.h"
+
+namespace vcl {
+
+namespace {
+
+std::string ErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+[[noreturn]] void RaiseErrno()
+{
+    throw std::system_error(errno, std::generic_category());
+}
+
+int Fd(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+// Above glibc's largest mmap threshold every allocation is a fresh mapping,
+// and faulting it in 4 KiB at a time costs several times the copy of the
+// file into it (50 ms against 9 ms for 50 MB); such buffers ask for huge
+// pages. Smaller ones come from the heap, which reuses memory already
+// faulted in. The request is a hint: where it is not granted nothing changes.
+constexpr std::size_t HugePageBufferMin = std::size_t(32) << 20;
+
+} // namespace
+
+// --- Reading ----------------------------------------------------------------
+
+void TFileBufferRelease::operator()(char* data) const
+{
+#if defined(MADV_HUGEPAGE)
+    if (MappedSize != 0) {
+        ::munmap(data, MappedSize);
+        return;
+    }
+#endif
+    delete[] data;
+}
+
+std::unique_ptr<char[], TFileBufferRelease> AllocateFileBuffer(std::size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    if (size >= HugePageBufferMin) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, size, MADV_HUGEPAGE);
+            return { static_cast<char*>(mapped), TFileBufferRelease { size } };
+        }
+    }
+#endif
+    return { new char[size], TFileBufferRelease {} };
+}
+
+std::unique_ptr<TReadFile> TReadFile::Open(const std::string& fileName)
+{
+    if (fileName.empty())
+        return nullptr;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return nullptr;
+        RaiseReadError(fileName, ErrorText(errno));
+    }
+    std::unique_ptr<TReadFile> file(new TReadFile(fd, fileName));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        RaiseReadError(fileName, ErrorText(errno));
+    if (S_ISDIR(st.st_mode))
+        return nullptr;
+    if (!S_ISREG(st.st_mode))
+        RaiseReadError(fileName, "not a regular file");
+    return file;
+}
+
+TReadFile::TReadFile(std::intptr_t handle, std::string fileName)
+    : FHandle(handle)
+    , FFileName(std::move(fileName))
+{
+}
+
+TReadFile::~TReadFile()
+{
+    ::close(Fd(FHandle));
+}
+
+TReadFile::TStamp TReadFile::Stamp() const
+{
+    struct stat st { };
+    if (::fstat(Fd(FHandle), &st) != 0)
+        RaiseReadError(FFileName, ErrorText(errno));
+    return { static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
+}
+
+std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(Fd(FHandle), into + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseReadError(FFileName, ErrorText(errno));
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool CanReplaceOpenFiles()
+{
+    return true;
+}
+
+// --- Writing ----------------------------------------------------------------
+
+namespace native {
+
+std::string WriteTarget(const std::string& fileName)
+{
+    struct stat st { };
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    return std::filesystem::canonical(fileName).string();
+}
+
+std::size_t FolderPartLength(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+unsigned long CurrentProcessId()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+TKeptAttributes InspectTarget(const std::string& target)
+{
+    struct stat st { };
+    if (::stat(target.c_str(), &st) != 0)
+        return {};
+    // The rename would replace a read-only file; the platform refuses to write it.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        RaiseErrno();
+    return { true, static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid };
+}
+
+std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TKeptAttributes& kept)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST)
+        return std::nullopt;
+    if (fd < 0)
+        RaiseErrno();
+    // Marks the file as in use until this process closes it or dies; see
+    // RemoveDeadTempFiles.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    // Only root can give a file to another owner; without it the new file
+    // is the writer's, as any editor's saved file is.
+    if (kept.Exists
+        && (::fchmod(fd, kept.Mode) != 0 || (::geteuid() == 0 && ::fchown(fd, kept.Owner, kept.Group) != 0))) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw std::system_error(error, std::generic_category());
+    }
+    return fd;
+}
+
+void WriteAll(std::intptr_t file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(Fd(file), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseErrno();
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void SyncFile(std::intptr_t file)
+{
+    if (::fsync(Fd(file)) != 0)
+        RaiseErrno();
+}
+
+void CloseFile(std::intptr_t file)
+{
+    if (::close(Fd(file)) != 0)
+        RaiseErrno();
+}
+
+void CloseQuietly(std::intptr_t file) noexcept
+{
+    ::close(Fd(file));
+}
+
+void RenameOver(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        RaiseErrno();
+}
+
+void RemoveQuietly(const std::string& path) noexcept
+{
+    ::unlink(path.c_str());
+}
+
+void SyncFolderOf(const std::string& path) noexcept
+{
+    std::size_t folder = FolderPartLength(path);
+    std::string name = folder == 0 ? std::string(".") : path.substr(0, folder);
+    int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace native
+
+// --- Locking ----------------------------------------------------------------
+
+namespace {
+
+// Temporary files are only made under the lock, so once a lock file is found
+// that nobody holds, its writer died, maybe leaving its temporary file. A
+// writer holds a lock on its temporary file, so a file of the same stem
+// that another writer is still making is left alone.
+void RemoveDeadTempFiles(const std::string& target)
+{
+    const std::string stem = TempFileStem(target);
+    const std::size_t folderLength = native::FolderPartLength(stem);
+    const std::string folder = folderLength == 0 ? std::string(".") : stem.substr(0, folderLength);
+    const std::string prefix = stem.substr(folderLength);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string path = it->path().string();
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// Opens FILE.lock, made if missing; nullopt when it went between the tries.
+std::optional<int> OpenLockFile(const std::string& path, bool& created)
+{
+    created = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            return std::nullopt;
+    }
+    return fd;
+}
+
+bool IsSameFile(int fd, const std::string& path)
+{
+    struct stat held { }, current { };
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 && held.st_dev == current.st_dev
+        && held.st_ino == current.st_ino;
+}
+
+} // namespace
+
+// The holder removes the lock file before letting go, so that no lock file
+// stays behind; a waiter that then holds the lock of a removed file lets go
+// and tries again.
+TWriteLock::TWriteLock(const std::string& fileName)
+{
+    if (fileName.empty())
+        RaiseWriteError("an unnamed file", "the file name is empty");
+    std::string target;
+    try {
+        target = native::WriteTarget(fileName);
+    } catch (const std::system_error& e) {
+        RaiseWriteError(fileName, e.code().message());
+    }
+    FPath = target + ".lock";
+    for (;;) {
+        bool created = false;
+        std::optional<int> opened = OpenLockFile(FPath, created);
+        if (!opened)
+            continue;
+        int fd = *opened;
+        if (fd < 0)
+            RaiseWriteError(fileName, ErrorText(errno));
+        int locked = 0;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            int error = errno;
+            ::close(fd);
+            RaiseWriteError(fileName, ErrorText(error));
+        }
+        if (IsSameFile(fd, FPath)) {
+            FHandle = fd;
+            if (!created)
+                RemoveDeadTempFiles(target);
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+TWriteLock::~TWriteLock()
+{
+    ::unlink(FPath.c_str());
+    ::close(Fd(FHandle));
+}
+
+// --- System unit ------------------------------------------------------------
+
+bool IsNativeAbsolutePath(std::string_view path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string RunningExecutablePath()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+} // namespace vcl

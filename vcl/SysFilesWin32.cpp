@@ -1,0 +1,352 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "SysFiles.h"
+#include "SysFilesNative.h"
+
+namespace vcl {
+
+namespace {
+
+// Win32 errors as the errno values of the same meaning, so that a message
+// reads the same on every system; the rest keep the system's own text.
+std::error_code Win32Error(DWORD error)
+{
+    int code = 0;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        code = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        code = EACCES;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        code = ENOSPC;
+        break;
+    case ERROR_WRITE_PROTECT:
+        code = EROFS;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        code = ENAMETOOLONG;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        code = ENOMEM;
+        break;
+    default:
+        return { static_cast<int>(error), std::system_category() };
+    }
+    return { code, std::generic_category() };
+}
+
+[[noreturn]] void RaiseLastError()
+{
+    throw std::system_error(Win32Error(::GetLastError()));
+}
+
+// Win32Error for a file that could not be opened or made: Windows reports a
+// folder on its path that is a file as a missing path, where POSIX says
+// ENOTDIR.
+std::error_code Win32PathError(DWORD error, const std::string& path)
+{
+    std::string folder = ExtractFilePath(path);
+    if (error == ERROR_PATH_NOT_FOUND && !folder.empty()) {
+        DWORD attributes = ::GetFileAttributesA(folder.substr(0, folder.size() - 1).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return { ENOTDIR, std::generic_category() };
+    }
+    return Win32Error(error);
+}
+
+HANDLE Handle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t FromHandle(HANDLE handle)
+{
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+bool IsFolder(const std::string& path)
+{
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+// --- Reading ----------------------------------------------------------------
+
+void TFileBufferRelease::operator()(char* data) const
+{
+    delete[] data;
+}
+
+std::unique_ptr<char[], TFileBufferRelease> AllocateFileBuffer(std::size_t size)
+{
+    return { new char[size], TFileBufferRelease {} };
+}
+
+std::unique_ptr<TReadFile> TReadFile::Open(const std::string& fileName)
+{
+    if (fileName.empty())
+        return nullptr;
+    // Sharing everything: a writer may rename its new file over this one while we read.
+    HANDLE file = ::CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        // CreateFileA refuses a folder with "access denied".
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || IsFolder(fileName))
+            return nullptr;
+        RaiseReadError(fileName, Win32Error(error).message());
+    }
+    std::unique_ptr<TReadFile> opened(new TReadFile(FromHandle(file), fileName));
+    // Devices such as CON and pipes.
+    if (::GetFileType(file) != FILE_TYPE_DISK)
+        RaiseReadError(fileName, "not a regular file");
+    return opened;
+}
+
+TReadFile::TReadFile(std::intptr_t handle, std::string fileName)
+    : FHandle(handle)
+    , FFileName(std::move(fileName))
+{
+}
+
+TReadFile::~TReadFile()
+{
+    ::CloseHandle(Handle(FHandle));
+}
+
+TReadFile::TStamp TReadFile::Stamp() const
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(Handle(FHandle), &info))
+        RaiseReadError(FFileName, Win32Error(::GetLastError()).message());
+    std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    std::int64_t written = static_cast<std::int64_t>(
+        (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    return { size, written / 10000000, (written % 10000000) * 100 };
+}
+
+std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const
+{
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at {};
+        at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD n = 0;
+        if (!::ReadFile(Handle(FHandle), into + done, chunk, &n, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            RaiseReadError(FFileName, Win32Error(::GetLastError()).message());
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool CanReplaceOpenFiles()
+{
+    return false;
+}
+
+// --- Writing ----------------------------------------------------------------
+
+namespace native {
+
+std::string WriteTarget(const std::string& fileName)
+{
+    return fileName;
+}
+
+std::size_t FolderPartLength(std::string_view path)
+{
+    return ExtractFilePath(path).size();
+}
+
+unsigned long CurrentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
+
+TKeptAttributes InspectTarget(const std::string& target)
+{
+    DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory));
+    // Windows refuses to move over a read-only file, but Wine does not.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+    // The archive bit is left to the system: the contents change.
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    return { true, attributes & Kept, 0, 0 };
+}
+
+std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TKeptAttributes& kept)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        kept.Mode ? kept.Mode : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        return FromHandle(file);
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS)
+        return std::nullopt;
+    throw std::system_error(Win32PathError(error, path));
+}
+
+void WriteAll(std::intptr_t file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD n = 0;
+        if (!::WriteFile(Handle(file), bytes.data(), chunk, &n, nullptr))
+            RaiseLastError();
+        bytes.remove_prefix(n);
+    }
+}
+
+void SyncFile(std::intptr_t file)
+{
+    if (!::FlushFileBuffers(Handle(file)))
+        RaiseLastError();
+}
+
+void CloseFile(std::intptr_t file)
+{
+    if (!::CloseHandle(Handle(file)))
+        RaiseLastError();
+}
+
+void CloseQuietly(std::intptr_t file) noexcept
+{
+    ::CloseHandle(Handle(file));
+}
+
+// One rename, as on POSIX: ReplaceFileA would also keep the old file's
+// security descriptor, but it works in several steps. While a reader has the
+// old file open Windows refuses to replace it, though readers share it for
+// deletion; they let go within moments.
+void RenameOver(const std::string& from, const std::string& to)
+{
+    constexpr ULONGLONG ReplaceWaitMs = 2000;
+    const ULONGLONG deadline = ::GetTickCount64() + ReplaceWaitMs;
+    while (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || ::GetTickCount64() > deadline)
+            throw std::system_error(Win32Error(error));
+        ::Sleep(1);
+    }
+}
+
+void RemoveQuietly(const std::string& path) noexcept
+{
+    ::DeleteFileA(path.c_str());
+}
+
+// MOVEFILE_WRITE_THROUGH has made the rename durable already.
+void SyncFolderOf(const std::string&) noexcept { }
+
+} // namespace native
+
+// --- Locking ----------------------------------------------------------------
+
+namespace {
+
+// Opens FILE.lock delete-on-close, so it goes when its last holder closes
+// it. A file pending deletion refuses to be opened for a short while.
+HANDLE OpenLockFile(const std::string& fileName, const std::string& path)
+{
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    for (int deniedInARow = 0;;) {
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        DWORD error = ::GetLastError();
+        if (error != ERROR_ACCESS_DENIED || ++deniedInARow == 1000)
+            RaiseWriteError(fileName, Win32PathError(error, path).message());
+        ::Sleep(1);
+    }
+}
+
+} // namespace
+
+// A waiter whose lock came with a file already pending deletion lets go and
+// opens the next one.
+TWriteLock::TWriteLock(const std::string& fileName)
+    : FPath(fileName + ".lock")
+{
+    if (fileName.empty())
+        RaiseWriteError("an unnamed file", "the file name is empty");
+    for (;;) {
+        HANDLE file = OpenLockFile(fileName, FPath);
+        OVERLAPPED whole {};
+        if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+            DWORD error = ::GetLastError();
+            ::CloseHandle(file);
+            RaiseWriteError(fileName, Win32Error(error).message());
+        }
+        // Where the system cannot tell, the lock is taken as it is.
+        FILE_STANDARD_INFO info {};
+        if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) || !info.DeletePending) {
+            FHandle = FromHandle(file);
+            return;
+        }
+        ::CloseHandle(file);
+    }
+}
+
+TWriteLock::~TWriteLock()
+{
+    ::CloseHandle(Handle(FHandle));
+}
+
+// --- System unit ------------------------------------------------------------
+
+bool IsNativeAbsolutePath(std::string_view)
+{
+    return false;
+}
+
+// The ANSI function, as for every other file access: std::filesystem would
+// convert the bytes by a code page of its own.
+bool FileExists(const std::string& path)
+{
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string RunningExecutablePath()
+{
+    // A path longer than the buffer comes back cut to its size.
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace vcl
