@@ -61,9 +61,10 @@ void TExchangeForms::AddTextsNotInSource(exchange::TCatalog& catalog) const
             unit.Kind = text.Key == root.Name() + ".C" ? exchange::TUnitKind::FormCaption
                                                         : exchange::TUnitKind::Entry;
             // The text as the source language would hold it after a capture.
-            const std::string encoded
-                = unit.Kind == exchange::TUnitKind::Entry ? langfile::EncodeLineBreaks(text.Text) : text.Text;
-            unit.Source = exchange::DecodeStoredText(langfile::EntryValue(encoded, ""), unit.Kind).Text;
+            const std::string stored = unit.Kind == exchange::TUnitKind::Entry
+                ? langfile::EntryValue(text.Text, "")
+                : langfile::FormCaptionValue(text.Text);
+            unit.Source = exchange::DecodeStoredText(stored, unit.Kind).Text;
             unit.NotInSource = true;
             if (!unit.Source.empty() && contexts.insert(IniNameKey(unit.Context)).second)
                 catalog.Units.push_back(std::move(unit));

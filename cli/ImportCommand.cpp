@@ -36,8 +36,8 @@ constexpr TCommandHelp ImportHelp {
     "  --new            allow a language the file does not have yet\n"
     "\n"
     "Refused, with nothing written: a key the source language does not have, a text\n"
-    "the language file cannot carry (\"|\" in an entry, \"~~\", an edge backquote), a\n"
-    "language other than IN's, a malformed IN.\n"
+    "the language file cannot carry (\"~~\", an edge backquote, \"|\" in a resource\n"
+    "string), a language other than IN's, a malformed IN.\n"
     "Exit status 2 for usage errors, refusals and files that cannot be read or written.\n",
     ImportOptions,
 };

@@ -35,22 +35,16 @@ std::string WithLf(std::string_view text)
     return Replaced(text, vcl::sLineBreak, "\n");
 }
 
-// Why reading back the value stored for `text` gives another text.
-std::string WhyNotCarried(std::string_view text, TUnitKind kind)
+// Why the file cannot carry a resource string's text; empty when it can.
+std::string_view WhyResStringNotCarried(std::string_view text)
 {
     if (text.find('\0') != std::string_view::npos)
-        return "a NUL character";
+        return "it holds a NUL byte";
     if (text.find('\r') != std::string_view::npos)
-        return "a CR that is not part of a line break";
-    if (kind == TUnitKind::ResString)
-        return "\"|\", which a resource string reads as a line break";
-    if (text.find(CharsetBar) != std::string_view::npos)
-        return "\"|\", after which an entry holds its character set";
-    if (kind == TUnitKind::FormCaption && text.find('\n') != std::string_view::npos)
-        return "a line break, which the form's caption cannot hold";
-    if (text.find("~~") != std::string_view::npos || text.find("~\n") != std::string_view::npos)
-        return "\"~~\" or \"~\" before a line break, which reads back as a line break";
-    return "a backquote at its start or end, which reads back as a space";
+        return "it holds a CR that is not part of a line break";
+    if (text.find(ResStringLineBreak) != std::string_view::npos)
+        return "it holds \"|\", which a resource string reads as a line break";
+    return {};
 }
 
 } // namespace
@@ -59,29 +53,28 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind)
 {
     if (kind == TUnitKind::ResString)
         return { Replaced(value, std::string_view(&ResStringLineBreak, 1), "\n"), {} };
-    const std::size_t bar = value.find(CharsetBar);
-    const std::string_view text = value.substr(0, bar);
+    // As the component reads it: the charset part after the value's last "|".
+    const std::size_t bar = value.rfind(CharsetBar);
     const std::string_view tail = bar == std::string_view::npos ? std::string_view() : value.substr(bar);
-    return { WithLf(langfile::UnescapeEdgeSpaces(langfile::DecodeLineBreaks(text))), std::string(tail) };
+    return { WithLf(langfile::ParseEntry("K=" + std::string(value)).Text), std::string(tail) };
 }
 
 std::string EncodeStoredText(
     std::string_view text, TUnitKind kind, std::string_view charsetTail, std::string_view key)
 {
-    std::string value;
-    if (kind == TUnitKind::ResString) {
-        value = Replaced(text, "\n", std::string_view(&ResStringLineBreak, 1));
-    } else {
-        const std::string crLf = WithCrLf(text);
-        const std::string encoded = kind == TUnitKind::Entry ? langfile::EncodeLineBreaks(crLf) : crLf;
-        value = langfile::EscapeEdgeSpaces(encoded) + std::string(charsetTail);
-    }
-    // The accessor refuses these; the check here names the unit's key.
-    const bool lineBreakOrNul = value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
-    if (lineBreakOrNul || DecodeStoredText(value, kind).Text != text)
-        throw EExchangeError(std::string(key) + ": the language file cannot carry this text: it holds "
-            + WhyNotCarried(text, kind));
-    return value;
+    const std::string crLf = WithCrLf(text);
+    const langfile::TStoredAs storedAs
+        = kind == TUnitKind::FormCaption ? langfile::TStoredAs::FormCaption : langfile::TStoredAs::Entry;
+    const std::string_view why
+        = kind == TUnitKind::ResString ? WhyResStringNotCarried(text) : langfile::WhyNotCarried(crLf, storedAs);
+    if (!why.empty())
+        throw EExchangeError(std::string(key) + ": the language file cannot carry this text: " + std::string(why));
+    if (kind == TUnitKind::ResString)
+        return Replaced(text, "\n", std::string_view(&ResStringLineBreak, 1));
+    if (kind == TUnitKind::Entry)
+        return langfile::EntryValue(crLf, charsetTail);
+    // The form's caption keeps a charset part it had, though it applies none.
+    return charsetTail.empty() ? langfile::FormCaptionValue(crLf) : langfile::EscapeEdgeSpaces(crLf) + std::string(charsetTail);
 }
 
 bool IsUtf8(std::string_view text)

@@ -24,9 +24,10 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind);
 
 // The value that stores `text` (LF for each line break) as capture writes
 // it, followed by `charsetTail`. EExchangeError naming `key` and the reason
-// when the file cannot carry the text: reading the value back would give
-// another text ("|" in an entry, "~~", an edge backquote, a line break in the
-// form's caption, a CR, a NUL).
+// when the file cannot carry the text, so that reading the value back would
+// give another text: "~~", an edge backquote, a line break in the form's
+// caption, a lone CR, a NUL (langfile::WhyNotCarried), "|" in a resource
+// string.
 std::string EncodeStoredText(
     std::string_view text, TUnitKind kind, std::string_view charsetTail, std::string_view key);
 

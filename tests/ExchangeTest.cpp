@@ -63,6 +63,8 @@ TEST(ExchangeTextTest, StoredValuesDecodeAsTheComponentShowsThemAndEncodeBack)
         { TUnitKind::Entry, "One~~Two| 204 ", "One\nTwo", "| 204 " },
         { TUnitKind::Entry, "```", "   ", "" },
         { TUnitKind::Entry, "a `b` c", "a `b` c", "" },
+        { TUnitKind::Entry, "Open|Opens a file|", "Open|Opens a file", "|" },
+        { TUnitKind::Entry, "Filter|*.txt|204", "Filter|*.txt", "|204" },
         { TUnitKind::FormCaption, "``Editor", "  Editor", "" },
         { TUnitKind::ResString, "Quit?|Changes are lost.", "Quit?\nChanges are lost.", "" },
         { TUnitKind::ResString, "  edge  ", "  edge  ", "" },
@@ -85,20 +87,20 @@ TEST(ExchangeTextTest, TextsTheFileCannotCarryAreRefusedWithTheReason)
         std::string Reason;
     };
     const TCase cases[] = {
-        { TUnitKind::Entry, "Open|Close", "\"|\", after which an entry holds its character set" },
-        { TUnitKind::Entry, "a~~b", "\"~~\" or \"~\" before a line break, which reads back as a line break" },
-        { TUnitKind::Entry, "a~\nb", "\"~~\" or \"~\" before a line break, which reads back as a line break" },
-        { TUnitKind::Entry, "`quoted`", "a backquote at its start or end, which reads back as a space" },
-        { TUnitKind::Entry, "a\rb", "a CR that is not part of a line break" },
-        { TUnitKind::Entry, std::string("a\0b", 3), "a NUL character" },
-        { TUnitKind::FormCaption, "One\nTwo", "a line break, which the form's caption cannot hold" },
-        { TUnitKind::ResString, "either|or", "\"|\", which a resource string reads as a line break" },
+        { TUnitKind::Entry, "a~~b", "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { TUnitKind::Entry, "a~\nb", "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { TUnitKind::Entry, "`quoted`", "it begins or ends with a backquote, which reads back as a space" },
+        { TUnitKind::Entry, "a\rb", "it holds a CR or LF that is not part of a CR LF line break" },
+        { TUnitKind::Entry, std::string("a\0b", 3), "it holds a NUL byte" },
+        { TUnitKind::FormCaption, "One\nTwo", "it holds a line break, which the form's caption entry cannot store" },
+        { TUnitKind::ResString, "either|or", "it holds \"|\", which a resource string reads as a line break" },
+        { TUnitKind::ResString, "a\rb", "it holds a CR that is not part of a line break" },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(RaisedMessage<exchange::EExchangeError>(
                       [&] { exchange::EncodeStoredText(c.Text, c.Kind, "", "Main.X.C"); }),
-            "Main.X.C: the language file cannot carry this text: it holds " + c.Reason);
+            "Main.X.C: the language file cannot carry this text: " + c.Reason);
     }
 }
 
@@ -190,14 +192,14 @@ TEST_F(ExchangeTest, AnImportIsRefusedWholeNamingEveryUnknownKeyAndUncarriedText
             Translated({
                 { "Main.OpenButton.H", "  Open a file", "Öffnen", false, "", 0 },
                 { "Main.OpenButon.C", "&Open", "Öffnen", false, "", 12 },
-                { "Main.InfoLabel.C", "One\nTwo", "Eins|Zwei", false, "", 0 },
+                { "Main.InfoLabel.C", "One\nTwo", "Eins~~Zwei", false, "", 0 },
             }));
     }),
         "nothing imported from de.po:\n"
         "de.po:12: Main.OpenButon.C: the language file has no such key in the source language English; did you "
         "mean Main.OpenButton.C?\n"
-        "de.po: Main.InfoLabel.C: the language file cannot carry this text: it holds \"|\", after which an entry "
-        "holds its character set");
+        "de.po: Main.InfoLabel.C: the language file cannot carry this text: it holds \"~~\" (or \"~\" before a line "
+        "break), which reads back as a line break");
 }
 
 TEST(ExchangeImportLanguageTest, TheLanguageComesFromTheFileOrTheOptionAndMustAgree)
