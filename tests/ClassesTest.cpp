@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/FormClasses.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -156,6 +157,85 @@ TEST(TypInfoTest, PublishedSetsFollowThePlatform)
         for (const char* p : c.Absent)
             EXPECT_EQ(c.Class.FindProp(p), nullptr) << c.Class.Name() << "." << p;
     }
+}
+
+// The classes of the palette pages forms use, with the texts and the font
+// each publishes: what a capture takes from them even where the form file
+// leaves a text empty.
+TEST(TypInfoTest, PaletteClassesPublishTheirTextsAndFont)
+{
+    struct TCase {
+        const char* Class;
+        const char* Published; // of Caption, Hint, Text, Font
+    };
+    const TCase cases[] = {
+        { "TSpeedButton", "Caption Hint Font" },
+        { "TBitBtn", "Caption Hint Font" },
+        { "TStaticText", "Caption Hint Font" },
+        { "TRadioGroup", "Caption Hint Font" },
+        { "TCheckListBox", "Hint Font" },
+        { "TListBox", "Hint Font" },
+        { "TScrollBox", "Hint Font" },
+        { "TPageControl", "Hint Font" },
+        { "TTabSheet", "Caption Hint Font" },
+        { "TTabControl", "Hint Font" },
+        { "TToolBar", "Caption Hint Font" },
+        { "TToolButton", "Caption Hint" },
+        { "TCoolBar", "Hint Font" },
+        { "TTrackBar", "Hint" },
+        { "TProgressBar", "Hint" },
+        { "TUpDown", "Hint" },
+        { "TDateTimePicker", "Hint Font" },
+        { "TTreeView", "Hint Font" },
+        { "TListView", "Hint Font" },
+        { "TRichEdit", "Hint Font" },
+        { "TMaskEdit", "Hint Text Font" },
+        { "TLabeledEdit", "Hint Text Font" },
+        { "TButtonedEdit", "Hint Text Font" },
+        { "TImage", "Hint" },
+        { "TShape", "Hint" },
+        { "TBevel", "Hint" },
+        { "TSplitter", "Hint" },
+        { "TPage", "Caption Hint" },
+        { "TTimer", "" },
+        { "TActionList", "" },
+        { "TAction", "Caption Hint" },
+        { "TOpenDialog", "" },
+        { "TSaveDialog", "" },
+        { "TFontDialog", "Font" },
+        { "TColorDialog", "" },
+        { "TPrintDialog", "" },
+        { "TFrame", "Hint Font" },
+        { "TPanel", "Caption Hint Font" },
+        { "TButton", "Caption Hint Font" },
+        { "TEdit", "Hint Text Font" },
+    };
+    RegisterStandardClasses();
+    TForm form(nullptr);
+    for (const TCase& c : cases) {
+        const TClassInfo* info = FindClass(c.Class);
+        ASSERT_NE(info, nullptr) << c.Class;
+        ASSERT_TRUE(info->CanCreate()) << c.Class;
+        TComponent* component = info->CreateInstance(&form);
+        EXPECT_EQ(component->ClassName(), c.Class);
+        std::string published;
+        for (const char* p : { "Caption", "Hint", "Text", "Font" })
+            if (const TPropInfo* prop = GetPropInfo(*component, p)) {
+                published += (published.empty() ? "" : " ") + std::string(p);
+                if (std::string_view(p) == "Font") {
+                    EXPECT_NE(GetPropInfo(*GetObjectProp(*component, *prop), "Charset"), nullptr) << c.Class;
+                } else {
+                    SetStrProp(*component, *prop, std::string(p) + " of " + c.Class);
+                }
+            }
+        EXPECT_EQ(published, c.Published) << c.Class;
+        for (const char* p : { "Caption", "Hint", "Text" }) {
+            if (GetPropInfo(*component, p)) {
+                EXPECT_EQ(GetStrProp(*component, p), std::string(p) + " of " + c.Class);
+            }
+        }
+    }
+    EXPECT_TRUE(FindClass("TBitBtn")->InheritsFrom(TButton::StaticClass()));
 }
 
 TEST(TypInfoTest, KindsAndObjectProperties)

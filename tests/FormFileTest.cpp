@@ -273,8 +273,11 @@ end
     EXPECT_EQ(group.Parent(), &panel);
     EXPECT_EQ(Get<TCheckBox>(*file, "CheckBox1").Parent(), &group);
     EXPECT_EQ(Get<TLabel>(*file, "Label1").Parent(), &panel);
-    // A class nobody registered is no control, so what it holds has no parent.
-    EXPECT_EQ(Get<TEdit>(*file, "Edit1").Parent(), nullptr);
+    // The palette's page control and its sheets are windowed controls too.
+    auto* sheet = dynamic_cast<TWinControl*>(file->Root()->FindComponent("Sheet1"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->Parent(), file->Root()->FindComponent("Pages"));
+    EXPECT_EQ(Get<TEdit>(*file, "Edit1").Parent(), sheet);
     EXPECT_EQ(Get<TEdit>(*file, "Edit1").Owner(), &form);
     EXPECT_EQ(form.Parent(), nullptr);
 }
@@ -782,7 +785,7 @@ TEST(FormFileTest, AnUnknownClassKeepsItsNameAndPublishesItsStrings)
   Left = 10
   Caption = 'Main'
   HelpFile = 'app.hlp'
-  object Action1: TAction
+  object Action1: TMyAction
     Category = 'File'
     Caption = '&Open'
     Hint = 'Open|Opens a file'
@@ -805,7 +808,7 @@ end
 
     TComponent* action = root->FindComponent("Action1");
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->ClassName(), "TAction");
+    EXPECT_EQ(action->ClassName(), "TMyAction");
     EXPECT_EQ(action->ClassType().Parent(), &TComponent::StaticClass());
     for (const char* name : { "Category", "Caption", "Hint" }) {
         const TPropInfo* prop = GetPropInfo(*action, name);

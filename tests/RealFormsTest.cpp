@@ -235,6 +235,9 @@ const TFormCase FormCases[] = {
     // A data module's and a frame's root has no caption.
     { "DataModule.dfm", "MainData", 0, { "FileOpen1.C", "FileOpen1.H", "FileExit1.C", "FileExit1.H" }, "" },
     { "Frame.dfm", "OrderFrame", 0, { "TitleLabel.C", "StateEdit.T", "RefreshButton.C" }, "" },
+    // The palette's classes publish their texts, also where the file states none.
+    { "Toolbar.dfm", "ViewerForm", 0,
+        { "ViewerForm.C", "OpenSpeedButton.C", "CloseBitBtn.C", "GeneralSheet.C" }, "" },
     // The NUL and the lone LF cannot be stored; everything else is.
     { "Segments.dfm", "SegmentForm", 1, { "SegmentForm.C", "DigitsEdit.H", "OkButton.C" },
         "xktlang: FORM: Text of DigitsEdit left out (DigitsEdit.T): it holds a NUL byte\n"
@@ -360,4 +363,47 @@ TEST(RealFormsTest, CheckNamesUnnamedComponentsAndHandTypedShortLongHints)
         std::string::npos)
         << check.Out;
     EXPECT_EQ(check.Out.find("has no \".\""), std::string::npos) << check.Out;
+}
+
+TEST(RealFormsTest, TranslatedHintsApplyToThePaletteClassesThatPublishThem)
+{
+    TTempDir dir;
+    const std::string form = dir.File("Toolbar.dfm");
+    fs::copy_file(FormsData + "/Toolbar.dfm", form);
+    WriteFile(dir.File("lang.ini"),
+        "[German.ViewerForm]\n"
+        "OpenSpeedButton.H=\xC3\x96"
+        "ffnen|\xC3\x96"
+        "ffnet eine Datei|\n"
+        "CloseBitBtn.H=Schlie\xC3\x9F"
+        "en\n"
+        "ZoomTrackBar.H=Vergr\xC3\xB6\xC3\x9F"
+        "erung\n"
+        "GeneralSheet.C=Allgemein\n"
+        "GeneralSheet.H=Allgemeine Einstellungen\n");
+    const TRun apply = RunTool({ "apply", form, "--language", "German", "--lang", dir.File("lang.ini") });
+    ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    const std::vector<std::string> lines = Lines(apply.Out);
+    struct TApplied {
+        const char* Component;
+        const char* Property;
+        const char* Text;
+    };
+    const TApplied applied[] = {
+        { "OpenSpeedButton", "Hint",
+            "\xC3\x96"
+            "ffnen|\xC3\x96"
+            "ffnet eine Datei" },
+        { "CloseBitBtn", "Hint",
+            "Schlie\xC3\x9F"
+            "en" },
+        { "ZoomTrackBar", "Hint",
+            "Vergr\xC3\xB6\xC3\x9F"
+            "erung" },
+        { "GeneralSheet", "Caption", "Allgemein" },
+        { "GeneralSheet", "Hint", "Allgemeine Einstellungen" },
+    };
+    for (const TApplied& a : applied)
+        EXPECT_EQ(IdeReading(PropertyLiteral(lines, a.Component, a.Property)), a.Text) << a.Component;
+    ExpectOnlyTextLinesChanged(ReadFile(form), apply.Out);
 }

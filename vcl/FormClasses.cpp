@@ -4,6 +4,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "PaletteClasses.h"
 #include "StdCtrls.h"
 
 namespace vcl {
@@ -31,6 +32,8 @@ void RegisterStandardClasses()
         &TStatusBar::StaticClass(),
     };
     for (const TClassInfo* info : standardClasses)
+        RegisterClass(*info);
+    for (const TClassInfo* info : PaletteClasses())
         RegisterClass(*info);
 }
 
