@@ -6,6 +6,7 @@
 #include "ExchangeSupport.h"
 #include "exchange/PoFormat.h"
 #include "exchange/XliffFormat.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -16,12 +17,13 @@ constexpr TOptionSpec ExportOptions[] = {
     { "--language", "LANG" },
     { "--form", "NAMES" },
     { "--format", "po|xliff" },
+    { "--output", "OUT", "-o" },
 };
 
 constexpr TCommandHelp ExportHelp {
     "export",
-    "xktlang export FILE --source LANG --language LANG [--form NAMES] [FORM ...] --format po|xliff",
-    "Prints the texts of the language file FILE for a translator: one unit per key of\n"
+    "xktlang export FILE --source LANG --language LANG [--form NAMES] [FORM ...] --format po|xliff [-o OUT]",
+    "Writes the texts of the language file FILE for a translator: one unit per key of\n"
     "the source language's sections (form texts and resource strings, in file order),\n"
     "with the language's text as its translation, empty where the language lacks it;\n"
     "a language the file does not have yet gives a template with every target empty.\n"
@@ -37,9 +39,11 @@ constexpr TCommandHelp ExportHelp {
     "                    MainForm.ResStrings.confirmexit), msgid the source text,\n"
     "                    msgstr the translation, a note and the entry's FILE:LINE\n"
     "  --format xliff    XLIFF 1.2: a <file> per form, a <trans-unit> per unit\n"
+    "  -o, --output OUT  write to OUT (replaced whole, never half written); default:\n"
+    "                    standard output\n"
     "\n"
-    "Exit status 2 for usage errors, files that cannot be read and texts the format\n"
-    "cannot carry.\n",
+    "Exit status 2 for usage errors, files that cannot be read or written and texts\n"
+    "the format cannot carry.\n",
     ExportOptions,
 };
 
@@ -74,7 +78,10 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const TScratchFolder work("export");
         const std::string bytes = format == TFormat::Po ? exchange::FormatPo(catalog, fileName, work.Path())
                                                         : exchange::FormatXliff(catalog);
-        out << bytes << std::flush;
+        if (const std::optional<std::string> output = line.Value("--output"))
+            vcl::ReplaceFile(*output, bytes);
+        else
+            out << bytes << std::flush;
         return 0;
     });
 }

@@ -94,10 +94,16 @@ protected:
     std::string Export(const std::string& language, const std::string& format, const std::string& name)
     {
         const std::string out = Dir.File(name);
-        const TRun run = Xkt({ "export", LangFile, "--source", "English", "--language", language, FormFile,
-            "--format", format });
-        EXPECT_EQ(run.Exit, 0) << run.Err;
-        WriteFile(out, run.Out);
+        const std::vector<std::string> args { "export", LangFile, "--source", "English", "--language", language,
+            FormFile, "--format", format };
+        const TRun printed = Xkt(args);
+        EXPECT_EQ(printed.Exit, 0) << printed.Err;
+        std::vector<std::string> toFile = args;
+        toFile.insert(toFile.end(), { "-o", out });
+        const TRun written = Xkt(toFile);
+        EXPECT_EQ(written.Exit, 0) << written.Err;
+        EXPECT_EQ(written.Out, "");
+        EXPECT_EQ(ReadFile(out), printed.Out);
         return out;
     }
 
@@ -325,6 +331,9 @@ TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWa
             "xktlang export: --format csv: po or xliff\n" },
         { { "export", LangFile, "--source", "Klingon", "--language", "German", "--format", "po" },
             "xktlang: the language file has no section of the source language Klingon\n" },
+        { { "export", LangFile, "--source", "English", "--language", "German", "--format", "po", "-o",
+              Dir.File("missing/de.po") },
+            "xktlang: Unable to write to " + Dir.File("missing/de.po") + ": No such file or directory\n" },
         { { "import", LangFile, Dir.File("notes.txt") },
             "xktlang import: " + Dir.File("notes.txt") + ": not a PO (.po) or XLIFF (.xlf, .xliff) file by its name\n" },
         { { "import", LangFile, Dir.File("bad.po") },
