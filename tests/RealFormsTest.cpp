@@ -238,6 +238,8 @@ const TFormCase FormCases[] = {
     // The palette's classes publish their texts, also where the file states none.
     { "Toolbar.dfm", "ViewerForm", 0,
         { "ViewerForm.C", "OpenSpeedButton.C", "CloseBitBtn.C", "GeneralSheet.C" }, "" },
+    // Texts stored as raw bytes of the GBK code page.
+    { "Gbk.dfm", "FileForm", 0, { "FileForm.C", "OpenButton.C", "OpenButton.H" }, "" },
     // The NUL and the lone LF cannot be stored; everything else is.
     { "Segments.dfm", "SegmentForm", 1, { "SegmentForm.C", "DigitsEdit.H", "OkButton.C" },
         "xktlang: FORM: Text of DigitsEdit left out (DigitsEdit.T): it holds a NUL byte\n"
@@ -405,5 +407,24 @@ TEST(RealFormsTest, TranslatedHintsApplyToThePaletteClassesThatPublishThem)
     };
     for (const TApplied& a : applied)
         EXPECT_EQ(IdeReading(PropertyLiteral(lines, a.Component, a.Property)), a.Text) << a.Component;
+    ExpectOnlyTextLinesChanged(ReadFile(form), apply.Out);
+}
+
+// A translation in the form's code page is written with its bytes raw, as
+// the IDE that saved the form wrote them, even where some of its bytes
+// happen to form UTF-8 (C4 BC in the GBK bytes of U+6587 U+4EF6).
+TEST(RealFormsTest, ATextInTheFormsCodePageIsWrittenRawNeverMixedWithCodes)
+{
+    TTempDir dir;
+    const std::string form = dir.File("Gbk.dfm");
+    fs::copy_file(FormsData + "/Gbk.dfm", form);
+    const std::string newFile = "\xD0\xC2\xCE\xC4\xBC\xFE"; // U+65B0 U+6587 U+4EF6 in GBK
+    WriteFile(dir.File("lang.ini"),
+        "[Chinese.FileForm]\nFileForm.C=" + newFile + "\nOpenButton.C=ZZ\xCE\xC4\xBC\xFE\n");
+    const TRun apply = RunTool({ "apply", form, "--language", "Chinese", "--lang", dir.File("lang.ini") });
+    ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    EXPECT_NE(apply.Out.find("  Caption = '" + newFile + "'\r\n"), std::string::npos) << apply.Out;
+    EXPECT_NE(apply.Out.find("    Caption = 'ZZ\xCE\xC4\xBC\xFE'\r\n"), std::string::npos) << apply.Out;
+    EXPECT_EQ(apply.Out.find('#'), std::string::npos) << apply.Out;
     ExpectOnlyTextLinesChanged(ReadFile(form), apply.Out);
 }

@@ -46,8 +46,10 @@
 // line; a collection listed more than once is read into its last listing,
 // and the earlier listings are kept as text. A changed value, and a
 // published property the file did not mention whose value changed since
-// reading, is written the way the IDE writes it: strings as quoted runs of
-// printable ASCII with every other character as a #n UTF-16 code, in pieces
+// reading, is written the way the IDE writes it: a string that is UTF-8 as
+// quoted runs of printable ASCII with every other character as a #n UTF-16
+// code, one that is not (bytes of an ANSI code page) with those bytes raw in
+// quotes and only control codes as #n, never the two mixed; in pieces
 // of at most FormStringPieceLength characters on `+` continuation lines,
 // and in the file's own line break. Components that the file did not
 // contain are never written. A collection whose item count changed is

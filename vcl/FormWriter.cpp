@@ -65,17 +65,25 @@ private:
     std::size_t FChars = 0;
 };
 
-// How the IDE writes one character of a string, the one at `i`: printable
-// ASCII in quotes, every other character as #n UTF-16 codes; a byte that is
-// not UTF-8 stays a raw byte in quotes, as it was read. Returns its length.
+bool IsUtf8(std::string_view value)
+{
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t n = DecodeUtf8(value, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// How the IDE writes one character of a Unicode string, the one at `i`:
+// printable ASCII in quotes, every other character as #n UTF-16 codes.
+// Returns its length.
 std::size_t EncodeCharacter(std::string_view value, std::size_t i, TStringPieces& out)
 {
     char32_t cp = 0;
-    std::size_t n = DecodeUtf8(value, i, cp);
-    if (n == 0) {
-        out.AddQuoted(value[i]);
-        return 1;
-    }
+    const std::size_t n = DecodeUtf8(value, i, cp);
     if (cp >= 0x20 && cp < 0x7F) {
         out.AddQuoted(char(cp));
     } else if (cp >= 0x10000) {
@@ -87,12 +95,33 @@ std::size_t EncodeCharacter(std::string_view value, std::size_t i, TStringPieces
     return n;
 }
 
+// How an older IDE writes a byte of a string in its ANSI code page: bytes
+// above 127 raw in quotes, as the file had them; control codes as #n.
+void EncodeAnsiByte(char c, TStringPieces& out)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+        out.AddCode(byte);
+    else
+        out.AddQuoted(c);
+}
+
+// A value that is UTF-8 is written as Unicode text; one that is not holds
+// bytes of a code page and is written with them raw, never mixed with #n
+// codes, which the IDE would read as UTF-16 in the middle of that text.
 std::vector<std::string> StringPieces(std::string_view value)
 {
     TStringPieces pieces;
-    for (std::size_t i = 0; i < value.size();) {
-        pieces.BeginCharacter();
-        i += EncodeCharacter(value, i, pieces);
+    if (IsUtf8(value)) {
+        for (std::size_t i = 0; i < value.size();) {
+            pieces.BeginCharacter();
+            i += EncodeCharacter(value, i, pieces);
+        }
+    } else {
+        for (char c : value) {
+            pieces.BeginCharacter();
+            EncodeAnsiByte(c, pieces);
+        }
     }
     return pieces.Finish();
 }
