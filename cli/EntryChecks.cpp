@@ -78,7 +78,8 @@ void TEntryCheck::Run()
     if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
         Problem(FShownKey + ": charset part " + ShownQuoted(FEntry.CharsetPart)
             + " is not a number 0-255, so the text reads as " + ShownQuoted(FEntry.Text)
-            + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if any: "
+            + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
+              "any: "
             + ShownQuoted(FValue + "|"));
     if (!FForm.Root) {
         if (FEntry.Property == langfile::TEntryProperty::None)

@@ -140,8 +140,8 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
     for (const TCapturedText& t : texts)
         if (const std::string_view why = langfile::WhyNotCarried(t.Text, t.StoredAs); !why.empty())
             problem(places.PlaceOf(t.Line),
-                t.What + " cannot be stored in a language file, so a capture leaves it out: " + std::string(why)
-                    + ": " + ShownQuoted(t.Text));
+                t.What + " cannot be stored in a language file, so a capture leaves it out: "
+                    + std::string(why) + ": " + ShownQuoted(t.Text));
     if (const XKTLang::TXKTLang* lang = session.Lang()) {
         const TTextPlace listPlace
             = places.PlaceOf(LineOf(session.File().FileValue(*lang, "ResStrings.Strings")));

@@ -351,7 +351,8 @@ TEST(CliTest, CheckFindsEachPlantedProblemAndNothingInTheExample)
         "line 3",
         "planted.ini:36:12: bytes that are not valid UTF-8",
         "Planted.dfm:20:5: no language has NewLabel.C, the caption of NewLabel (TLabel): \"New text\"",
-        "Planted.dfm:23:5: the caption of PipeLabel (TLabel) cannot be stored in a language file, so a capture "
+        "Planted.dfm:23:5: the caption of PipeLabel (TLabel) cannot be stored in a language file, so a "
+        "capture "
         "leaves it out: it holds a CR or LF that is not part of a CR LF line break: \"Left\\nRight\"",
         "Planted.dfm:35:5: resource string names ResourceStringNamesAreCutAtThirtyCharacters, "
         "ResourceStringNamesAreCutAtThirtyBytes are all saved as resourcestringnamesarecutatthi",
