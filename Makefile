@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 
 configure = cmake -S . -B $(1) -G "$(GENERATOR)" -DXKT_WERROR=ON $(CMAKE_FLAGS) $(2)
 
-.PHONY: all demo test sanitize-test clang-test bench bench-large bench-smoke fuzz windows-test format-check clean
+.PHONY: soak all demo test sanitize-test clang-test bench bench-large bench-smoke fuzz windows-test format-check clean
 
 all:
 	$(call configure,$(BUILD))
@@ -118,3 +118,10 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-windows
+
+# Long runs of the kill and concurrency tests, outside `make test`: each
+# round kills writers at random moments and runs writers against readers.
+SOAK_ROUNDS ?= 20
+
+soak: all
+	ctest --test-dir $(BUILD) -R '^(CrashSafetyTest|ConcurrencyTest|SysFilesTest)' --repeat until-fail:$(SOAK_ROUNDS) --output-on-failure

@@ -2,9 +2,11 @@
 
 #include "Commands.h"
 #include "StandardOutput.h"
+#include "vcl/SysFiles.h"
 
 int main(int argc, char** argv)
 {
+    vcl::EndWritesCleanlyOnSignals("xktlang");
     xktcli::TStandardOutput buffer;
     std::ostream out(&buffer);
     // A failed write raises EOutputError out of the stream: the command ends

@@ -123,9 +123,10 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
             if (name == "lang.ini")
                 continue;
             ++leftovers;
-            EXPECT_TRUE(name == "lang.ini.lock" || name.starts_with(".lang.ini.tmp")) << name;
+            const bool temporary = name.starts_with(".lang.ini.") && name.ends_with(".xkt-new");
+            EXPECT_TRUE(name == "lang.ini.lock" || temporary) << name;
             // A temporary file that an earlier writer left is counted once.
-            killedInWriteBack += name.starts_with(".lang.ini.tmp") && temporariesSeen.insert(name).second;
+            killedInWriteBack += temporary && temporariesSeen.insert(name).second;
         }
         EXPECT_LE(leftovers, 2);
         if (done == Operations) {

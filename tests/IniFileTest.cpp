@@ -2,6 +2,10 @@
 // writing, refusals, and write-back failures.
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -407,7 +411,8 @@ TEST_F(IniFileTest, LargestFileReadsAndOneByteMoreIsRefused)
         EXPECT_EQ(e.Message(), TooLargeMessage(path, "file"));
     }
     if (!vcl::CanReplaceOpenFiles())
-        GTEST_SKIP() << "reading a file of the largest size whole, as Windows readers do, takes its size in memory";
+        GTEST_SKIP()
+            << "reading a file of the largest size whole, as Windows readers do, takes its size in memory";
     grow(vcl::IniMaxFileSize);
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("s", "k", ""), "v");
@@ -662,6 +667,76 @@ TEST_F(IniFileTest, FileOfTensOfMegabytesReadsAndWritesBack)
     EXPECT_EQ(std::filesystem::file_size(path), bytes.size() - value.size() + 7);
 }
 
+// A section's blank and comment lines cost no memory of their own: reading
+// and changing a section of 4 MB of them keeps the heap within about
+// twice the file (it cost about 100 bytes per line).
+TEST_F(IniFileTest, BlankAndCommentLinesCostNoMemoryOfTheirOwn)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the heap is measured with glibc's mallinfo2";
+#else
+    std::string bytes = "[s]\n";
+    for (int i = 0; i < 1'000'000; ++i)
+        bytes += i % 2 ? "\n" : ";c\n";
+    bytes += "k=v\n";
+    const std::string path = Put(bytes);
+    const std::size_t before = ::mallinfo2().uordblks;
+    if (before == 0)
+        GTEST_SKIP() << "this allocator does not report to mallinfo2";
+    TIniFile ini(path);
+    EXPECT_EQ(SectionValues(ini, "s"), std::vector<std::string> { "k=v" });
+    ini.WriteString("s", "n", "1");
+    const std::size_t used = ::mallinfo2().uordblks - before;
+    EXPECT_LT(used, 2 * bytes.size() + (std::size_t(1) << 20))
+        << used << " bytes for a file of " << bytes.size();
+    ini.UpdateFile();
+    EXPECT_EQ(TIniFile(path).ReadString("s", "n", ""), "1");
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.size() + 4);
+#endif
+}
+
+// As measured under Wine (README, Reliability): a UTF-16BE file with its
+// mark reads as UTF-16 and is written back in UTF-16BE; one without a mark
+// reads as ANSI bytes, and since a write would mix two encodings it is
+// refused, the file left as it was.
+TEST_F(IniFileTest, Utf16BigEndianKeepsItsEncodingAndUnmarkedUtf16IsNotWritten)
+{
+    auto bigEndian = [](std::u16string_view text) {
+        std::string bytes = "\xFE\xFF";
+        for (char16_t unit : text) {
+            bytes += static_cast<char>(unit >> 8);
+            bytes += static_cast<char>(unit & 0xFF);
+        }
+        return bytes;
+    };
+    const std::string path = Put(bigEndian(u"[s]\r\nk=v\u00E4\r\n"));
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("s", "k", ""), "v\xC3\xA4");
+        ini.WriteString("s", "n", "\xC3\xBC");
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(xkttest::ReadFile(path), bigEndian(u"[s]\r\nk=v\u00E4\r\nn=\u00FC\r\n"));
+
+    const std::string unmarked = Utf16LeFile(u"[s]\r\nk=v\r\n").substr(2);
+    const std::string plain = Put(unmarked, "unmarked.ini");
+    TIniFile ini(plain);
+    EXPECT_EQ(ini.ReadString("s", "k", "<absent>"), "<absent>")
+        << "read as ANSI bytes, as the platform reads it";
+    ini.WriteString("s", "k", "x");
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "a UTF-16 file without a mark was written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(),
+            "Unable to write to " + plain
+                + ": the file looks like UTF-16 without a byte-order mark, which the platform reads as ANSI "
+                  "text; "
+                  "a write would mix two encodings");
+    }
+    EXPECT_EQ(xkttest::ReadFile(plain), unmarked);
+}
+
 // Comment lines of exactly `length` bytes (at least 3).
 std::string CommentLines(std::size_t length)
 {
@@ -747,8 +822,8 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
 TEST_F(IniFileTest, ALongLineAcrossTheEdgeBetweenStretchesReadsWhole)
 {
     const std::string start = "[pad]\r\n[long]\r\nk=";
-    const std::string value
-        = std::string(vcl::IniScanRangeSize - start.size(), 'v') + "[x]" + std::string(std::size_t(1) << 20, 'v');
+    const std::string value = std::string(vcl::IniScanRangeSize - start.size(), 'v') + "[x]"
+        + std::string(std::size_t(1) << 20, 'v');
     TIniFile ini(Put(start + value + "\r\n[after]\r\nk=1\r\n"));
     EXPECT_EQ(Sections(ini), (std::vector<std::string> { "pad", "long", "after" }));
     EXPECT_EQ(ini.ReadString("long", "k", ""), value);

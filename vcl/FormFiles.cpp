@@ -13,6 +13,7 @@
 #include "FormLexer.h"
 #include "FormReader.h"
 #include "FormWriter.h"
+#include "SysFiles.h"
 
 namespace vcl {
 
@@ -197,25 +198,10 @@ std::string TFormFile::WriteWith(const formfile::TFormSyntax& syntax, std::strin
 
 void TFormFile::SaveToFile(const std::string& path) const
 {
-    std::string text = Write();
-    std::string temp = path + ".new~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw EFormFileError(path, 0, 0, "cannot create " + temp);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            throw EFormFileError(path, 0, 0, "cannot write " + temp);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw EFormFileError(path, 0, 0, "cannot replace the file: " + ec.message());
+    try {
+        ReplaceFile(path, Write());
+    } catch (const EInOutError& e) {
+        throw EFormFileError(path, 0, 0, "cannot replace the file: " + e.Reason());
     }
 }
 

@@ -178,8 +178,8 @@ public:
     // EFormFileError (Line 0) when a changed string is longer than
     // MaxFormStringLength, since the result could not be read again.
     std::string Write() const;
-    // Writes Write() to a new file beside `path` and renames it over `path`,
-    // so that `path` is never left half written. EFormFileError on failure.
+    // Replaces `path` with Write() as vcl::ReplaceFile does, so that `path` is
+    // never left half written. EFormFileError on failure.
     void SaveToFile(const std::string& path) const;
 
 private:

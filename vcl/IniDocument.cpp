@@ -26,7 +26,7 @@ public:
     {
         if (FFirst && !bytes.empty()) {
             FFirst = false;
-            if (bytes.starts_with(Utf8Bom) || bytes.starts_with(Utf16LeBom))
+            if (bytes.starts_with(Utf8Bom) || !Utf16Mark(bytes).empty())
                 FOut.Write(FLineBreak);
         }
         FOut.Write(bytes);
@@ -38,19 +38,20 @@ private:
     bool FFirst = true;
 };
 
-// Turns the UTF-8 text of a UTF-16 file back into UTF-16LE. Every piece it
+// Turns the UTF-8 text of a UTF-16 file back into UTF-16. Every piece it
 // gets ends on a code point boundary: pieces are split at line breaks only.
-class TUtf16LeSink final : public TByteSink {
+class TUtf16Sink final : public TByteSink {
 public:
-    explicit TUtf16LeSink(TByteSink& out)
+    TUtf16Sink(TByteSink& out, bool bigEndian)
         : FOut(out)
+        , FBigEndian(bigEndian)
     {
     }
 
     void Write(std::string_view text) override
     {
         FUnits.clear();
-        bool encoded = AppendUtf16Le(FUnits, text);
+        bool encoded = AppendUtf16(FUnits, text, FBigEndian);
         assert(encoded && "refused at WriteString, or decoded from the file");
         if (!encoded)
             throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
@@ -59,6 +60,7 @@ public:
 
 private:
     TByteSink& FOut;
+    bool FBigEndian;
     std::string FUnits;
 };
 
@@ -110,7 +112,8 @@ std::unique_ptr<TReadFile> OpenIniFile(const std::string& fileName)
     std::unique_ptr<TReadFile> file = TReadFile::Open(fileName);
     if (file && file->Stamp().Size > IniMaxFileSize)
         RaiseReadError(fileName,
-            "the file is larger than " + std::to_string(IniMaxFileSize) + " bytes, the most an INI file may hold");
+            "the file is larger than " + std::to_string(IniMaxFileSize)
+                + " bytes, the most an INI file may hold");
     return file;
 }
 
@@ -143,12 +146,15 @@ std::unique_ptr<TIniDocument> TIniDocument::Open(const std::string& fileName)
         return document;
     char mark[Utf8Bom.size()];
     std::string_view start(mark, file->ReadAt(0, mark, sizeof mark));
-    if (start.starts_with(Utf16LeBom)) {
+    if (!Utf16Mark(start).empty()) {
         document->LoadBytes(file->ReadWhole(), fileName);
         return document;
     }
     if (start.starts_with(Utf8Bom))
         document->FPrefix = Utf8Bom;
+    char first[4096];
+    document->FUnmarkedUtf16
+        = LooksLikeUnmarkedUtf16(std::string_view(first, file->ReadAt(0, first, sizeof first)));
     document->FStamp = file->Stamp();
     document->FFile = std::move(file);
     document->ScanFile();
@@ -159,14 +165,15 @@ void TIniDocument::LoadBytes(TFileBytes bytes, const std::string& fileName)
 {
     FBytes = std::move(bytes);
     std::string_view raw = FBytes.View();
-    if (raw.starts_with(Utf16LeBom)) {
-        FPrefix = Utf16LeBom;
-        raw.remove_prefix(Utf16LeBom.size());
+    if (std::string_view mark = Utf16Mark(raw); !mark.empty()) {
+        FPrefix = mark;
+        raw.remove_prefix(mark.size());
         if (raw.size() % 2 != 0)
             FSuffix = raw.substr(raw.size() - 1);
-        FDecoded = DecodeUtf16Le(raw);
+        FDecoded = DecodeUtf16(raw, mark == Utf16BeBom);
         FText = FDecoded;
     } else {
+        FUnmarkedUtf16 = LooksLikeUnmarkedUtf16(raw);
         if (raw.starts_with(Utf8Bom)) {
             FPrefix = Utf8Bom;
             raw.remove_prefix(Utf8Bom.size());
@@ -205,7 +212,8 @@ void TIniDocument::AddHeaders(TScannedHeaders& scanned)
     }
 }
 
-void TIniDocument::AddHeader(std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line)
+void TIniDocument::AddHeader(
+    std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line)
 {
     FBlocks.back().BodyEnd = lineStart;
     std::size_t index = AddBlock(name, line);
@@ -274,7 +282,8 @@ std::string_view TIniDocument::ReadBody(const TSectionBlock& block)
     // place since it was indexed, the places found may no longer hold.
     std::size_t headerStart = block.BodyStart - block.Header.size();
     std::string text(block.BodyEnd - headerStart, '\0');
-    if (FFile->Stamp() != FStamp || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
+    if (FFile->Stamp() != FStamp
+        || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
         || !text.starts_with(block.Header))
         throw TFileChanged {};
     return Keep(std::move(text)).substr(block.Header.size());
@@ -377,7 +386,7 @@ void TIniDocument::Save(const std::string& fileName)
     ReplaceFile(fileName, [this](TByteSink& file) {
         file.Write(FPrefix);
         if (IsUtf16()) {
-            TUtf16LeSink text(file);
+            TUtf16Sink text(file, FPrefix == Utf16BeBom);
             Render(text);
         } else if (FPrefix.empty()) {
             TMarkGuardSink text(file, LineBreakText(FLineBreak));

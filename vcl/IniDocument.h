@@ -51,7 +51,10 @@ public:
     static std::unique_ptr<TIniDocument> Open(const std::string& fileName);
     ~TIniDocument();
 
-    bool IsUtf16() const { return FPrefix == Utf16LeBom; }
+    bool IsUtf16() const { return FPrefix == Utf16LeBom || FPrefix == Utf16BeBom; }
+    // Read as ANSI bytes, as the platform reads them, but written back they
+    // would mix two encodings.
+    bool IsUnmarkedUtf16() const { return FUnmarkedUtf16; }
     // Adds the section names in file order, each once in its first spelling.
     void ListSections(TStrings& out) const;
     // The first section of that name, or null; valid while the document lives.
@@ -91,6 +94,7 @@ private:
     TReadFile::TStamp FStamp {};
     std::string_view FPrefix; // the BOM, written back as it was
     std::string_view FSuffix; // a UTF-16 file's odd last byte
+    bool FUnmarkedUtf16 = false;
     TLineBreak FLineBreak = TLineBreak::CrLf; // the file's own; CR LF for a file without any
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order

@@ -64,7 +64,8 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) cons
     });
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+std::string TIniFile::ReadString(
+    const std::string& section, const std::string& key, const std::string& def) const
 {
     return OnDocument([&](TIniDocument& document) {
         const TSectionBody* body = document.FindSection(TrimIniBlanks(section));
@@ -86,14 +87,15 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     std::string_view s = TrimIniBlanks(section);
     std::string_view k = TrimIniBlanks(key);
     if (std::optional<std::string> reason = IniWriteRefusal(s, k, value, FDocument->IsUtf16()))
-        throw EIniFileException("Cannot write section [" + PrintableIniText(s) + "], key \"" + PrintableIniText(k)
-            + "\" to " + FFileName + ": " + *reason);
+        throw EIniFileException("Cannot write section [" + PrintableIniText(s) + "], key \""
+            + PrintableIniText(k) + "\" to " + FFileName + ": " + *reason);
     Record({ TIniChange::TKind::WriteString, std::string(s), std::string(k), value });
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    Record({ TIniChange::TKind::DeleteKey, std::string(TrimIniBlanks(section)), std::string(TrimIniBlanks(key)), {} });
+    Record({ TIniChange::TKind::DeleteKey, std::string(TrimIniBlanks(section)),
+        std::string(TrimIniBlanks(key)), {} });
 }
 
 void TIniFile::EraseSection(const std::string& section)
@@ -130,10 +132,15 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
             for (const TIniChange& change : FChanges) {
                 // Text checked against a UTF-8 file may meet one that became
                 // UTF-16 since, here or when a read found the file rewritten.
-                if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString && !IsUtf8Change(change))
+                if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString
+                    && !IsUtf8Change(change))
                     RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
                 changed = newest->Apply(change) || changed;
             }
+            if (changed && newest->IsUnmarkedUtf16())
+                RaiseWriteError(FFileName,
+                    "the file looks like UTF-16 without a byte-order mark, which the platform reads as ANSI "
+                    "text; a write would mix two encodings");
             if (changed)
                 newest->Save(FFileName);
             FDocument = std::move(newest);

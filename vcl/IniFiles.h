@@ -44,7 +44,8 @@ enum class TDeletionFailure {
 // section names, keys and values are trimmed; ";" starts a comment line; a
 // value loses one pair of outer quotes and ends at a NUL byte; the first of
 // duplicate sections and keys wins; lines before the first header form the
-// section "" (not listed). UTF-8 BOM and UTF-16LE files are read as UTF-8.
+// section "" (not listed). UTF-8 BOM and UTF-16 files with a mark
+// (FF FE, FE FF) are read as UTF-8 and written back in their encoding.
 //
 // Changes stay in memory until UpdateFile; reads see them at once. Names
 // passed to any method are trimmed of outer blanks and tabs first.

@@ -139,7 +139,8 @@ std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, 
 void RaiseIniLineTooLong(const std::string& fileName)
 {
     RaiseReadError(fileName,
-        "a line is longer than " + std::to_string(IniMaxLineLength) + " bytes, the longest an INI file may hold");
+        "a line is longer than " + std::to_string(IniMaxLineLength)
+            + " bytes, the longest an INI file may hold");
 }
 
 // A small file gets a buffer of its size, one byte more to see its end.

@@ -4,17 +4,30 @@
 
 namespace vcl {
 
+// A run of lines that are not entries (blank lines, comments, lines
+// without "=") is one record: no edit ever goes between them, and a section
+// of millions of blank lines then costs no more than its text.
 TSectionBody::TSectionBody(std::string_view text)
 {
     TLineBreaks breaks(text);
+    std::size_t runStart = NoIniPos; // of the run the last record holds
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = breaks.ContentEnd(pos);
         TIniLine line;
         line.Text = text.substr(pos, end - pos);
         line.Break = breaks.BreakAt(end);
+        const std::size_t lineStart = pos;
         pos = breaks.NextLineStart(end);
-        line.Next = pos < text.size() ? FLines.size() + 1 : NoIniPos;
         Classify(line);
+        if (!line.IsEntry && runStart != NoIniPos) {
+            TIniLine& run = FLines.back();
+            run.Text = text.substr(runStart, end - runStart);
+            run.Break = line.Break;
+            run.Next = pos < text.size() ? FLines.size() : NoIniPos;
+            continue;
+        }
+        line.Next = pos < text.size() ? FLines.size() + 1 : NoIniPos;
+        runStart = line.IsEntry ? NoIniPos : lineStart;
         FLines.push_back(line);
         if (line.IsEntry)
             LinkEntry(FLines.size() - 1, true);
@@ -87,7 +100,8 @@ void TSectionBody::Classify(TIniLine& line)
     TIniLineParts parts = ClassifyIniLine(line.Text);
     if (parts.Kind != TIniLineKind::Entry)
         return;
-    line.KeyStart = parts.Name.empty() ? parts.Equals : static_cast<std::size_t>(parts.Name.data() - line.Text.data());
+    line.KeyStart
+        = parts.Name.empty() ? parts.Equals : static_cast<std::size_t>(parts.Name.data() - line.Text.data());
     line.KeyLength = parts.Name.size();
     line.ValueStart = parts.Equals + 1;
     line.IsEntry = true;

@@ -11,10 +11,10 @@
 
 namespace vcl {
 
-// One line of a section. The texts stay valid as long as the document that
-// holds the section.
+// One line of a section, or a run of lines that are not entries. The texts
+// stay valid as long as the document that holds the section.
 struct TIniLine {
-    std::string_view Text; // without its line break
+    std::string_view Text; // without its (last) line break
     std::size_t KeyStart = 0; // entries: the trimmed key within Text
     std::size_t KeyLength = 0;
     std::size_t ValueStart = 0; // entries: just past the "="

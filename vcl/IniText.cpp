@@ -15,12 +15,6 @@ char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void AppendUtf16LeUnit(std::string& out, char32_t unit)
-{
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-}
-
 } // namespace
 
 std::string_view TrimIniBlanks(std::string_view s)
@@ -208,7 +202,8 @@ std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset)
         std::size_t end = breaks.ContentEnd(bracket);
         std::size_t next = breaks.NextLineStart(end);
         if (std::optional<std::string_view> name = IniHeaderName(lines.substr(bracket, end - bracket)))
-            headers.push_back({ offset + lineStart, offset + next, *name, lines.substr(lineStart, next - lineStart) });
+            headers.push_back(
+                { offset + lineStart, offset + next, *name, lines.substr(lineStart, next - lineStart) });
         pos = next;
     }
     return headers;
@@ -298,13 +293,14 @@ bool IsUtf8Text(std::string_view s)
     return true;
 }
 
-std::string DecodeUtf16Le(std::string_view bytes)
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
     std::string out;
     out.reserve(bytes.size());
     auto unitAt = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]))
-            | static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        const auto first = static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+        const auto second = static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1]));
+        return bigEndian ? first << 8 | second : second << 8 | first;
     };
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         char32_t unit = unitAt(i);
@@ -321,9 +317,15 @@ std::string DecodeUtf16Le(std::string_view bytes)
     return out;
 }
 
-bool AppendUtf16Le(std::string& out, std::string_view text)
+bool AppendUtf16(std::string& out, std::string_view text, bool bigEndian)
 {
     const std::size_t start = out.size();
+    auto unit = [&](char32_t u) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
     char32_t cp = 0;
     for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
         // Lone surrogates pass, as decoding a UTF-16 file keeps them, so
@@ -333,19 +335,42 @@ bool AppendUtf16Le(std::string& out, std::string_view text)
             return false;
         }
         if (cp >= 0x10000) {
-            AppendUtf16LeUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-            AppendUtf16LeUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            AppendUtf16LeUnit(out, cp);
+            unit(cp);
         }
     }
     return true;
 }
 
-std::string IniFileText(std::string_view bytes)
+std::string_view Utf16Mark(std::string_view bytes)
 {
     if (bytes.starts_with(Utf16LeBom))
-        return DecodeUtf16Le(bytes.substr(Utf16LeBom.size()));
+        return Utf16LeBom;
+    if (bytes.starts_with(Utf16BeBom))
+        return Utf16BeBom;
+    return {};
+}
+
+bool LooksLikeUnmarkedUtf16(std::string_view bytes)
+{
+    const std::size_t pairs = std::min<std::size_t>(bytes.size(), 4096) / 2;
+    std::size_t nulFirst = 0;
+    std::size_t nulSecond = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const bool first = bytes[2 * i] == '\0';
+        const bool second = bytes[2 * i + 1] == '\0';
+        nulFirst += first && !second;
+        nulSecond += second && !first;
+    }
+    return pairs > 0 && std::max(nulFirst, nulSecond) * 2 > pairs && std::min(nulFirst, nulSecond) == 0;
+}
+
+std::string IniFileText(std::string_view bytes)
+{
+    if (std::string_view mark = Utf16Mark(bytes); !mark.empty())
+        return DecodeUtf16(bytes.substr(mark.size()), mark == Utf16BeBom);
     if (bytes.starts_with(Utf8Bom))
         bytes.remove_prefix(Utf8Bom.size());
     return std::string(bytes);

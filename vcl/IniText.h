@@ -30,6 +30,7 @@ inline constexpr std::size_t IniScanRangeSize = std::size_t(8) << 20;
 
 inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 inline constexpr std::string_view Utf16LeBom = "\xFF\xFE";
+inline constexpr std::string_view Utf16BeBom = "\xFE\xFF";
 
 // Blank and tab: what the accessor trims around names and values.
 inline bool IsIniBlank(char c)
@@ -150,14 +151,21 @@ std::string PrintableIniText(std::string_view s);
 // --- Encodings --------------------------------------------------------------
 
 bool IsUtf8Text(std::string_view s);
-// UTF-16LE bytes as UTF-8, where a lone surrogate becomes a sequence that is
-// not valid UTF-8.
-std::string DecodeUtf16Le(std::string_view bytes);
-// Appends the UTF-16LE form of UTF-8 text that may hold lone surrogates, as
-// DecodeUtf16Le makes them; false, appending nothing, for other text.
-bool AppendUtf16Le(std::string& out, std::string_view text);
+// UTF-16 bytes (little- or big-endian) as UTF-8, where a lone surrogate
+// becomes a sequence that is not valid UTF-8.
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian);
+// Appends the UTF-16 form of UTF-8 text that may hold lone surrogates, as
+// DecodeUtf16 makes them; false, appending nothing, for other text.
+bool AppendUtf16(std::string& out, std::string_view text, bool bigEndian);
+// The mark of a UTF-16 file that `bytes` begin with, or empty.
+std::string_view Utf16Mark(std::string_view bytes);
+// Bytes that read as UTF-16 without a byte-order mark: in their first
+// stretch, one byte of most pairs is NUL, always the same one. The profile
+// API reads such a file as ANSI text.
+bool LooksLikeUnmarkedUtf16(std::string_view bytes);
 // The text of an INI file's bytes as the accessor reads it: without a UTF-8
-// byte-order mark, and a UTF-16LE file (FF FE) converted to UTF-8.
+// byte-order mark, and a UTF-16 file with a mark (FF FE or FE FF) converted
+// to UTF-8.
 std::string IniFileText(std::string_view bytes);
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "SysFiles.h"
 
 #include <atomic>
+#include <cstdint>
 #include <system_error>
 
 #include "SysFilesNative.h"
@@ -9,12 +10,12 @@ namespace vcl {
 
 void RaiseReadError(const std::string& fileName, const std::string& reason)
 {
-    throw EInOutError("Unable to read " + fileName + ": " + reason);
+    throw EInOutError("Unable to read " + fileName + ": " + reason, reason);
 }
 
 void RaiseWriteError(const std::string& fileName, const std::string& reason)
 {
-    throw EInOutError("Unable to write to " + fileName + ": " + reason);
+    throw EInOutError("Unable to write to " + fileName + ": " + reason, reason);
 }
 
 TFileBytes TReadFile::ReadWhole() const
@@ -32,21 +33,119 @@ TFileBytes ReadFileBytes(const std::string& fileName)
     return file ? file->ReadWhole() : TFileBytes {};
 }
 
-std::string TempFileStem(const std::string& target)
+namespace {
+
+constexpr std::string_view TempMarker = ".xkt-new";
+constexpr std::string_view LockSuffix = ".lock";
+
+// 16 hex digits that tell apart long names cut to the same beginning.
+std::string NameHash(std::string_view name)
 {
-    std::size_t folder = native::FolderPartLength(target);
-    // A short stem keeps the temporary name within the folder's name limit.
-    return target.substr(0, folder) + "." + target.substr(folder, 64) + ".tmp";
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4)
+        out[static_cast<std::size_t>(i)] = Hex[h & 15];
+    return out;
+}
+
+// The target's name, or where `room` is too short for it, its beginning
+// and the hash of all of it.
+std::string NameWithin(std::string_view name, std::size_t room)
+{
+    if (name.size() <= room)
+        return std::string(name);
+    return std::string(name.substr(0, room - 17)) + "~" + NameHash(name);
+}
+
+// "." NAME "." for the temporary files of `target`; room is left for the
+// longest process number and counter, and the marker.
+std::string TempNamePrefix(const std::string& target)
+{
+    constexpr std::size_t Numbers = 10 + 1 + 10;
+    const std::string_view name = std::string_view(target).substr(native::FolderPartLength(target));
+    return "." + NameWithin(name, native::MaxFileNameLength - 2 - Numbers - TempMarker.size()) + ".";
+}
+
+bool IsNumber(std::string_view s)
+{
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+std::string TempFileName(const std::string& target, unsigned long process, unsigned counter)
+{
+    return TempNamePrefix(target) + std::to_string(process) + "-" + std::to_string(counter)
+        + std::string(TempMarker);
+}
+
+bool IsTempFileNameFor(std::string_view name, const std::string& target)
+{
+    const std::string prefix = TempNamePrefix(target);
+    if (!name.starts_with(prefix) || !name.ends_with(TempMarker))
+        return false;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - TempMarker.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && IsNumber(name.substr(0, dash))
+        && IsNumber(name.substr(dash + 1));
+}
+
+std::string LockFileName(const std::string& target)
+{
+    const std::size_t folder = native::FolderPartLength(target);
+    const std::string_view name = std::string_view(target).substr(folder);
+    return target.substr(0, folder) + NameWithin(name, native::MaxFileNameLength - LockSuffix.size())
+        + std::string(LockSuffix);
 }
 
 namespace {
 
-// A temporary file name part that no other writer of this process uses,
-// also on other threads.
-std::string UniqueSuffix()
+std::atomic<long long> LockWaitMs = 10000;
+
+} // namespace
+
+void SetWriteLockWait(std::chrono::milliseconds wait)
+{
+    LockWaitMs = wait.count();
+}
+
+std::chrono::milliseconds WriteLockWait()
+{
+    return std::chrono::milliseconds(LockWaitMs.load());
+}
+
+namespace {
+
+// The temporary files being written, for a signal handler to remove.
+constexpr std::size_t MaxLiveTemporaries = 64;
+std::atomic<const char*> LiveTemporaries[MaxLiveTemporaries];
+
+std::size_t RegisterLive(const char* path) noexcept
+{
+    for (std::size_t i = 0; i < MaxLiveTemporaries; ++i) {
+        const char* none = nullptr;
+        if (LiveTemporaries[i].compare_exchange_strong(none, path))
+            return i;
+    }
+    return MaxLiveTemporaries; // beyond what a handler sees: still removed on every other path
+}
+
+void UnregisterLive(std::size_t slot) noexcept
+{
+    if (slot < MaxLiveTemporaries)
+        LiveTemporaries[slot] = nullptr;
+}
+
+// A temporary file name that no other writer of this process uses, also
+// on other threads.
+std::string UniqueTempFileName(const std::string& target)
 {
     static std::atomic<unsigned> counter = 0;
-    return std::to_string(native::CurrentProcessId()) + "-" + std::to_string(++counter);
+    const std::size_t folder = native::FolderPartLength(target);
+    return target.substr(0, folder) + TempFileName(target, native::CurrentProcessId(), ++counter);
 }
 
 // Buffers small pieces; large ones, such as unchanged sections, pass
@@ -85,14 +184,14 @@ private:
 // The new file until it is renamed over the old one; removed if it is not.
 class TTempFile {
 public:
-    TTempFile(const std::string& target, const native::TKeptAttributes& kept)
+    TTempFile(const std::string& target, const native::TTargetFile& old)
     {
-        const std::string stem = TempFileStem(target);
         for (int attempt = 0;; ++attempt) {
-            std::string path = stem + UniqueSuffix();
-            if (std::optional<std::intptr_t> file = native::CreateNewFile(path, kept)) {
+            std::string path = UniqueTempFileName(target);
+            if (std::optional<std::intptr_t> file = native::CreateNewFile(path, old)) {
                 FPath = std::move(path);
                 FFile = *file;
+                FSlot = RegisterLive(FPath.c_str());
                 return;
             }
             if (attempt == 100)
@@ -101,6 +200,7 @@ public:
     }
     ~TTempFile()
     {
+        UnregisterLive(FSlot);
         if (FOpen)
             native::CloseQuietly(FFile);
         if (!FRenamed)
@@ -109,11 +209,12 @@ public:
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
 
-    void Fill(const TProduceBytes& produce)
+    void Fill(const TProduceBytes& produce, const std::string& target, const native::TTargetFile& old)
     {
         TFileSink sink(FFile);
         produce(sink);
         sink.Flush();
+        native::KeepAttributes(FFile, target, old);
         native::SyncFile(FFile);
         FOpen = false;
         native::CloseFile(FFile);
@@ -128,9 +229,46 @@ public:
 private:
     std::string FPath;
     std::intptr_t FFile = 0;
+    std::size_t FSlot = MaxLiveTemporaries;
     bool FOpen = true;
     bool FRenamed = false;
 };
+
+} // namespace
+
+void RemoveLiveTemporaries() noexcept
+{
+    for (std::atomic<const char*>& live : LiveTemporaries)
+        if (const char* path = live.exchange(nullptr))
+            native::RemoveNow(path);
+}
+
+namespace {
+
+// A device, a FIFO or standard output gets the bytes as they come.
+void WriteThrough(const std::string& target, const TProduceBytes& produce)
+{
+    const std::intptr_t file = native::OpenWriteThrough(target);
+    try {
+        TFileSink sink(file);
+        produce(sink);
+        sink.Flush();
+    } catch (...) {
+        native::CloseQuietly(file);
+        throw;
+    }
+    native::CloseFile(file);
+}
+
+// A replaced file would no longer be the one its other names show, and a
+// write in place could be torn by a crash: such a file is left alone.
+void RefuseHardLinks(const std::string& fileName, const native::TTargetFile& old)
+{
+    if (old.Links > 1)
+        RaiseWriteError(fileName,
+            "the file has " + std::to_string(old.Links)
+                + " hard links, which replacing it would separate; write to a copy of it instead");
+}
 
 } // namespace
 
@@ -140,8 +278,12 @@ void ReplaceFile(const std::string& fileName, const TProduceBytes& produce)
         RaiseWriteError("an unnamed file", "the file name is empty");
     try {
         const std::string target = native::WriteTarget(fileName);
-        TTempFile temp(target, native::InspectTarget(target));
-        temp.Fill(produce);
+        const native::TTargetFile old = native::InspectTarget(target);
+        if (old.Kind == native::TTargetFile::TKind::WriteThrough)
+            return WriteThrough(target, produce);
+        RefuseHardLinks(fileName, old);
+        TTempFile temp(target, old);
+        temp.Fill(produce, target, old);
         temp.RenameOver(target);
         native::SyncFolderOf(target);
     } catch (const std::system_error& e) {

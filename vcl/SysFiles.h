@@ -13,6 +13,7 @@
 // TWriteLock first and keeps it until ReplaceFile has returned.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,16 @@ namespace vcl {
 // "Unable to write to FILE: reason", the reason in the system's words.
 class EInOutError : public Exception {
 public:
-    using Exception::Exception;
+    EInOutError(const std::string& message, std::string reason)
+        : Exception(message)
+        , FReason(std::move(reason))
+    {
+    }
+    // The reason alone, without the file's name.
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FReason;
 };
 
 [[noreturn]] void RaiseReadError(const std::string& fileName, const std::string& reason);
@@ -104,22 +114,42 @@ protected:
 
 using TProduceBytes = std::function<void(TByteSink&)>;
 
-// Replaces the file with what `produce` writes: a new file beside it
-// (unique, made exclusively), flushed to disk, renamed over the old one,
-// the folder flushed, so that a crash leaves the old file or the new one
-// whole and readers see one or the other. A symbolic link is followed and
-// its target replaced. The new file keeps the old one's permission bits
-// (and owner, for root; on Windows its hidden and system attributes). A
-// read-only file or a folder is refused. EInOutError "Unable to write to
-// FILE: reason" leaves the old file as it was and no temporary behind;
-// what `produce` raises other than std::system_error passes unchanged.
+// Replaces the file with what `produce` writes: a new file beside it,
+// unique (made exclusively, named ".NAME.PID-N.xkt-new"), never more open
+// than the old one, flushed to disk and renamed over the old one, the
+// folder flushed; so a crash leaves the old file or the new one whole, and
+// readers see one or the other. The new file keeps every mode bit of the
+// old one, its owner and group where the system permits, its extended
+// attributes and ACLs (on Windows its hidden and system attributes).
+// A symbolic link is followed and its target replaced. A target that is
+// not a regular file (a device, a FIFO, standard output) is written
+// through, never replaced. Refused: a folder, a read-only file, a file with
+// several hard links (which a replacement would separate). EInOutError
+// "Unable to write to FILE: reason" leaves the old file as it was and no
+// temporary behind; what `produce` raises other than std::system_error
+// passes unchanged.
 void ReplaceFile(const std::string& fileName, const TProduceBytes& produce);
 void ReplaceFile(const std::string& fileName, std::string_view bytes);
 
 // Writers of one file take turns under an exclusive lock on FILE.lock
-// beside it (flock on POSIX, LockFileEx on Windows); the lock file goes
-// when the lock is released. Readers never take it. Taking it removes the
-// temporary files a writer of this file left when it died (POSIX).
+// beside it (flock on POSIX, LockFileEx on Windows; a shortened name for a
+// name too long for that), which holds the holder's process number; the
+// lock file goes when the lock is released. Readers never take it. A writer
+// waits for it at most WriteLockWait(), then raises EInOutError naming the
+// lock file and its holder. Taking it removes the temporary files that a
+// writer of this file left when it died, and no other file (POSIX).
+// For a program such as the tool: SIGINT and SIGTERM (Windows: Ctrl+C,
+// Ctrl+Break) during a write remove its temporary file and end the program
+// with "PROGRAM: stopped; no file was left half written" and exit status
+// 2, every file as it was before or after its write; a write past the
+// file-size limit fails with EInOutError instead of killing the program
+// (SIGXFSZ). Call once, before any write.
+void EndWritesCleanlyOnSignals(std::string_view programName);
+
+// How long a writer waits for another one's lock; 10 seconds unless set.
+void SetWriteLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds WriteLockWait();
+
 class TWriteLock {
 public:
     explicit TWriteLock(const std::string& fileName);

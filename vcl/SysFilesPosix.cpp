@@ -2,12 +2,17 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "SysFiles.h"
 #include "SysFilesNative.h"
@@ -105,7 +110,8 @@ TReadFile::TStamp TReadFile::Stamp() const
     struct stat st { };
     if (::fstat(Fd(FHandle), &st) != 0)
         RaiseReadError(FFileName, ErrorText(errno));
-    return { static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
+    return { static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), st.st_mtim.tv_sec,
+        st.st_mtim.tv_nsec };
 }
 
 std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const
@@ -152,20 +158,35 @@ unsigned long CurrentProcessId()
     return static_cast<unsigned long>(::getpid());
 }
 
-TKeptAttributes InspectTarget(const std::string& target)
+TTargetFile InspectTarget(const std::string& target)
 {
     struct stat st { };
     if (::stat(target.c_str(), &st) != 0)
         return {};
+    if (S_ISDIR(st.st_mode))
+        throw std::system_error(EISDIR, std::generic_category());
     // The rename would replace a read-only file; the platform refuses to write it.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         RaiseErrno();
-    return { true, static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid };
+    TTargetFile old { TTargetFile::TKind::Regular, static_cast<std::uint64_t>(st.st_nlink),
+        static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid };
+    if (!S_ISREG(st.st_mode))
+        old.Kind = TTargetFile::TKind::WriteThrough;
+    return old;
 }
 
-std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TKeptAttributes& kept)
+std::intptr_t OpenWriteThrough(const std::string& target)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        RaiseErrno();
+    return fd;
+}
+
+std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TTargetFile& old)
+{
+    const mode_t mode = old.Kind == TTargetFile::TKind::Missing ? 0666 : (old.Mode & 0777);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST)
         return std::nullopt;
     if (fd < 0)
@@ -173,16 +194,48 @@ std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TKeptA
     // Marks the file as in use until this process closes it or dies; see
     // RemoveDeadTempFiles.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    // Only root can give a file to another owner; without it the new file
-    // is the writer's, as any editor's saved file is.
-    if (kept.Exists
-        && (::fchmod(fd, kept.Mode) != 0 || (::geteuid() == 0 && ::fchown(fd, kept.Owner, kept.Group) != 0))) {
-        int error = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw std::system_error(error, std::generic_category());
-    }
     return fd;
+}
+
+namespace {
+
+// Every extended attribute of the file at `from`, ACLs (system.posix_acl_*)
+// included, set on `to`.
+void CopyExtendedAttributes(const std::string& from, int to)
+{
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+        return;
+    if (size < 0)
+        RaiseErrno();
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0)
+        RaiseErrno();
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+        std::string value(static_cast<std::size_t>(std::max<ssize_t>(length, 0)), '\0');
+        if (length < 0 || (length = ::getxattr(from.c_str(), name, value.data(), value.size())) < 0
+            || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
+            RaiseErrno();
+    }
+}
+
+} // namespace
+
+void KeepAttributes(std::intptr_t file, const std::string& target, const TTargetFile& old)
+{
+    if (old.Kind == TTargetFile::TKind::Missing)
+        return;
+    // Without the privilege to give a file away the new file is the
+    // writer's, with the old group where the writer is in it.
+    if (::fchown(Fd(file), old.Owner, old.Group) != 0 && errno == EPERM)
+        ::fchown(Fd(file), static_cast<uid_t>(-1), old.Group);
+    if (::fchmod(Fd(file), old.Mode) != 0)
+        RaiseErrno();
+    CopyExtendedAttributes(target, Fd(file));
 }
 
 void WriteAll(std::intptr_t file, std::string_view bytes)
@@ -225,6 +278,11 @@ void RemoveQuietly(const std::string& path) noexcept
     ::unlink(path.c_str());
 }
 
+void RemoveNow(const char* path) noexcept
+{
+    ::unlink(path);
+}
+
 void SyncFolderOf(const std::string& path) noexcept
 {
     std::size_t folder = FolderPartLength(path);
@@ -248,14 +306,11 @@ namespace {
 // that another writer is still making is left alone.
 void RemoveDeadTempFiles(const std::string& target)
 {
-    const std::string stem = TempFileStem(target);
-    const std::size_t folderLength = native::FolderPartLength(stem);
-    const std::string folder = folderLength == 0 ? std::string(".") : stem.substr(0, folderLength);
-    const std::string prefix = stem.substr(folderLength);
+    const std::size_t folderLength = native::FolderPartLength(target);
+    const std::string folder = folderLength == 0 ? std::string(".") : target.substr(0, folderLength);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix))
+        if (!IsTempFileNameFor(it->path().filename().string(), target))
             continue;
         const std::string path = it->path().string();
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -285,9 +340,50 @@ std::optional<int> OpenLockFile(const std::string& path, bool& created)
 
 bool IsSameFile(int fd, const std::string& path)
 {
-    struct stat held { }, current { };
+    struct stat held {
+    }, current {};
     return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 && held.st_dev == current.st_dev
         && held.st_ino == current.st_ino;
+}
+
+// The process number a lock file holds, or "unknown".
+std::string LockHolder(int fd)
+{
+    char text[24] = {};
+    ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    std::string_view holder(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    holder = holder.substr(0, holder.find('\n'));
+    return holder.empty() ? std::string("unknown") : "process " + std::string(holder);
+}
+
+// Takes the lock, waiting at most WriteLockWait() for its holder.
+void LockWithin(int fd, const std::string& fileName, const std::string& lockPath)
+{
+    const auto deadline = std::chrono::steady_clock::now() + WriteLockWait();
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            ::close(fd);
+            RaiseWriteError(fileName, ErrorText(error));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string holder = LockHolder(fd);
+            ::close(fd);
+            RaiseWriteError(fileName,
+                lockPath + " is held by " + holder + "; gave up waiting after "
+                    + std::to_string(WriteLockWait().count()) + " ms");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+void RecordHolder(int fd)
+{
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
 }
 
 } // namespace
@@ -305,7 +401,7 @@ TWriteLock::TWriteLock(const std::string& fileName)
     } catch (const std::system_error& e) {
         RaiseWriteError(fileName, e.code().message());
     }
-    FPath = target + ".lock";
+    FPath = LockFileName(target);
     for (;;) {
         bool created = false;
         std::optional<int> opened = OpenLockFile(FPath, created);
@@ -314,16 +410,10 @@ TWriteLock::TWriteLock(const std::string& fileName)
         int fd = *opened;
         if (fd < 0)
             RaiseWriteError(fileName, ErrorText(errno));
-        int locked = 0;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
-            int error = errno;
-            ::close(fd);
-            RaiseWriteError(fileName, ErrorText(error));
-        }
+        LockWithin(fd, fileName, FPath);
         if (IsSameFile(fd, FPath)) {
             FHandle = fd;
+            RecordHolder(fd);
             if (!created)
                 RemoveDeadTempFiles(target);
             return;
@@ -336,6 +426,36 @@ TWriteLock::~TWriteLock()
 {
     ::unlink(FPath.c_str());
     ::close(Fd(FHandle));
+}
+
+// --- Signals ----------------------------------------------------------------
+
+namespace {
+
+char StopMessage[256];
+std::size_t StopMessageLength = 0;
+
+extern "C" void StopWriting(int)
+{
+    RemoveLiveTemporaries();
+    (void)!::write(STDERR_FILENO, StopMessage, StopMessageLength);
+    ::_exit(2);
+}
+
+} // namespace
+
+void EndWritesCleanlyOnSignals(std::string_view programName)
+{
+    const std::string message
+        = std::string(programName.substr(0, 100)) + ": stopped; no file was left half written\n";
+    std::memcpy(StopMessage, message.data(), message.size());
+    StopMessageLength = message.size();
+    struct sigaction action { };
+    action.sa_handler = StopWriting;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // --- System unit ------------------------------------------------------------

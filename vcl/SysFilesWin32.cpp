@@ -103,8 +103,9 @@ std::unique_ptr<TReadFile> TReadFile::Open(const std::string& fileName)
     if (fileName.empty())
         return nullptr;
     // Sharing everything: a writer may rename its new file over this one while we read.
-    HANDLE file = ::CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = ::CreateFileA(fileName.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
         // CreateFileA refuses a folder with "access denied".
@@ -186,7 +187,7 @@ unsigned long CurrentProcessId()
     return ::GetCurrentProcessId();
 }
 
-TKeptAttributes InspectTarget(const std::string& target)
+TTargetFile InspectTarget(const std::string& target)
 {
     DWORD attributes = ::GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -198,13 +199,38 @@ TKeptAttributes InspectTarget(const std::string& target)
         throw std::system_error(std::make_error_code(std::errc::permission_denied));
     // The archive bit is left to the system: the contents change.
     constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    return { true, attributes & Kept, 0, 0 };
+    TTargetFile old { TTargetFile::TKind::Regular, 1, attributes & Kept, 0, 0 };
+    HANDLE file = ::CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return old;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (::GetFileType(file) != FILE_TYPE_DISK)
+        old.Kind = TTargetFile::TKind::WriteThrough;
+    else if (::GetFileInformationByHandle(file, &info))
+        old.Links = info.nNumberOfLinks;
+    ::CloseHandle(file);
+    return old;
 }
 
-std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TKeptAttributes& kept)
+std::intptr_t OpenWriteThrough(const std::string& target)
+{
+    HANDLE file = ::CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        RaiseLastError();
+    return FromHandle(file);
+}
+
+// The attributes were given when the file was made.
+void KeepAttributes(std::intptr_t, const std::string&, const TTargetFile&)
+{
+}
+
+std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TTargetFile& old)
 {
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        kept.Mode ? kept.Mode : FILE_ATTRIBUTE_NORMAL, nullptr);
+        old.Mode ? old.Mode : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE)
         return FromHandle(file);
     DWORD error = ::GetLastError();
@@ -251,7 +277,8 @@ void RenameOver(const std::string& from, const std::string& to)
     const ULONGLONG deadline = ::GetTickCount64() + ReplaceWaitMs;
     while (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DWORD error = ::GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || ::GetTickCount64() > deadline)
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            || ::GetTickCount64() > deadline)
             throw std::system_error(Win32Error(error));
         ::Sleep(1);
     }
@@ -262,8 +289,15 @@ void RemoveQuietly(const std::string& path) noexcept
     ::DeleteFileA(path.c_str());
 }
 
+void RemoveNow(const char* path) noexcept
+{
+    ::DeleteFileA(path);
+}
+
 // MOVEFILE_WRITE_THROUGH has made the rename durable already.
-void SyncFolderOf(const std::string&) noexcept { }
+void SyncFolderOf(const std::string&) noexcept
+{
+}
 
 } // namespace native
 
@@ -277,8 +311,8 @@ HANDLE OpenLockFile(const std::string& fileName, const std::string& path)
 {
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     for (int deniedInARow = 0;;) {
-        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr,
+            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         DWORD error = ::GetLastError();
@@ -288,27 +322,73 @@ HANDLE OpenLockFile(const std::string& fileName, const std::string& path)
     }
 }
 
+// Takes the lock, waiting at most WriteLockWait() for its holder; false,
+// the file closed, when the wait ran out.
+bool LockWithin(HANDLE file, const std::string& fileName)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(WriteLockWait().count());
+    for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 50)) {
+        OVERLAPPED whole {};
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+            return true;
+        DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            ::CloseHandle(file);
+            RaiseWriteError(fileName, Win32Error(error).message());
+        }
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(pause);
+    }
+}
+
+// The process number a lock file holds, or "unknown". The holder locks only
+// its first byte, so the number after it can be read.
+std::string LockHolder(HANDLE file)
+{
+    char text[24] = {};
+    DWORD n = 0;
+    OVERLAPPED at {};
+    at.Offset = 1;
+    ::ReadFile(file, text, sizeof text - 1, &n, &at);
+    std::string_view holder(text, n);
+    holder = holder.substr(0, holder.find('\n'));
+    return holder.empty() ? std::string("unknown") : "process " + std::string(holder);
+}
+
+void RecordHolder(HANDLE file)
+{
+    const std::string pid = std::to_string(::GetCurrentProcessId()) + "\n";
+    DWORD n = 0;
+    OVERLAPPED at {};
+    at.Offset = 1;
+    ::WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &n, &at);
+}
+
 } // namespace
 
 // A waiter whose lock came with a file already pending deletion lets go and
 // opens the next one.
 TWriteLock::TWriteLock(const std::string& fileName)
-    : FPath(fileName + ".lock")
+    : FPath(LockFileName(fileName))
 {
     if (fileName.empty())
         RaiseWriteError("an unnamed file", "the file name is empty");
     for (;;) {
         HANDLE file = OpenLockFile(fileName, FPath);
-        OVERLAPPED whole {};
-        if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
-            DWORD error = ::GetLastError();
+        if (!LockWithin(file, fileName)) {
+            const std::string holder = LockHolder(file);
             ::CloseHandle(file);
-            RaiseWriteError(fileName, Win32Error(error).message());
+            RaiseWriteError(fileName,
+                FPath + " is held by " + holder + "; gave up waiting after "
+                    + std::to_string(WriteLockWait().count()) + " ms");
         }
         // Where the system cannot tell, the lock is taken as it is.
         FILE_STANDARD_INFO info {};
-        if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) || !info.DeletePending) {
+        if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info)
+            || !info.DeletePending) {
             FHandle = FromHandle(file);
+            RecordHolder(file);
             return;
         }
         ::CloseHandle(file);
@@ -318,6 +398,30 @@ TWriteLock::TWriteLock(const std::string& fileName)
 TWriteLock::~TWriteLock()
 {
     ::CloseHandle(Handle(FHandle));
+}
+
+// --- Signals ----------------------------------------------------------------
+
+namespace {
+
+std::string StopMessage;
+
+BOOL WINAPI StopWriting(DWORD)
+{
+    RemoveLiveTemporaries();
+    DWORD n = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), StopMessage.data(), static_cast<DWORD>(StopMessage.size()),
+        &n, nullptr);
+    ::ExitProcess(2);
+}
+
+} // namespace
+
+// Windows has no file-size limit that kills a writer.
+void EndWritesCleanlyOnSignals(std::string_view programName)
+{
+    StopMessage = std::string(programName) + ": stopped; no file was left half written\n";
+    ::SetConsoleCtrlHandler(StopWriting, TRUE);
 }
 
 // --- System unit ------------------------------------------------------------

@@ -1,0 +1,270 @@
+// The system-file layer on POSIX: what replacing a file keeps, what it
+// writes through, what it refuses, its temporary and lock names, and the
+// bound on waiting for another writer's lock.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "TestSupport.h"
+#include "vcl/FormFiles.h"
+#include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
+
+namespace {
+
+using xkttest::FolderEntries;
+using xkttest::ReadFile;
+using xkttest::WriteFile;
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("<none: ") + std::strerror(errno) + ">" : std::string(value, std::size_t(n));
+}
+
+// An access ACL in the kernel's xattr form: owner rw, user 1234 r, group r, mask r, others none.
+std::string AccessAcl()
+{
+    struct TEntry {
+        std::uint16_t Tag, Perm;
+        std::uint32_t Id;
+    };
+    const TEntry entries[] = { { 0x01, 6, 0xFFFFFFFF }, { 0x02, 4, 1234 }, { 0x04, 4, 0xFFFFFFFF },
+        { 0x10, 4, 0xFFFFFFFF }, { 0x20, 0, 0xFFFFFFFF } };
+    std::string blob(4, '\0');
+    blob[0] = 2; // version
+    for (const TEntry& e : entries)
+        blob.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return blob;
+}
+
+class SysFilesTest : public testing::Test {
+protected:
+    std::string Path(const std::string& name = "lang.ini") const { return Dir.File(name); }
+
+    xkttest::TTempDir Dir;
+};
+
+TEST_F(SysFilesTest, FifoIsWrittenThroughNotReplaced)
+{
+    const std::string fifo = Path("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    vcl::ReplaceFile(fifo, "[s]\nk=v\n");
+    reader.join();
+    EXPECT_EQ(received, "[s]\nk=v\n");
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+    EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "out.fifo" });
+}
+
+// A symbolic link planted where an older writer put its temporary file
+// leads nowhere now: the temporary is made exclusively, under a fresh name.
+TEST_F(SysFilesTest, FormFileSaveIgnoresALinkPlantedAtTheOldTemporaryName)
+{
+    const std::string victim = Path("victim.txt");
+    WriteFile(victim, "secret\n");
+    ::chmod(victim.c_str(), 0600);
+    const std::string out = Path("Form.dfm");
+    ASSERT_EQ(::symlink(victim.c_str(), (out + ".new~").c_str()), 0);
+    std::unique_ptr<vcl::TFormFile> form
+        = vcl::TFormFile::Parse("object F: TForm\n  Caption = 'x'\nend\n", out);
+    form->SaveToFile(out);
+    EXPECT_EQ(ReadFile(victim), "secret\n");
+    EXPECT_EQ(ReadFile(out), "object F: TForm\n  Caption = 'x'\nend\n");
+}
+
+// Every mode bit (set-user-ID and set-group-ID too), owner and group,
+// extended attributes and the ACL stay as they were.
+TEST_F(SysFilesTest, ReplacedFileKeepsModeOwnerAttributesAndAcl)
+{
+    const std::string path = Path();
+    WriteFile(path, "[s]\nk=v\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 06640), 0);
+    if (::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "the scratch folder's file system has no extended attributes: "
+                     << std::strerror(errno);
+    const std::string acl = AccessAcl();
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << std::strerror(errno);
+    const struct stat before = StatOf(path);
+
+    vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("s", "k", "changed"); });
+
+    const struct stat after = StatOf(path);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Attribute(path, "user.note"), "kept");
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+    EXPECT_EQ(ReadFile(path), "[s]\nk=changed\n");
+}
+
+TEST_F(SysFilesTest, FileWithSeveralHardLinksIsRefusedAndLeftAlone)
+{
+    const std::string path = Path();
+    WriteFile(path, "[s]\nk=v\n");
+    ASSERT_EQ(::link(path.c_str(), Path("other.ini").c_str()), 0);
+    try {
+        vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("s", "k", "changed"); });
+        FAIL() << "a file with two links was replaced";
+    } catch (const vcl::EIniFileException& e) {
+        EXPECT_EQ(e.Message(),
+            "Unable to write to " + path
+                + ": the file has 2 hard links, which replacing it would separate; write to a copy of it "
+                  "instead");
+    }
+    EXPECT_EQ(StatOf(path).st_nlink, 2u);
+    EXPECT_EQ(ReadFile(Path("other.ini")), "[s]\nk=v\n");
+    EXPECT_EQ(FolderEntries(Dir.Path), (std::vector<std::string> { "lang.ini", "other.ini" }));
+}
+
+// A dead writer's temporary goes; files that only look alike stay: a
+// user's note, and the temporary of another file whose name shares the
+// first 64 bytes and more, whose writer is dead too.
+TEST_F(SysFilesTest, CleanUpRemovesOnlyThisFilesDeadTemporaries)
+{
+    for (const std::string& name : { std::string("lang.ini"), std::string(70, 'n') + ".ini" }) {
+        xkttest::TTempDir dir;
+        const std::string path = dir.File(name);
+        WriteFile(path, "[s]\nk=v\n");
+        const std::string dead = dir.File("." + name + ".4242-7.xkt-new");
+        const std::string otherDead = dir.File("." + name + "2.4242-7.xkt-new");
+        const std::string note = dir.File("." + name + ".tmp-notes.txt");
+        for (const std::string& f : { dead, otherDead, note })
+            WriteFile(f, "x");
+        WriteFile(path + ".lock", ""); // as a killed writer leaves it
+        vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("s", "k", "changed"); });
+        EXPECT_FALSE(std::filesystem::exists(dead)) << name;
+        EXPECT_TRUE(std::filesystem::exists(otherDead)) << name;
+        EXPECT_TRUE(std::filesystem::exists(note)) << name;
+        EXPECT_EQ(ReadFile(path), "[s]\nk=changed\n") << name;
+    }
+}
+
+// Names up to the system's limit can be written: the lock and temporary
+// names are shortened with a hash where the name leaves no room.
+TEST_F(SysFilesTest, LongestFileNamesCanBeWritten)
+{
+    for (std::size_t length : { 224, 225, 250, 251, 255 }) {
+        xkttest::TTempDir dir;
+        const std::string name = std::string(length - 4, 'x') + ".ini";
+        const std::string path = dir.File(name);
+        WriteFile(path, "[s]\nk=v\n");
+        vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("s", "k", "changed"); });
+        EXPECT_EQ(ReadFile(path), "[s]\nk=changed\n") << length;
+        EXPECT_EQ(FolderEntries(dir.Path), std::vector<std::string> { name }) << length;
+    }
+}
+
+TEST_F(SysFilesTest, WaitForAnotherWritersLockIsBoundedAndNamesTheHolder)
+{
+    const std::string path = Path();
+    WriteFile(path, "[s]\nk=v\n");
+    const auto oldWait = vcl::WriteLockWait();
+    vcl::SetWriteLockWait(std::chrono::milliseconds(200));
+    {
+        vcl::TWriteLock held(path);
+        vcl::TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("s", "k", ""), "v") << "readers do not wait";
+        ini.WriteString("s", "k", "changed");
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "wrote while another writer held the lock";
+        } catch (const vcl::EIniFileException& e) {
+            EXPECT_EQ(e.Message(),
+                "Unable to write to " + path + ": " + path + ".lock is held by process "
+                    + std::to_string(::getpid()) + "; gave up waiting after 200 ms");
+        }
+    }
+    vcl::SetWriteLockWait(oldWait);
+    EXPECT_EQ(ReadFile(path), "[s]\nk=v\n");
+}
+
+} // namespace
+
+namespace {
+
+// Runs `write` in a child process set up as the tool is; its exit status.
+int StatusOfChild(const std::function<void()>& write)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        vcl::EndWritesCleanlyOnSignals("test");
+        write();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+} // namespace
+
+// A write cut by SIGINT or SIGTERM, or one past the file-size limit
+// (SIGXFSZ, which would kill the program), leaves the old file, no
+// temporary, and exit status 2 (the limit: the error the tool reports).
+TEST_F(SysFilesTest, SignalsDuringAWriteLeaveTheOldFileAndExitStatus2)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(vcl::TByteSink&)> Produce;
+    };
+    const TCase cases[] = {
+        { "SIGINT",
+            [](vcl::TByteSink& out) {
+                out.Write("[s]\n");
+                ::raise(SIGINT);
+            } },
+        { "SIGTERM",
+            [](vcl::TByteSink& out) {
+                out.Write("[s]\n");
+                ::raise(SIGTERM);
+            } },
+        { "SIGXFSZ",
+            [](vcl::TByteSink& out) {
+                rlimit limit { 4096, 4096 };
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                out.Write(std::string(100000, 'x'));
+            } },
+    };
+    for (const TCase& c : cases) {
+        const std::string path = Path();
+        WriteFile(path, "[s]\nk=v\n");
+        const int status = StatusOfChild([&] {
+            try {
+                vcl::ReplaceFile(path, c.Produce);
+            } catch (const vcl::EInOutError& e) {
+                ::_exit(e.Reason() == std::generic_category().message(EFBIG) ? 2 : 3);
+            }
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.Name << ": status " << status;
+        EXPECT_EQ(ReadFile(path), "[s]\nk=v\n") << c.Name;
+        EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "lang.ini" }) << c.Name;
+    }
+}
