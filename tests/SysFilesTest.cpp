@@ -65,17 +65,33 @@ protected:
     xkttest::TTempDir Dir;
 };
 
+// A FIFO, named or reached through a link (as /dev/stdout leads to a pipe
+// by a link that no path resolves), gets the bytes and stays what it was.
 TEST_F(SysFilesTest, FifoIsWrittenThroughNotReplaced)
 {
     const std::string fifo = Path("out.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadFile(fifo); });
-    vcl::ReplaceFile(fifo, "[s]\nk=v\n");
-    reader.join();
-    EXPECT_EQ(received, "[s]\nk=v\n");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string pipeLink = Path("stdout");
+    ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(pipeEnds[1])).c_str(), pipeLink.c_str()), 0);
+    const std::string fifoLink = Path("fifo-link");
+    ASSERT_EQ(::symlink(fifo.c_str(), fifoLink.c_str()), 0);
+    for (const std::string& target : { fifo, fifoLink }) {
+        std::string received;
+        std::thread reader([&] { received = ReadFile(fifo); });
+        vcl::ReplaceFile(target, "[s]\nk=v\n");
+        reader.join();
+        EXPECT_EQ(received, "[s]\nk=v\n") << target;
+    }
+    vcl::ReplaceFile(pipeLink, "through the pipe");
+    ::close(pipeEnds[1]);
+    char got[64] = {};
+    EXPECT_EQ(::read(pipeEnds[0], got, sizeof got), 16);
+    ::close(pipeEnds[0]);
+    EXPECT_STREQ(got, "through the pipe");
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
-    EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "out.fifo" });
+    EXPECT_EQ(FolderEntries(Dir.Path), (std::vector<std::string> { "fifo-link", "out.fifo", "stdout" }));
 }
 
 // A symbolic link planted where an older writer put its temporary file

@@ -139,10 +139,14 @@ bool CanReplaceOpenFiles()
 
 namespace native {
 
+// A link to what is written through is opened as named: /dev/stdout leads
+// to a pipe that has no path.
 std::string WriteTarget(const std::string& fileName)
 {
     struct stat st { };
     if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return fileName;
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return fileName;
     return std::filesystem::canonical(fileName).string();
 }
