@@ -7,6 +7,7 @@
 
 #include "Workloads.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniScan.h"
 
 namespace xktbench {
 
@@ -18,7 +19,7 @@ constexpr std::size_t CopyBufferSize = std::size_t(1) << 20;
 
 std::size_t AccessorThreads(std::size_t bytes)
 {
-    return std::max<std::size_t>(1, (bytes + vcl::IniScanRangeSize - 1) / vcl::IniScanRangeSize);
+    return vcl::IniScanStretches(bytes);
 }
 
 // Any program that must look at every line: the whole file in one read,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "TestSupport.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniScan.h"
 #include "vcl/SysFiles.h"
 
 namespace {
@@ -816,6 +818,19 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
                 EXPECT_EQ(SectionValues(ini, sections[i]), alone.Values[i + 1]);
         }
     }
+}
+
+// One thread per stretch of IniScanRangeSize, never more than the cores:
+// a file of 500 MB on a machine of 15 cores was scanned on 62.
+TEST(IniScanTest, StretchesAreOnePerRangeAndAtMostOnePerCore)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t range = vcl::IniScanRangeSize;
+    EXPECT_EQ(vcl::IniScanStretches(0), 1u);
+    EXPECT_EQ(vcl::IniScanStretches(range), 1u);
+    EXPECT_EQ(vcl::IniScanStretches(range + 1), std::min<std::size_t>(2, cores));
+    EXPECT_EQ(vcl::IniScanStretches(cores * range), cores);
+    EXPECT_EQ(vcl::IniScanStretches(64 * cores * range), cores);
 }
 
 // No line break near the edge: the edge moves to where one is.

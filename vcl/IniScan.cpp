@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <thread>
 
 namespace vcl {
 
@@ -122,11 +123,13 @@ std::size_t LineStartFrom(const TReadFile& file, std::size_t prefix, std::size_t
 }
 
 // Where the stretches of the text that are scanned on threads of their own
-// begin: at the first line start from each multiple of IniScanRangeSize.
+// begin: at the first line start from each multiple of the stretch size.
 std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, std::size_t textSize)
 {
+    const std::size_t stretches = IniScanStretches(textSize);
+    const std::size_t stretch = std::max(IniScanRangeSize, (textSize + stretches - 1) / stretches);
     std::vector<std::size_t> starts { 0 };
-    for (std::size_t at = IniScanRangeSize; at < textSize; at += IniScanRangeSize) {
+    for (std::size_t at = stretch; at < textSize; at += stretch) {
         std::size_t start = LineStartFrom(file, prefix, at);
         if (start > starts.back() && start < textSize)
             starts.push_back(start);
@@ -135,6 +138,12 @@ std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, 
 }
 
 } // namespace
+
+std::size_t IniScanStretches(std::size_t textSize)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>((textSize + IniScanRangeSize - 1) / IniScanRangeSize, 1, cores);
+}
 
 void RaiseIniLineTooLong(const std::string& fileName)
 {

@@ -26,6 +26,10 @@ struct TScannedHeaders {
     std::size_t End = 0; // where the stretch ends in the text
 };
 
+// How many stretches a text of `textSize` bytes is scanned in: one per
+// IniScanRangeSize, but no more than the machine has cores.
+std::size_t IniScanStretches(std::size_t textSize);
+
 // "Unable to read FILE: a line is longer than ..."
 [[noreturn]] void RaiseIniLineTooLong(const std::string& fileName);
 
