@@ -169,7 +169,7 @@ void AddMessage(po_message_t message, TExchangeFile& file)
     const std::string source = po_message_msgid(message);
     if (!context && source.empty())
         return; // the header
-    if (!context)
+    if (!context || *context == '\0')
         throw EExchangeError(file.FileName + ": the message \"" + source
             + "\" has no msgctxt, which names its key in the language file");
     if (po_message_msgid_plural(message))

@@ -77,7 +77,11 @@ void EncodeText(std::uint8_t choice, std::string_view text)
         "a stored value fits on one INI line", shown);
     const exchange::TStoredText read = exchange::DecodeStoredText(value, kind);
     Check(read.Text == text, "an accepted text reads back", shown);
-    Check(read.CharsetTail == tail, "the charset part reads back", shown);
+    // A text holding "|" is stored with a suffix, "|" when it had none.
+    Check(read.CharsetTail == tail || (tail.empty() && read.CharsetTail == "|"), "the charset part reads back",
+        shown);
+    Check(exchange::EncodeStoredText(text, kind, read.CharsetTail, "K") == value,
+        "stored again with the charset part read, the value stays as it is", shown);
 }
 
 } // namespace

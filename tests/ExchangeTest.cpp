@@ -287,6 +287,8 @@ TEST(ExchangePoTest, WhatTheLibraryOrTheLanguageFileRefusesIsNamedAtItsPlace)
             "IN.po: the charset is ISO-8859-1; PO files are read in UTF-8 only" },
         { "no context", header + "msgid \"x\"\nmsgstr \"y\"\n",
             "IN.po: the message \"x\" has no msgctxt, which names its key in the language file" },
+        { "empty context", header + "msgctxt \"\"\nmsgid \"x\"\nmsgstr \"y\"\n",
+            "IN.po: the message \"x\" has no msgctxt, which names its key in the language file" },
         { "plural", header + "msgctxt \"a\"\nmsgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\n",
             "IN.po: a: a message with plural forms; the language file holds one text per key" },
         { "not UTF-8", header + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\xff\"\n", "IN.po:6: invalid multibyte sequence" },
