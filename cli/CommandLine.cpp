@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace xktcli {
 
@@ -114,6 +115,18 @@ void PrintUsageError(const TCommandHelp& help, const std::string& message, std::
     err << "xktlang " << help.Name << ": " << message << "\n"
         << "usage: " << help.Usage << "\n"
         << "Run 'xktlang " << help.Name << " --help' for details.\n";
+}
+
+std::optional<int> CodePageOption(const TCommandLine& line)
+{
+    const std::optional<std::string> page = line.Value("--codepage");
+    if (!page)
+        return std::nullopt;
+    int number = 0;
+    const auto [end, ec] = std::from_chars(page->data(), page->data() + page->size(), number);
+    if (ec != std::errc() || end != page->data() + page->size() || number <= 0 || number > 65535)
+        throw EUsageError("--codepage " + *page + ": a Windows code page number expected, such as 1251");
+    return number;
 }
 
 } // namespace xktcli

@@ -53,6 +53,10 @@ private:
     std::vector<std::string> FOperands;
 };
 
+// The value of --codepage: a Windows code page number (1251, 936, ...), or
+// nullopt without the option. EUsageError for anything else.
+std::optional<int> CodePageOption(const TCommandLine& line);
+
 // Runs a command's body with its arguments taken apart: "--help" or "-h"
 // prints the help to `out` and returns 0; a usage error prints the message,
 // the usage line and a pointer to --help to `err` and returns 2. Every other

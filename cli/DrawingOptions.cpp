@@ -34,13 +34,7 @@ TDrawOptions DrawOptionsOf(const TCommandLine& line)
 {
     TDrawOptions options;
     options.LangFile = line.Value("--lang");
-    if (const std::optional<std::string> page = line.Value("--codepage")) {
-        int number = 0;
-        const auto [end, ec] = std::from_chars(page->data(), page->data() + page->size(), number);
-        if (ec != std::errc() || end != page->data() + page->size() || number <= 0 || number > 65535)
-            throw EUsageError("--codepage " + *page + ": a Windows code page number expected, such as 1251");
-        options.CodePage = number;
-    }
+    options.CodePage = CodePageOption(line);
     return options;
 }
 

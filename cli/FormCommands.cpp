@@ -23,11 +23,13 @@ constexpr TOptionSpec ShowOptions[] = {
     { "--design", "" },
     { "--json", "" },
     { "--base", "DIR" },
+    { "--codepage", "N" },
 };
 
 constexpr TCommandHelp ShowHelp {
     "show",
-    "xktlang show FORM [--lang FILE] [--language NAME] [--design] [--json] [--base DIR]",
+    "xktlang show FORM [--lang FILE] [--language NAME] [--design] [--json] [--base DIR]\n"
+    "       [--codepage N]",
     "Reads the form file FORM as the application would and prints the form as a tree:\n"
     "each component's name and class, its caption, hint and text, the texts of header\n"
     "sections and status panels, and its font's character set, where it has them.\n"
@@ -41,6 +43,8 @@ constexpr TCommandHelp ShowHelp {
     "                   against the form file's folder. Required with --language\n"
     "                   for a form without a TXKTLang\n"
     "  --base DIR       the application's folder for resolving LangFile\n"
+    "  --codepage N     read the raw bytes of the form's strings as text of Windows\n"
+    "                   code page N (1251, 936, ...), so that they become UTF-8\n"
     "  --design         read the form in the designing state (DIR is then the\n"
     "                   project's folder); a switch first captures the active\n"
     "                   language, as the designer does, and names what that would\n"
@@ -56,6 +60,7 @@ constexpr TOptionSpec ApplyOptions[] = {
     { "--language", "NAME" },
     { "--lang", "FILE" },
     { "--base", "DIR" },
+    { "--codepage", "N" },
     { "--output", "OUT", "-o" },
     { "--prune", "" },
     { "--dry-run", "" },
@@ -63,7 +68,8 @@ constexpr TOptionSpec ApplyOptions[] = {
 
 constexpr TCommandHelp ApplyHelp {
     "apply",
-    "xktlang apply FORM --language NAME [--lang FILE] [--base DIR] [-o OUT] [--prune] [--dry-run]",
+    "xktlang apply FORM --language NAME [--lang FILE] [--base DIR] [-o OUT] [--prune] [--dry-run]\n"
+    "       [--codepage N]",
     "Reads the form file FORM as the running application, assigns ActiveLanguage NAME\n"
     "and writes the translated form file to standard output, or to OUT. Lines whose\n"
     "values did not change are written exactly as they were read.\n"
@@ -73,6 +79,8 @@ constexpr TCommandHelp ApplyHelp {
     "                   against the form file's folder. Required for a form without\n"
     "                   a TXKTLang; the one the tool adds is not written\n"
     "  --base DIR       the application's folder for resolving LangFile\n"
+    "  --codepage N     read the raw bytes of the form's strings as text of Windows\n"
+    "                   code page N (1251, 936, ...), so that they become UTF-8\n"
     "  -o, --output OUT write the form file to OUT (replaced whole, never half written)\n"
     "  --prune          let the switch delete from the language file the entries of\n"
     "                   components the form no longer has, as in the application;\n"
@@ -90,6 +98,7 @@ constexpr TOptionSpec CaptureOptions[] = {
     { "--language", "NAME" },
     { "--lang", "FILE" },
     { "--base", "DIR" },
+    { "--codepage", "N" },
     { "--new", "" },
     { "--force", "" },
     { "--dry-run", "" },
@@ -100,7 +109,7 @@ constexpr TOptionSpec CaptureOptions[] = {
 constexpr TCommandHelp CaptureHelp {
     "capture",
     "xktlang capture FORM --language NAME [--lang FILE] [--base DIR] [--new] [--force]\n"
-    "       [--dry-run] [--use-charset] [--source LANG]",
+    "       [--dry-run] [--use-charset] [--source LANG] [--codepage N]",
     "Reads the form file FORM in the designing state and stores its current texts into\n"
     "the language file as NAME, exactly as switching away from NAME in the designer\n"
     "does: captions, hints, texts, header sections and status panels (with charsets\n"
@@ -113,6 +122,8 @@ constexpr TCommandHelp CaptureHelp {
     "                   LangFile, resolved against the form file's folder (the\n"
     "                   project's folder). Required for a form without a TXKTLang\n"
     "  --base DIR       the project's folder for resolving LangFile\n"
+    "  --codepage N     read the raw bytes of the form's strings as text of Windows\n"
+    "                   code page N (1251, 936, ...), so that they become UTF-8\n"
     "  --new            NAME is a new language: without it, a language the file does\n"
     "                   not have is refused (a misspelt name would start one)\n"
     "  --force          store the texts as NAME although the form shows another\n"
@@ -147,6 +158,7 @@ TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFile
     options.BaseDir = line.Value("--base");
     options.Need = need;
     options.OnCopy = onCopy;
+    options.CodePage = CodePageOption(line);
     return options;
 }
 

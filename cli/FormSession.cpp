@@ -84,6 +84,7 @@ TFormSession::TFormSession(const TFormOptions& options)
     RefuseFolder(options.FormPath, options.FormPath);
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
+    read.CodePage = options.CodePage;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
     FLang = FindLang(Form());
     if (options.Need != TLangFileNeed::None)

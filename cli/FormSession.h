@@ -27,6 +27,7 @@ struct TFormOptions {
     std::optional<std::string> LangFile; // --lang: used in place of the form's own LangFile
     std::optional<std::string> BaseDir; // --base: the application's (project's) folder
     TLangFileNeed Need = TLangFileNeed::None;
+    std::optional<int> CodePage; // --codepage: of the raw bytes in the form's strings
     // The component works on a copy of the language file: the user's file is
     // read and never written (show, dry runs, apply without --prune).
     bool OnCopy = false;

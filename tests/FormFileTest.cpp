@@ -412,7 +412,7 @@ TEST(FormFileTest, DesigningMarksEveryComponentFromItsConstructionOn)
   end
 end
 )",
-        TFormReadOptions { true });
+        TFormReadOptions { true, std::nullopt });
     EXPECT_EQ(Events(), (std::vector<std::string> { "create -D", "Rec1.Title=x LD", "Rec1.Loaded" }));
     for (TComponent* c : file->FileComponents())
         EXPECT_TRUE(c->IsDesigning()) << c->Name();

@@ -216,6 +216,7 @@ struct TFormCase {
     int CaptureExit;
     std::vector<std::string> Keys; // every key the capture writes, in file order
     std::string Err; // what the capture reports on standard error, FORM for the form file
+    std::string CodePage = {}; // --codepage, where the form's strings are raw bytes of one
 };
 
 void PrintTo(const TFormCase& c, std::ostream* os)
@@ -238,6 +239,9 @@ const TFormCase FormCases[] = {
     // The palette's classes publish their texts, also where the file states none.
     { "Toolbar.dfm", "ViewerForm", 0,
         { "ViewerForm.C", "OpenSpeedButton.C", "CloseBitBtn.C", "GeneralSheet.C" }, "" },
+    // A cp1251 form read in its code page: captured as UTF-8, written back as read.
+    { "Cp1251.dfm", "OrderForm", 0, { "OrderForm.C", "SaveButton.C", "SaveButton.H", "NoteLabel.C" }, "",
+        "1251" },
     // Texts stored as raw bytes of the GBK code page.
     { "Gbk.dfm", "FileForm", 0, { "FileForm.C", "OpenButton.C", "OpenButton.H" }, "" },
     // The NUL and the lone LF cannot be stored; everything else is.
@@ -259,13 +263,21 @@ struct TRealForm : ::testing::TestWithParam<TFormCase> {
         Original = ReadFile(Form);
     }
 
+    xktcli::TArgs WithCodePage(xktcli::TArgs args) const
+    {
+        if (!GetParam().CodePage.empty())
+            args.insert(args.end(), { "--codepage", GetParam().CodePage });
+        return args;
+    }
     TRun Capture(const std::string& form)
     {
-        return RunTool({ "capture", form, "--language", "English", "--lang", LangFile, "--new" });
+        return RunTool(
+            WithCodePage({ "capture", form, "--language", "English", "--lang", LangFile, "--new" }));
     }
     TRun Apply(const std::string& language, const std::string& out)
     {
-        return RunTool({ "apply", Form, "--language", language, "--lang", LangFile, "-o", out });
+        return RunTool(
+            WithCodePage({ "apply", Form, "--language", language, "--lang", LangFile, "-o", out }));
     }
 };
 
@@ -307,7 +319,8 @@ TEST_P(TRealForm, EditedTextsChangeOnlyTheirLinesAndReadAsIntended)
     const std::string translated = ReadFile(out);
     ExpectOnlyTextLinesChanged(Original, translated);
 
-    const TRun show = RunTool({ "show", Form, "--language", "German", "--lang", LangFile, "--json" });
+    const TRun show
+        = RunTool(WithCodePage({ "show", Form, "--language", "German", "--lang", LangFile, "--json" }));
     ASSERT_EQ(show.Exit, 0) << show.Err;
     const std::vector<std::string> lines = Lines(translated);
     for (const auto& [key, value] : english) {
@@ -427,4 +440,37 @@ TEST(RealFormsTest, ATextInTheFormsCodePageIsWrittenRawNeverMixedWithCodes)
     EXPECT_NE(apply.Out.find("    Caption = 'ZZ\xCE\xC4\xBC\xFE'\r\n"), std::string::npos) << apply.Out;
     EXPECT_EQ(apply.Out.find('#'), std::string::npos) << apply.Out;
     ExpectOnlyTextLinesChanged(ReadFile(form), apply.Out);
+}
+
+// The IDE's reading of a form captured in its code page: the language file
+// holds UTF-8, and a translation applied is written as #n codes.
+TEST(RealFormsTest, ACodePageFormCapturesIntoUtf8AndTakesUtf8Translations)
+{
+    TTempDir dir;
+    const std::string form = dir.File("Cp1251.dfm");
+    fs::copy_file(FormsData + "/Cp1251.dfm", form);
+    const std::string lang = dir.File("lang.ini");
+    const TRun capture = RunTool(
+        { "capture", form, "--language", "Russian", "--lang", lang, "--new", "--codepage", "1251" });
+    ASSERT_EQ(capture.Exit, 0) << capture.Err;
+    const std::map<std::string, std::string> russian = SectionValues(lang, "Russian.OrderForm");
+    EXPECT_EQ(russian.at("OrderForm.C"), "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD0\xB7\xD1\x8B"); // U+0417 ...
+    EXPECT_EQ(russian.at("NoteLabel.C"), "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE: \xE2\x84\x96 5");
+    {
+        vcl::TIniFile ini(lang);
+        ini.WriteString("Russian.OrderForm", "SaveButton.C",
+            "\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD1\x82\xD1\x8C");
+        ini.UpdateFile();
+    }
+    const TRun apply
+        = RunTool({ "apply", form, "--language", "Russian", "--lang", lang, "--codepage", "1251" });
+    ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    ExpectOnlyTextLinesChanged(ReadFile(form), apply.Out);
+    EXPECT_EQ(IdeReading(PropertyLiteral(Lines(apply.Out), "SaveButton", "Caption")),
+        "\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD1\x82\xD1\x8C");
+    EXPECT_NE(apply.Out.find("Caption = #1047#1072#1087#1080#1089#1072#1090#1100"), std::string::npos)
+        << apply.Out;
+    const TRun wrong = RunTool({ "show", form, "--codepage", "20127" });
+    EXPECT_EQ(wrong.Exit, 2);
+    EXPECT_NE(wrong.Err.find("Cp1251.dfm:4:13: code page 20127: "), std::string::npos) << wrong.Err;
 }

@@ -118,6 +118,11 @@ struct TFormReadOptions {
     // before anything else is made, so every component is designing from
     // its construction on.
     bool Designing = false;
+    // The Windows code page of the raw bytes in the file's strings (as an
+    // IDE that saves in its ANSI code page writes them): they are read as
+    // text of that code page and become UTF-8. Without it they stay the
+    // file's bytes. EFormFileError where they are not text in it.
+    std::optional<int> CodePage;
 };
 
 // A property's value as the file states it, whether anybody publishes the

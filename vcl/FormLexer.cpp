@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "CodePages.h"
 #include "FormFiles.h"
 
 namespace vcl::formfile {
@@ -238,20 +239,31 @@ void TFormLexer::LexString()
 
 void TFormLexer::LexQuoted(std::size_t pieceBegin)
 {
-    std::string& out = FTok.Text;
+    std::string run;
     for (++FPos;;) {
         if (FPos >= FText.size() || LineBreakAt(FText, FPos))
             Fail(pieceBegin, "unterminated string");
         if (FText[FPos] == '\'') {
             if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
-                out += '\'';
+                run += '\'';
                 FPos += 2;
                 continue;
             }
             ++FPos;
-            return;
+            break;
         }
-        out += FText[FPos++];
+        run += FText[FPos++];
+    }
+    const bool ascii
+        = std::all_of(run.begin(), run.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (FCodePage == 0 || ascii) {
+        FTok.Text += run;
+        return;
+    }
+    try {
+        FTok.Text += CodePageToUtf8(run, FCodePage);
+    } catch (const ECodePageError& e) {
+        Fail(pieceBegin, e.Message());
     }
 }
 

@@ -46,6 +46,8 @@ bool IsReservedWord(const TToken& tok);
 class TFormLexer {
 public:
     TFormLexer(std::string_view text, const std::string& fileName);
+    // Quoted runs of strings are read as text of this code page, in UTF-8.
+    void SetCodePage(int codePage) { FCodePage = codePage; }
 
     // EFormFileError at the first line longer than MaxFormLineLength.
     void CheckLineLengths() const;
@@ -97,6 +99,7 @@ private:
     bool FNewLine = true;
     TToken FTok;
     std::size_t FPrevEnd = 0;
+    int FCodePage = 0; // 0: the bytes as they are
 };
 
 } // namespace vcl::formfile

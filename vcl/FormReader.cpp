@@ -7,6 +7,8 @@ TFormReader::TFormReader(
     : TFormBuilder(form, options)
     , FLex(text, fileName)
 {
+    if (options.CodePage)
+        FLex.SetCodePage(*options.CodePage);
 }
 
 TAnchor TFormReader::AnchorOf(const TToken& tok) const

@@ -1,0 +1,24 @@
+// Platform stand-in: text in a Windows ANSI code page turned into UTF-8 by
+// the system's own converter (iconv on POSIX, the code-page functions on
+// Windows). The only unit besides the system-file layer with code for one
+// system or another.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "System.h"
+
+namespace vcl {
+
+// The system has no converter for the code page, or the bytes are not text in it.
+class ECodePageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// `bytes` read as text of Windows code page `codePage` (1251, 936, ...), in
+// UTF-8. ECodePageError "code page N: reason".
+std::string CodePageToUtf8(std::string_view bytes, int codePage);
+
+} // namespace vcl
