@@ -2,12 +2,14 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "Checks.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExchangeSupport.h"
 #include "FormSession.h"
 #include "FormView.h"
 #include "LangFileText.h"
+#include "TextOut.h"
 #include "langfile/LangFile.h"
 #include "vcl/IniFiles.h"
 
@@ -240,6 +242,20 @@ void RequireLanguage(const TFormSession& session, const std::string& language)
         + (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")"));
 }
 
+// A text of the form that is not UTF-8: raw bytes of the code page an
+// older IDE saved the form in.
+bool HoldsCodePageBytes(const TFormSession& session)
+{
+    for (const TCapturedText& text : CapturedTexts(session.Form(), session))
+        for (std::size_t i = 0; i < text.Text.size();) {
+            const std::size_t n = Utf8SequenceLength(text.Text, i);
+            if (n == 0)
+                return true;
+            i += n;
+        }
+    return false;
+}
+
 } // namespace
 
 int RunShowCommand(const TArgs& args, std::ostream& out, std::ostream& err)
@@ -295,6 +311,10 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         if (!shown.empty() && !SameIniName(shown, language))
             err << Report << session.FormFileName() << ": the form shows ActiveLanguage '" << shown
                 << "'; its texts are stored as " << language << '\n';
+        if (!options.CodePage && HoldsCodePageBytes(session))
+            err << Report << session.FormFileName()
+                << ": its texts are stored as raw bytes of a code page and are captured as those bytes; "
+                   "--codepage N reads them as text of code page N\n";
         const std::optional<std::string> source = line.Value("--source");
         auto capture = [&] { return session.Capture(language, { out, "" }); };
         const int changes = source && !dryRun && !SameIniName(*source, language)

@@ -242,8 +242,10 @@ const TFormCase FormCases[] = {
     // A cp1251 form read in its code page: captured as UTF-8, written back as read.
     { "Cp1251.dfm", "OrderForm", 0, { "OrderForm.C", "SaveButton.C", "SaveButton.H", "NoteLabel.C" }, "",
         "1251" },
-    // Texts stored as raw bytes of the GBK code page.
-    { "Gbk.dfm", "FileForm", 0, { "FileForm.C", "OpenButton.C", "OpenButton.H" }, "" },
+    // Texts stored as raw bytes of the GBK code page, captured as those bytes.
+    { "Gbk.dfm", "FileForm", 0, { "FileForm.C", "OpenButton.C", "OpenButton.H" },
+        "xktlang: FORM: its texts are stored as raw bytes of a code page and are captured as those bytes; "
+        "--codepage N reads them as text of code page N\n" },
     // The NUL and the lone LF cannot be stored; everything else is.
     { "Segments.dfm", "SegmentForm", 1, { "SegmentForm.C", "DigitsEdit.H", "OkButton.C" },
         "xktlang: FORM: Text of DigitsEdit left out (DigitsEdit.T): it holds a NUL byte\n"
