@@ -62,6 +62,9 @@ private:
         bool accel, bool centerVertically);
     void CheckMark(const TRect& box);
 
+    void PaintLabel(const TLaidControl& control);
+    void PaintEdit(const TLaidControl& control, bool dropDown);
+    void PaintLines(const TLaidControl& control);
     void PaintCheck(const TLaidControl& control, bool radio);
     void PaintGroup(const TLaidControl& control);
     void PaintTabs(const TLaidControl& control);
@@ -278,22 +281,68 @@ void TPainter::PaintPlaceholder(const TLaidControl& control, bool dashed)
     TextIn(control.Font, control.Name, r, TTextAlign::Center, false, true);
 }
 
+void TPainter::PaintLabel(const TLaidControl& control)
+{
+    const TRect& r = control.Bounds;
+    if (!control.WordWrap) {
+        TextIn(control.Font, control.Text, r, control.Alignment, true, false);
+        return;
+    }
+    const TTextSize size = FMeasure.Measure(control.Font, StripAccelerators(control.Text).Text, r.Width);
+    const double x = control.Alignment == TTextAlign::Right ? r.Right() - size.Width
+        : control.Alignment == TTextAlign::Center           ? r.Left + (r.Width - size.Width) / 2.0
+                                                            : r.Left;
+    Text(control.Font, control.Text, x, r.Top, true, WindowText, r.Width);
+}
+
+void TPainter::PaintEdit(const TLaidControl& control, bool dropDown)
+{
+    const TRect& r = control.Bounds;
+    Fill(r, WindowColor);
+    Sunken(r);
+    TRect text { r.Left + EditTextIndent, r.Top, r.Width - 2 * EditTextIndent, r.Height };
+    if (dropDown) {
+        const TRect button { r.Right() - 2 - ComboButtonWidth, r.Top + 2, ComboButtonWidth, r.Height - 4 };
+        Fill(button, BtnFace);
+        Raised(button);
+        const double cx = button.Left + button.Width / 2.0;
+        const double cy = button.Top + button.Height / 2.0;
+        cairo_set_source_rgb(FCr, 0, 0, 0);
+        cairo_move_to(FCr, cx - 3.5, cy - 1.5);
+        cairo_line_to(FCr, cx + 3.5, cy - 1.5);
+        cairo_line_to(FCr, cx, cy + 2);
+        cairo_fill(FCr);
+        text.Width -= ComboButtonWidth;
+    }
+    TextIn(control.Font, control.Text, text, TTextAlign::Left, false, true);
+}
+
+void TPainter::PaintLines(const TLaidControl& control)
+{
+    const TRect& r = control.Bounds;
+    Fill(r, WindowColor);
+    Sunken(r);
+    cairo_save(FCr);
+    cairo_rectangle(FCr, r.Left + 2, r.Top + 2, std::max(0, r.Width - 4), std::max(0, r.Height - 4));
+    cairo_clip(FCr);
+    const int lineHeight = FMeasure.LineHeight(control.Font);
+    int y = r.Top + 2;
+    for (const std::string& line : control.Lines) {
+        if (y > r.Bottom())
+            break;
+        Text(control.Font, line, r.Left + EditTextIndent, y, false);
+        y += lineHeight;
+    }
+    cairo_restore(FCr);
+}
+
 void TPainter::PaintControl(const TLaidControl& control)
 {
     using K = TControlKind;
     const TRect& r = control.Bounds;
     switch (control.Kind) {
     case K::Label:
-        if (control.WordWrap) {
-            const TTextSize size
-                = FMeasure.Measure(control.Font, StripAccelerators(control.Text).Text, r.Width);
-            const double x = control.Alignment == TTextAlign::Right ? r.Right() - size.Width
-                : control.Alignment == TTextAlign::Center           ? r.Left + (r.Width - size.Width) / 2.0
-                                                                    : r.Left;
-            Text(control.Font, control.Text, x, r.Top, true, WindowText, r.Width);
-        } else {
-            TextIn(control.Font, control.Text, r, control.Alignment, true, false);
-        }
+        PaintLabel(control);
         break;
     case K::Button:
     case K::SpeedButton:
@@ -302,50 +351,16 @@ void TPainter::PaintControl(const TLaidControl& control)
         TextIn(control.Font, control.Text, r, TTextAlign::Center, true, true);
         break;
     case K::Edit:
-    case K::ComboBox: {
-        Fill(r, WindowColor);
-        Sunken(r);
-        TRect text { r.Left + EditTextIndent, r.Top, r.Width - 2 * EditTextIndent, r.Height };
-        if (control.Kind == K::ComboBox) {
-            const TRect button { r.Right() - 2 - ComboButtonWidth, r.Top + 2, ComboButtonWidth,
-                r.Height - 4 };
-            Fill(button, BtnFace);
-            Raised(button);
-            const double cx = button.Left + button.Width / 2.0;
-            const double cy = button.Top + button.Height / 2.0;
-            cairo_set_source_rgb(FCr, 0, 0, 0);
-            cairo_move_to(FCr, cx - 3.5, cy - 1.5);
-            cairo_line_to(FCr, cx + 3.5, cy - 1.5);
-            cairo_line_to(FCr, cx, cy + 2);
-            cairo_fill(FCr);
-            text.Width -= ComboButtonWidth;
-        }
-        TextIn(control.Font, control.Text, text, TTextAlign::Left, false, true);
+    case K::ComboBox:
+        PaintEdit(control, control.Kind == K::ComboBox);
         break;
-    }
     case K::Memo:
-    case K::ListBox: {
-        Fill(r, WindowColor);
-        Sunken(r);
-        cairo_save(FCr);
-        cairo_rectangle(FCr, r.Left + 2, r.Top + 2, std::max(0, r.Width - 4), std::max(0, r.Height - 4));
-        cairo_clip(FCr);
-        const int lineHeight = FMeasure.LineHeight(control.Font);
-        int y = r.Top + 2;
-        for (const std::string& line : control.Lines) {
-            if (y > r.Bottom())
-                break;
-            Text(control.Font, line, r.Left + EditTextIndent, y, false);
-            y += lineHeight;
-        }
-        cairo_restore(FCr);
+    case K::ListBox:
+        PaintLines(control);
         break;
-    }
     case K::CheckBox:
-        PaintCheck(control, false);
-        break;
     case K::RadioButton:
-        PaintCheck(control, true);
+        PaintCheck(control, control.Kind == K::RadioButton);
         break;
     case K::GroupBox:
     case K::RadioGroup:
@@ -361,12 +376,9 @@ void TPainter::PaintControl(const TLaidControl& control)
         PaintTabs(control);
         break;
     case K::StatusBar:
-        Fill(r, BtnFace);
-        PaintItems(control, false);
-        break;
     case K::HeaderControl:
         Fill(r, BtnFace);
-        PaintItems(control, true);
+        PaintItems(control, control.Kind == K::HeaderControl);
         break;
     case K::ToolBar:
         Fill(r, BtnFace);
@@ -376,10 +388,8 @@ void TPainter::PaintControl(const TLaidControl& control)
         Etched(r);
         break;
     case K::Image:
-        PaintPlaceholder(control, false);
-        break;
     case K::Other:
-        PaintPlaceholder(control, true);
+        PaintPlaceholder(control, control.Kind == K::Other);
         break;
     case K::TabSheet:
     case K::Form:
