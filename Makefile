@@ -82,7 +82,7 @@ bench-smoke:
 FUZZ_SECONDS ?= 30
 FUZZ_WORKERS ?= 1
 FUZZ_FLAGS ?=
-FUZZ_TARGETS = IniFile LangFile FormFile Exchange
+FUZZ_TARGETS = IniFile LangFile FormFile FormBinary Exchange
 
 fuzz:
 	CXX=clang++ $(call configure,$(BUILD)-fuzz,-DXKT_BUILD_FUZZ=ON -DXKT_BUILD_TESTS=OFF -DXKT_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)

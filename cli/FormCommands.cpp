@@ -32,8 +32,9 @@ constexpr TCommandHelp ShowHelp {
     "show",
     "xktlang show FORM [--lang FILE] [--language NAME] [--design] [--json] [--base DIR]\n"
     "       [--codepage N]",
-    "Reads the form file FORM as the application would and prints the form as a tree:\n"
-    "each component's name and class, its caption, hint and text, the texts of header\n"
+    "Reads the form file FORM (text or binary) as the application would and prints the\n"
+    "form as a tree: the file's format, each component's name and class, its caption,\n"
+    "hint and text, the texts of header\n"
     "sections and status panels, and its font's character set, where it has them.\n"
     "Texts are quoted, a line break shows as \\r\\n; empty texts are left out.\n"
     "\n"
@@ -51,7 +52,8 @@ constexpr TCommandHelp ShowHelp {
     "                   project's folder); a switch first captures the active\n"
     "                   language, as the designer does, and names what that would\n"
     "                   change\n"
-    "  --json           print {\"form\", \"class\", \"caption\", \"components\": [{\"name\",\n"
+    "  --json           print {\"form\", \"class\", \"format\", \"caption\",\n"
+    "                   \"components\": [{\"name\",\n"
     "                   \"class\", \"caption\", \"hint\", \"text\", \"charset\", \"items\"}]}\n"
     "\n"
     "Exit status 2 for usage errors and files that cannot be read.\n",

@@ -120,6 +120,11 @@ void PrintViewLines(const TComponentView& view, const std::string& indent, std::
             out << indent << view.ItemName << "[" << i << "] = " << QuotedText((*view.Items)[i]) << '\n';
 }
 
+const char* FormatName(const TFormSession& session)
+{
+    return session.File().Format() == vcl::TFormFormat::Binary ? "binary" : "text";
+}
+
 } // namespace
 
 void PrintFormTree(const TFormSession& session, std::ostream& out)
@@ -135,6 +140,8 @@ void PrintFormTree(const TFormSession& session, std::ostream& out)
     }
     auto print = [&](auto& self, const vcl::TComponent& c, const std::string& indent) -> void {
         out << indent << c.Name() << ": " << c.ClassName() << '\n';
+        if (&c == &form)
+            out << indent << "  format = " << FormatName(session) << '\n';
         PrintViewLines(ViewOf(c), indent + "  ", out);
         if (auto it = children.find(&c); it != children.end())
             for (const vcl::TComponent* child : it->second)
@@ -148,7 +155,8 @@ void PrintFormJson(const TFormSession& session, std::ostream& out, std::ostream&
     bool lossy = false;
     auto json = [&](std::string_view text) { return JsonString(text, lossy); };
     const vcl::TComponent& form = session.Form();
-    out << "{\"form\": " << json(form.Name()) << ", \"class\": " << json(form.ClassName());
+    out << "{\"form\": " << json(form.Name()) << ", \"class\": " << json(form.ClassName())
+        << ", \"format\": \"" << FormatName(session) << "\"";
     if (auto caption = StringProperty(form, "Caption"))
         out << ", \"caption\": " << json(*caption);
     out << ", \"components\": [";

@@ -1,5 +1,6 @@
 // Printing a form as read or as switched: a tree for people, one JSON
-// object for scripts. Both show the same things: each component's name and
+// object for scripts. Both show the same things: the form file's format
+// (text or binary), each component's name and
 // class, its caption, hint and text, the texts of header sections and
 // status panels, and its font's character set, each only where the
 // component has it. The TXKTLang the tool added is not part of the form.

@@ -76,6 +76,53 @@ TEST_P(CliLanguageTest, ShowPrintsTheSwitchedFormAsJson)
     EXPECT_EQ(ReadFile(example.File("lang.ini")), ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini"));
 }
 
+// The example's binary twin, made by convert, is shown, applied and
+// captured exactly as the text form is.
+TEST_P(CliLanguageTest, TheBinaryTwinIsShownAppliedAndCapturedAsTheTextForm)
+{
+    TExampleCopy example;
+    const std::string language = GetParam();
+    const TRun convert
+        = RunTool(example.Dir.Path, { "convert", "MainForm.dfm", "--to", "binary", "-o", "Bin.dfm" });
+    ASSERT_EQ(convert.Exit, 0) << convert.Err;
+    ASSERT_EQ(ReadFile(example.File("Bin.dfm")).substr(0, 4), "TPF0");
+
+    const TRun show = RunTool(example.Dir.Path, { "show", "Bin.dfm", "--language", language, "--json" });
+    EXPECT_EQ(show.Exit, 0) << show.Err;
+    std::string expected = ReadFile(CliData + "/show-" + language + ".json");
+    expected.replace(expected.find("\"format\": \"text\""), 16, "\"format\": \"binary\"");
+    EXPECT_EQ(show.Out, expected);
+
+    for (const char* form : { "MainForm.dfm", "Bin.dfm" }) {
+        const TRun apply = RunTool(
+            example.Dir.Path, { "apply", form, "--language", language, "-o", std::string("out-") + form });
+        ASSERT_EQ(apply.Exit, 0) << apply.Err;
+    }
+    const TRun twin = RunTool(example.Dir.Path, { "convert", "out-MainForm.dfm", "--to", "binary" });
+    EXPECT_EQ(twin.Out, ReadFile(example.File("out-Bin.dfm")));
+
+    const std::string langFile = ReadFile(example.File("lang.ini"));
+    const TRun fromText = RunTool(example.Dir.Path, { "capture", "MainForm.dfm", "--language", "English" });
+    ASSERT_EQ(fromText.Exit, 0) << fromText.Err;
+    const std::string capturedFromText = ReadFile(example.File("lang.ini"));
+    WriteFile(example.File("lang.ini"), langFile);
+    const TRun fromBinary = RunTool(example.Dir.Path, { "capture", "Bin.dfm", "--language", "English" });
+    ASSERT_EQ(fromBinary.Exit, 0) << fromBinary.Err;
+    EXPECT_EQ(ReadFile(example.File("lang.ini")), capturedFromText);
+}
+
+TEST(CliTest, ConvertRefusesAnUnknownFormatAndAMalformedBinaryFormByItsOffset)
+{
+    TTempDir dir;
+    WriteFile(dir.File("Cut.dfm"), std::string("TPF0\x05TForm", 10));
+    const TRun cut = RunTool(dir.Path, { "convert", "Cut.dfm" });
+    EXPECT_EQ(cut.Exit, 2);
+    EXPECT_EQ(cut.Err, "xktlang: Cut.dfm: byte 10: unexpected end of the file\n");
+    const TRun format = RunTool(dir.Path, { "convert", "Cut.dfm", "--to", "rtf" });
+    EXPECT_EQ(format.Exit, 2);
+    EXPECT_NE(format.Err.find("--to takes text or binary, not 'rtf'"), std::string::npos) << format.Err;
+}
+
 TEST_P(CliLanguageTest, ApplyThenCaptureGivesBackTheSameSections)
 {
     TExampleCopy example;
@@ -443,7 +490,7 @@ TEST(CliTest, EveryCommandHasHelp)
     const TRun overview = RunTool(dir.Path, { "--help" });
     EXPECT_EQ(overview.Exit, 0);
     for (const char* command :
-        { "show", "apply", "capture", "languages", "resstring", "check", "ini", "demo" }) {
+        { "show", "apply", "capture", "convert", "languages", "resstring", "check", "ini", "demo" }) {
         EXPECT_NE(overview.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         const TRun run = RunTool(dir.Path, { command, "--help" });
         EXPECT_EQ(run.Exit, 0) << command;
@@ -462,10 +509,11 @@ TEST(CliTest, DemoRunsTheExampleAndLeavesItAsShipped)
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     const char* const expected[] = {
-        "== The form as read (ActiveLanguage = 'English')\nMainForm: TMainForm\n  caption = \"Text "
-        "Editor\"\n",
-        "== ActiveLanguage := 'German'\nMainForm: TMainForm\n  caption = \"Texteditor\"\n",
-        "== ActiveLanguage := 'Russian'\nMainForm: TMainForm\n  caption = \"Текстовый редактор\"\n",
+        "== The form as read (ActiveLanguage = 'English')\nMainForm: TMainForm\n  format = text\n  caption = "
+        "\"Text Editor\"\n",
+        "== ActiveLanguage := 'German'\nMainForm: TMainForm\n  format = text\n  caption = \"Texteditor\"\n",
+        "== ActiveLanguage := 'Russian'\nMainForm: TMainForm\n  format = text\n  caption = \"Текстовый "
+        "редактор\"\n",
         "  OpenButton: TButton\n    caption = \"&Открыть\"\n    hint = \"  Открыть файл\"\n    charset = "
         "204\n",
         "  GetResString(2) = \"Die Datei %s wurde geändert.\\r\\nÄnderungen speichern?\"\n",

@@ -114,7 +114,7 @@ std::unique_ptr<TFormFile> TFormFile::Parse(
     return std::unique_ptr<TFormFile>(new TFormFile(std::move(impl)));
 }
 
-std::unique_ptr<TFormFile> TFormFile::Load(const std::string& path, const TFormReadOptions& options)
+std::string ReadFormFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -122,7 +122,12 @@ std::unique_ptr<TFormFile> TFormFile::Load(const std::string& path, const TFormR
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw EFormFileError(path, 0, 0, "cannot read the file");
-    return Parse(std::move(text), path, options);
+    return text;
+}
+
+std::unique_ptr<TFormFile> TFormFile::Load(const std::string& path, const TFormReadOptions& options)
+{
+    return Parse(ReadFormFile(path), path, options);
 }
 
 const std::string& TFormFile::FileName() const

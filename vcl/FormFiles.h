@@ -142,6 +142,10 @@ struct TFormValue {
 // streaming format (signature TPF0, bare or after a resource header).
 enum class TFormFormat { Text, Binary };
 
+// The bytes of the form file at `path`; EFormFileError when it cannot be
+// opened or read.
+std::string ReadFormFile(const std::string& path);
+
 // A form file read into components. It owns the root component and so,
 // through the root, every component of the file; they live as long as it.
 // Components read from the file must not be freed before it is.
