@@ -30,7 +30,8 @@ std::unique_ptr<TFormFile> Read(std::string text, const char* what)
     } catch (const EFormFileError&) {
         return nullptr;
     } catch (const std::exception& e) {
-        Check(false, "the reader raises EFormFileError and nothing else", std::string(what) + ": " + e.what());
+        Check(
+            false, "the reader raises EFormFileError and nothing else", std::string(what) + ": " + e.what());
     }
     return nullptr;
 }

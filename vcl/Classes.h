@@ -45,7 +45,7 @@ public:
 
     // Runs once the last constructor has finished (vcl::Create calls it);
     // a component may raise here to refuse its owner, and is then freed.
-    virtual void AfterConstruction() {}
+    virtual void AfterConstruction() { }
     // Called once the component's form file has been read; clears csLoading.
     virtual void Loaded();
 

@@ -62,7 +62,8 @@ const TClassInfo& TPersistent::StaticClass()
     return info;
 }
 
-TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, std::vector<TPropInfo> props, TFactory factory)
+TClassInfo::TClassInfo(
+    std::string name, const TClassInfo* parent, std::vector<TPropInfo> props, TFactory factory)
     : FName(std::move(name))
     , FParent(parent)
     , FFactory(std::move(factory))

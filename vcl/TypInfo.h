@@ -60,13 +60,13 @@ struct TTypeInfo {
     const TClassInfo* ClassType = nullptr;
 };
 
-const TTypeInfo& TypeInfoString();      // "string", long string
+const TTypeInfo& TypeInfoString(); // "string", long string
 const TTypeInfo& TypeInfoShortString(); // "ShortString"
-const TTypeInfo& TypeInfoWideString();  // "WideString"
-const TTypeInfo& TypeInfoInteger();     // "Integer"
-const TTypeInfo& TypeInfoBoolean();     // "Boolean": False, True
-const TTypeInfo& TypeInfoDouble();      // "Double"
-const TTypeInfo& TypeInfoMethod();      // "TNotifyEvent": an event handler's name
+const TTypeInfo& TypeInfoWideString(); // "WideString"
+const TTypeInfo& TypeInfoInteger(); // "Integer"
+const TTypeInfo& TypeInfoBoolean(); // "Boolean": False, True
+const TTypeInfo& TypeInfoDouble(); // "Double"
+const TTypeInfo& TypeInfoMethod(); // "TNotifyEvent": an event handler's name
 
 // The type information of a class property holding objects of class T.
 template <class T> const TTypeInfo& ClassTypeInfo()
@@ -103,7 +103,8 @@ public:
     using TFactory = std::function<TComponent*(TComponent* owner)>;
 
     // `props` in published order; a duplicate name is a programming error.
-    TClassInfo(std::string name, const TClassInfo* parent, std::vector<TPropInfo> props, TFactory factory = {});
+    TClassInfo(
+        std::string name, const TClassInfo* parent, std::vector<TPropInfo> props, TFactory factory = {});
 
     const std::string& Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
@@ -187,9 +188,12 @@ TPropInfo Ordinal(std::string name, T C::*field, const TTypeInfo& type, void (C:
         p.MinValue = std::numeric_limits<T>::min();
         p.MaxValue = std::numeric_limits<T>::max();
     }
-    p.GetOrd = [field](const TPersistent& o) { return static_cast<std::int64_t>(static_cast<const C&>(o).*field); };
+    p.GetOrd = [field](const TPersistent& o) {
+        return static_cast<std::int64_t>(static_cast<const C&>(o).*field);
+    };
     if (setter)
-        p.SetOrd = [setter](TPersistent& o, std::int64_t v) { (static_cast<C&>(o).*setter)(static_cast<T>(v)); };
+        p.SetOrd
+            = [setter](TPersistent& o, std::int64_t v) { (static_cast<C&>(o).*setter)(static_cast<T>(v)); };
     else
         p.SetOrd = [field](TPersistent& o, std::int64_t v) { static_cast<C&>(o).*field = static_cast<T>(v); };
     return p;
@@ -201,7 +205,8 @@ template <class C, class T>
 TPropInfo Object(std::string name, T* (C::*getter)() const, void (C::*setter)(const T&) = nullptr)
 {
     TPropInfo p = Named(std::move(name), ClassTypeInfo<T>());
-    p.GetObj = [getter](const TPersistent& o) -> TPersistent* { return (static_cast<const C&>(o).*getter)(); };
+    p.GetObj
+        = [getter](const TPersistent& o) -> TPersistent* { return (static_cast<const C&>(o).*getter)(); };
     if (setter)
         p.SetObj = [setter](TPersistent& o, TPersistent* v) {
             const T* value = dynamic_cast<const T*>(v);
@@ -234,9 +239,12 @@ public:
 } // namespace vcl
 
 // Declares a class's run-time class information; the .cpp defines StaticClass().
-#define VCL_CLASS(Name)                                                                                    \
-public:                                                                                                    \
-    static const ::vcl::TClassInfo& StaticClass();                                                        \
-    const ::vcl::TClassInfo& ClassType() const override { return StaticClass(); }                          \
-                                                                                                           \
+#define VCL_CLASS(Name)                                                                                      \
+public:                                                                                                      \
+    static const ::vcl::TClassInfo& StaticClass();                                                           \
+    const ::vcl::TClassInfo& ClassType() const override                                                      \
+    {                                                                                                        \
+        return StaticClass();                                                                                \
+    }                                                                                                        \
+                                                                                                             \
 private:
