@@ -34,8 +34,8 @@ constexpr TCommandHelp ShowHelp {
     "       [--codepage N]",
     "Reads the form file FORM (text or binary) as the application would and prints the\n"
     "form as a tree: the file's format, each component's name and class, its caption,\n"
-    "hint and text, the texts of header\n"
-    "sections and status panels, and its font's character set, where it has them.\n"
+    "hint and text, the texts of header sections and status panels, and its font's\n"
+    "character set, where it has them.\n"
     "Texts are quoted, a line break shows as \\r\\n; empty texts are left out.\n"
     "\n"
     "  --language NAME  assign ActiveLanguage NAME first, as the program does, on a\n"
