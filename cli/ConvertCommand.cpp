@@ -6,7 +6,7 @@
 #include "vcl/FormBinary.h"
 #include "vcl/FormConvert.h"
 #include "vcl/FormFiles.h"
-#include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -57,7 +57,7 @@ int RunConvertCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const bool toBinary = to ? *to == "binary" : !vcl::formfile::IsBinaryForm(bytes);
         const std::string converted = Converted(bytes, path, toBinary);
         if (const std::optional<std::string> output = line.Value("--output"))
-            vcl::ReplaceFileBytes(*output, converted);
+            vcl::ReplaceFile(*output, converted);
         else
             out << converted << std::flush;
         return 0;
