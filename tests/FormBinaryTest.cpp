@@ -270,6 +270,17 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormBinaryStringTagTest,
         TStringTagCase { "Empty", "", "\x06" + Short("") }),
     [](const testing::TestParamInfo<TStringTagCase>& info) { return std::string(info.param.Name); });
 
+TEST(FormBinaryTest, ByteStringsAreReadInTheFormsCodePage)
+{
+    const std::string data = ProbeForm("Title", "\x06" + Short("\xCF\xF0"));
+    TFormReadOptions cyrillic;
+    cyrillic.CodePage = 1251;
+    auto file = TFormFile::Parse(data, "test.dfm", cyrillic);
+    EXPECT_EQ(ProbeOf(*file).FTitle, "\xD0\x9F\xD1\x80");
+    EXPECT_EQ(file->Write(), data);
+    EXPECT_EQ(ProbeOf(*Read(data)).FTitle, "\xCF\xF0");
+}
+
 TEST(FormBinaryTest, OnlyTheChangedValueIsRewritten)
 {
     const std::string tail = std::string(1, '\0') + '\0' + '\0';

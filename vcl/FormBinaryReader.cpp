@@ -1,11 +1,16 @@
 #include "FormBinaryReader.h"
 
+#include <algorithm>
+
+#include "CodePages.h"
+
 namespace vcl::formfile {
 
 TBinaryFormReader::TBinaryFormReader(
     std::string_view data, const std::string& fileName, TReadForm& form, const TFormReadOptions& options)
     : TFormBuilder(form, options)
     , FCursor(data, fileName)
+    , FCodePage(options.CodePage.value_or(0))
 {
 }
 
@@ -201,6 +206,8 @@ void TBinaryFormReader::ReadText(TBinaryTag tag, TValue& value)
     default:
         value.Kind = TTokenKind::String;
         value.Text = FCursor.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
+        if (tag != TBinaryTag::Utf8String)
+            value.Text = ByteStringText(std::move(value.Text), at);
         return;
     }
 }
@@ -228,6 +235,18 @@ void TBinaryFormReader::ReadSetItems(TValue& value)
         if (element.Text.empty())
             return;
         value.Items.push_back(std::move(element));
+    }
+}
+
+std::string TBinaryFormReader::ByteStringText(std::string bytes, std::size_t at) const
+{
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+    if (FCodePage == 0 || ascii)
+        return bytes;
+    try {
+        return CodePageToUtf8(bytes, FCodePage);
+    } catch (const ECodePageError& e) {
+        Fail(at, e.Message());
     }
 }
 
