@@ -32,6 +32,22 @@ std::string FloatText(double value)
     return text;
 }
 
+// What the text format can hold as a name: letters, digits, '_' and bytes
+// of UTF-8, not starting with a digit; dots between the parts of a path.
+bool IsTextName(std::string_view name, bool dotted)
+{
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9') || name.front() == '.'
+        || name.back() == '.')
+        return false;
+    for (char c : name) {
+        auto u = std::uint8_t(c);
+        bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0x80;
+        if (!letter && !(u >= '0' && u <= '9') && !(dotted && c == '.'))
+            return false;
+    }
+    return true;
+}
+
 class TBinaryToText {
 public:
     TBinaryToText(std::string_view data, const std::string& fileName)
@@ -55,6 +71,8 @@ private:
     std::string Set();
     std::string Binary(std::size_t at, const std::string& indent);
     std::string Collection(const std::string& indent);
+    // The name at `at`; EFormFileError where the text format cannot hold it.
+    std::string ReadName(bool dotted);
     TLayout LayoutFor(const std::string& indent) const
     {
         return { indent, LineBreak, &FFileName, "a string" };
@@ -73,6 +91,15 @@ std::string TBinaryToText::Convert()
     if (!FIn.AtEnd())
         FIn.Fail(FIn.Pos(), "data after the end of the form");
     return std::move(FOut);
+}
+
+std::string TBinaryToText::ReadName(bool dotted)
+{
+    std::size_t at = FIn.Pos();
+    std::string name = FIn.ReadShortString();
+    if (!IsTextName(name, dotted))
+        FIn.Fail(at, "a name the text format cannot hold");
+    return name;
 }
 
 void TBinaryToText::EnterLevel(std::size_t offset)
@@ -109,18 +136,15 @@ void TBinaryToText::ConvertHeader(const std::string& indent)
             childPos = " [" + position + "]";
         }
     }
-    std::size_t classAt = FIn.Pos();
-    std::string cls = FIn.ReadShortString();
-    if (cls.empty())
-        FIn.Fail(classAt, "class name expected");
-    std::string name = FIn.ReadShortString();
+    std::string cls = ReadName(false);
+    std::string name = FIn.PeekByte() == 0 ? FIn.ReadShortString() : ReadName(false);
     FOut += indent + keyword + " " + (name.empty() ? cls : name + ": " + cls) + childPos + LineBreak;
 }
 
 void TBinaryToText::ConvertProperties(const std::string& indent)
 {
     while (FIn.PeekByte() != 0) {
-        std::string name = FIn.ReadShortString();
+        std::string name = ReadName(true);
         FOut += indent + name + " =" + Value(indent) + LineBreak;
     }
     FIn.ReadByte();
@@ -190,10 +214,7 @@ std::string TBinaryToText::Number(TBinaryTag tag)
 std::string TBinaryToText::Text(TBinaryTag tag, std::size_t at, const std::string& indent)
 {
     if (tag == TBinaryTag::Ident) {
-        std::string name = FIn.ReadCountedString(1, at);
-        if (name.empty())
-            FIn.Fail(at, "identifier expected");
-        return " " + name;
+        return " " + ReadName(false);
     }
     std::string value = tag == TBinaryTag::WString
         ? FIn.ReadWideString(at)
@@ -219,8 +240,9 @@ std::string TBinaryToText::List(const std::string& indent)
 std::string TBinaryToText::Set()
 {
     std::string out = "[";
-    for (std::string element; !(element = FIn.ReadShortString()).empty();)
-        out += (out.size() > 1 ? ", " : "") + element;
+    while (FIn.PeekByte() != 0)
+        out += (out.size() > 1 ? ", " : "") + ReadName(false);
+    FIn.ReadByte();
     return out + "]";
 }
 
