@@ -1,12 +1,10 @@
 #include "CodePages.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cerrno>
 #include <utility>
 
 #include "RenderError.h"
+#include "vcl/CodePages.h"
 #include "vcl/System.h"
 
 namespace xktrender {
@@ -25,24 +23,15 @@ bool IsUtf8(const std::string& text)
     return true;
 }
 
+// The system's converter, its refusal raised as a drawing error so that
+// the layout names the control.
 std::string Converted(const std::string& text, int codePage)
 {
-    const std::string from = "CP" + std::to_string(codePage);
-    iconv_t cd = ::iconv_open("UTF-8", from.c_str());
-    if (cd == iconv_t(-1))
-        throw ERenderError("code page " + std::to_string(codePage) + ": the system has no converter for it");
-    std::string out(text.size() * 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* next = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t result = ::iconv(cd, &in, &inLeft, &next, &outLeft);
-    ::iconv_close(cd);
-    if (result == std::size_t(-1))
-        throw ERenderError("text is not in code page " + std::to_string(codePage) + " at byte "
-            + std::to_string(text.size() - inLeft) + ": '" + text.substr(0, 40) + "'");
-    out.resize(out.size() - outLeft);
-    return out;
+    try {
+        return vcl::CodePageToUtf8(text, codePage);
+    } catch (const vcl::ECodePageError& e) {
+        throw ERenderError(e.what());
+    }
 }
 
 } // namespace

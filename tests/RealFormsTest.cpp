@@ -502,7 +502,11 @@ TEST(RealFormsTest, ACodePageFormCapturesIntoUtf8AndTakesUtf8Translations)
         "\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD1\x82\xD1\x8C");
     EXPECT_NE(apply.Out.find("Caption = #1047#1072#1087#1080#1089#1072#1090#1100"), std::string::npos)
         << apply.Out;
-    const TRun wrong = RunTool({ "show", form, "--codepage", "20127" });
+    // cp1251 bytes are not UTF-8 (code page 65001) on any system; ASCII
+    // (20127) would not do, since Windows takes its high bytes for others.
+    const TRun wrong = RunTool({ "show", form, "--codepage", "65001" });
     EXPECT_EQ(wrong.Exit, 2);
-    EXPECT_NE(wrong.Err.find("Cp1251.dfm:4:13: code page 20127: "), std::string::npos) << wrong.Err;
+    EXPECT_NE(
+        wrong.Err.find("Cp1251.dfm:4:13: code page 65001: the bytes are not text in it"), std::string::npos)
+        << wrong.Err;
 }

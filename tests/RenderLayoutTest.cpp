@@ -251,7 +251,9 @@ TEST(RenderLayoutTest, TextThatIsNotInItsCodePageNamesItsControl)
         });
         FAIL() << "no error";
     } catch (const ERenderError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("B.Caption: text is not in code page 1253", 0), 0u) << e.what();
+        EXPECT_EQ(
+            std::string(e.what()).rfind("B.Caption: code page 1253: the bytes are not text in it", 0), 0u)
+            << e.what();
     }
 }
 

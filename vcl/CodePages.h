@@ -1,7 +1,7 @@
 // Platform stand-in: text in a Windows ANSI code page turned into UTF-8 by
 // the system's own converter (iconv on POSIX, the code-page functions on
-// Windows). The only unit besides the system-file layer with code for one
-// system or another.
+// Windows), in CodePagesPosix.cpp and CodePagesWin32.cpp: the only units
+// besides the system-file layer with code for one system or another.
 #pragma once
 
 #include <string>
@@ -20,5 +20,8 @@ public:
 // `bytes` read as text of Windows code page `codePage` (1251, 936, ...), in
 // UTF-8. ECodePageError "code page N: reason".
 std::string CodePageToUtf8(std::string_view bytes, int codePage);
+
+// Raises ECodePageError "code page N: reason".
+[[noreturn]] void RaiseCodePageError(int codePage, const std::string& reason);
 
 } // namespace vcl
