@@ -343,12 +343,10 @@ TEST_P(TRealForm, EditedTextsChangeOnlyTheirLinesAndReadAsIntended)
 TEST_P(TRealForm, TheBinaryTwinCapturesAndAppliesAsTheTextForm)
 {
     const TFormCase& c = GetParam();
-    // Open faults this test found: the binary reader takes every root for a
-    // form, so a data module's or frame's twin gets a caption entry; and
-    // convert writes a byte string for a text of raw code-page bytes and
-    // #nnn codes together, which then reads in the code page as garbage.
-    if (std::string_view(c.File) == "DataModule.dfm" || std::string_view(c.File) == "Frame.dfm"
-        || std::string_view(c.File) == "Cp1251.dfm")
+    // An open fault this test found: convert writes a byte string for a text
+    // of raw code-page bytes and #nnn codes together, which then reads in the
+    // code page as other characters.
+    if (std::string_view(c.File) == "Cp1251.dfm")
         GTEST_SKIP() << "the binary twin of " << c.File << " does not yet capture as its text form";
     Capture(Form);
     const std::string textCapture = ReadFile(LangFile);

@@ -60,10 +60,28 @@ TObjectHeader TBinaryFormReader::ReadObjectHeader()
     return header;
 }
 
+// Whether the object's own properties, up to its first collection, state
+// one that only a form has; the cursor comes back to where it was.
+bool TBinaryFormReader::StatesFormProperty()
+{
+    const std::size_t start = FCursor.Pos();
+    bool found = false;
+    while (!found && FCursor.PeekByte() != 0) {
+        found = IsFormOnlyProperty(FCursor.ReadShortString());
+        if (TBinaryTag(FCursor.PeekByte()) == TBinaryTag::Collection)
+            break;
+        ReadValue();
+    }
+    FCursor.Seek(start);
+    return found;
+}
+
 void TBinaryFormReader::ReadObject(TComponent* enclosing, TComponent* owner)
 {
     EnterLevel(FCursor.Pos());
     TObjectHeader header = ReadObjectHeader();
+    if (!owner)
+        header.ShowsForm = StatesFormProperty();
     TObjectNode* outer = CurrentObject();
     TObjectNode& node = BeginObject(header, enclosing, owner);
     ReadProperties(node.Component, node);

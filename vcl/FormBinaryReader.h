@@ -31,6 +31,7 @@ private:
 
     void ReadObject(TComponent* enclosing, TComponent* owner);
     TObjectHeader ReadObjectHeader();
+    bool StatesFormProperty();
     void ReadProperties(TPersistent* host, THostNode& node);
     void ReadProperty(TPersistent* host, THostNode& node);
     void ReadCollection(TCollection* collection, TPropNode& prop);

@@ -97,6 +97,16 @@ void Snapshot(TPersistent& host, THostNode& node)
 
 } // namespace
 
+bool IsFormOnlyProperty(std::string_view name)
+{
+    static constexpr std::string_view formOnly[] = { "Caption", "ClientHeight", "ClientWidth", "TextHeight",
+        "BorderStyle", "BorderIcons", "FormStyle", "Position", "WindowState", "Menu", "KeyPreview" };
+    for (std::string_view p : formOnly)
+        if (AnsiSameText(p, name))
+            return true;
+    return false;
+}
+
 TFormValue FileValueOf(const TValue& value)
 {
     using K = TFormValue::TKind;

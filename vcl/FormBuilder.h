@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormDocument.h"
@@ -33,6 +34,10 @@ struct TValue {
 
 // The value as TFormFile reports it to its users.
 TFormValue FileValueOf(const TValue& value);
+
+// Properties a form's file states and a data module's or a frame's never
+// does; a form always states some of them (its client size, TextHeight).
+bool IsFormOnlyProperty(std::string_view name);
 
 // What reading a form file gives: the root (owning every other component),
 // the document in file order and the components in file order.

@@ -18,18 +18,6 @@ TAnchor TFormReader::AnchorOf(const TToken& tok) const
 
 namespace {
 
-// Properties a form's file states and a data module's or a frame's never
-// does; a form always states some of them (its client size, TextHeight).
-bool IsFormOnlyProperty(std::string_view name)
-{
-    static constexpr std::string_view formOnly[] = { "Caption", "ClientHeight", "ClientWidth", "TextHeight",
-        "BorderStyle", "BorderIcons", "FormStyle", "Position", "WindowState", "Menu", "KeyPreview" };
-    for (std::string_view p : formOnly)
-        if (AnsiSameText(p, name))
-            return true;
-    return false;
-}
-
 int NestingChange(const TToken& tok)
 {
     if (tok.Kind != TTokenKind::Symbol)
