@@ -59,7 +59,7 @@ void TExchangeForms::AddTextsNotInSource(exchange::TCatalog& catalog) const
             unit.Key = text.Key;
             unit.Context = root.Name() + "." + text.Key;
             unit.Kind = text.Key == root.Name() + ".C" ? exchange::TUnitKind::FormCaption
-                                                        : exchange::TUnitKind::Entry;
+                                                       : exchange::TUnitKind::Entry;
             // The text as the source language would hold it after a capture.
             const std::string stored = unit.Kind == exchange::TUnitKind::Entry
                 ? langfile::EntryValue(text.Text, "")
@@ -98,7 +98,8 @@ int CaptureRecordingSources(const std::string& path, const std::string& source, 
         auto it = before.find(IniNameKey(unit.Context));
         if (!unit.Translated() || (it != before.end() && it->second == unit.Translation))
             continue;
-        ini.WriteString(std::string(exchange::SourceRecordSection), exchange::SourceRecordKey(language, unit.Context),
+        ini.WriteString(std::string(exchange::SourceRecordSection),
+            exchange::SourceRecordKey(language, unit.Context),
             exchange::SourceRecordValue({ exchange::SourceFingerprint(unit.Source), source }));
         ++recorded;
     }

@@ -13,7 +13,8 @@ namespace {
 
 int SayUnavailable(const char* command, std::ostream& err)
 {
-    err << "xktlang: " << command << ": this build has no PO and XLIFF exchange (it needs libgettextpo and pugixml)\n";
+    err << "xktlang: " << command
+        << ": this build has no PO and XLIFF exchange (it needs libgettextpo and pugixml)\n";
     return 2;
 }
 
@@ -37,7 +38,8 @@ int RunStatusCommand(const TArgs&, std::ostream&, std::ostream& err)
 int CaptureRecordingSources(
     const std::string&, const std::string&, const std::string&, const std::function<int()>&, std::ostream&)
 {
-    throw EUsageError("--source: this build has no PO and XLIFF exchange, which keeps the record of source texts");
+    throw EUsageError(
+        "--source: this build has no PO and XLIFF exchange, which keeps the record of source texts");
 }
 
 // The record of source texts is read through the exchange library; check's

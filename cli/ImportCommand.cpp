@@ -81,8 +81,8 @@ void PrintPlan(const std::string& fileName, const vcl::TIniFile& ini, const exch
         out << "; " << plan.Confirmed.size() << " stale one(s) confirmed as they stand";
     out << '\n';
     if (!plan.FromOlderSource.empty()) {
-        out << "made from a source text that has changed since, so still stale: " << plan.FromOlderSource.size()
-            << '\n';
+        out << "made from a source text that has changed since, so still stale: "
+            << plan.FromOlderSource.size() << '\n';
         for (const std::string& name : plan.FromOlderSource)
             out << "  " << name << '\n';
     }

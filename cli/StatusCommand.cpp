@@ -84,7 +84,8 @@ void PrintPlain(const std::string& fileName, const std::string& source, const st
             const exchange::TFormStatus& first = languages[0].Forms[f];
             out << ": " << first.Units << " unit(s)";
             if (first.NotInSource > 0)
-                out << ", " << first.NotInSource << " of them only in the form file (the source language lacks them)";
+                out << ", " << first.NotInSource
+                    << " of them only in the form file (the source language lacks them)";
         }
         out << '\n';
         for (const TLanguageStatus& language : languages) {

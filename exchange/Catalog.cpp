@@ -52,7 +52,8 @@ std::vector<TSourceSection> SourceSections(
     return sections;
 }
 
-std::vector<std::pair<std::string, std::string>> ReadEntries(const vcl::TIniFile& ini, const std::string& section)
+std::vector<std::pair<std::string, std::string>> ReadEntries(
+    const vcl::TIniFile& ini, const std::string& section)
 {
     vcl::TStringList lines;
     ini.ReadSectionValues(section, lines);
@@ -80,8 +81,8 @@ TUnitKind KindOf(const TSourceSection& section, const std::string& key)
 }
 
 // The forms the caller asked for, in file order, as the source spells them.
-std::vector<std::string> ChosenForms(
-    const std::vector<TSourceSection>& sections, const std::vector<std::string>& wanted, const std::string& source)
+std::vector<std::string> ChosenForms(const std::vector<TSourceSection>& sections,
+    const std::vector<std::string>& wanted, const std::string& source)
 {
     std::vector<std::string> forms;
     std::unordered_set<std::string> seen;
@@ -150,8 +151,9 @@ private:
     {
         auto [it, added] = FContexts.emplace(vcl::IniNameKey(unit.Context), unit.Key);
         if (!added)
-            throw EExchangeError("form " + unit.Form + ": the entry " + it->second + " and the resource string "
-                + unit.Key + " would both be named " + unit.Context + "; rename the component");
+            throw EExchangeError("form " + unit.Form + ": the entry " + it->second
+                + " and the resource string " + unit.Key + " would both be named " + unit.Context
+                + "; rename the component");
         FCatalog.Units.push_back(std::move(unit));
     }
 

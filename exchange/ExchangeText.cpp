@@ -65,16 +65,18 @@ std::string EncodeStoredText(
     const std::string crLf = WithCrLf(text);
     const langfile::TStoredAs storedAs
         = kind == TUnitKind::FormCaption ? langfile::TStoredAs::FormCaption : langfile::TStoredAs::Entry;
-    const std::string_view why
-        = kind == TUnitKind::ResString ? WhyResStringNotCarried(text) : langfile::WhyNotCarried(crLf, storedAs);
+    const std::string_view why = kind == TUnitKind::ResString ? WhyResStringNotCarried(text)
+                                                              : langfile::WhyNotCarried(crLf, storedAs);
     if (!why.empty())
-        throw EExchangeError(std::string(key) + ": the language file cannot carry this text: " + std::string(why));
+        throw EExchangeError(
+            std::string(key) + ": the language file cannot carry this text: " + std::string(why));
     if (kind == TUnitKind::ResString)
         return Replaced(text, "\n", std::string_view(&ResStringLineBreak, 1));
     if (kind == TUnitKind::Entry)
         return langfile::EntryValue(crLf, charsetTail);
     // The form's caption keeps a charset part it had, though it applies none.
-    return charsetTail.empty() ? langfile::FormCaptionValue(crLf) : langfile::EscapeEdgeSpaces(crLf) + std::string(charsetTail);
+    return charsetTail.empty() ? langfile::FormCaptionValue(crLf)
+                               : langfile::EscapeEdgeSpaces(crLf) + std::string(charsetTail);
 }
 
 bool IsUtf8(std::string_view text)

@@ -71,10 +71,7 @@ private:
         return FFile.FileName + (given.Line > 0 ? ":" + std::to_string(given.Line) : "") + ": ";
     }
 
-    void Refuse(const std::string& text)
-    {
-        FRefusals.push_back(text);
-    }
+    void Refuse(const std::string& text) { FRefusals.push_back(text); }
 
     void PlanUnit(const TTranslatedUnit& given)
     {
@@ -98,16 +95,16 @@ private:
             return;
         }
         const TSourceMark mark { SourceFingerprint(given.Source), FCatalog.SourceLanguage };
-        const TImportWrite record { std::string(SourceRecordSection), SourceRecordKey(FCatalog.Language, unit.Context),
-            SourceRecordValue(mark) };
+        const TImportWrite record { std::string(SourceRecordSection),
+            SourceRecordKey(FCatalog.Language, unit.Context), SourceRecordValue(mark) };
         if (sameText) {
             FPlan.Writes.push_back(record);
             FPlan.Confirmed.push_back(unit.Context);
             return;
         }
         try {
-            FPlan.Writes.push_back(
-                { unit.Section, unit.Key, EncodeStoredText(given.Translation, unit.Kind, unit.CharsetTail, unit.Context) });
+            FPlan.Writes.push_back({ unit.Section, unit.Key,
+                EncodeStoredText(given.Translation, unit.Kind, unit.CharsetTail, unit.Context) });
         } catch (const EExchangeError& e) {
             Refuse(Place(given) + e.what());
             return;
@@ -120,8 +117,8 @@ private:
 
     void RefuseUnknown(const TTranslatedUnit& given)
     {
-        std::string text = Place(given) + given.Context + ": the language file has no such key in the source language "
-            + FCatalog.SourceLanguage;
+        std::string text = Place(given) + given.Context
+            + ": the language file has no such key in the source language " + FCatalog.SourceLanguage;
         // A suggestion costs a pass over the units: only for those reported.
         if (FRefusals.size() < MaxReportedRefusals) {
             const std::string nearest = NearestContext(FCatalog, given.Context);
@@ -137,7 +134,8 @@ private:
         for (std::size_t i = 0; i < std::min(FRefusals.size(), MaxReportedRefusals); ++i)
             text += "\n" + FRefusals[i];
         if (FRefusals.size() > MaxReportedRefusals)
-            text += "\nand " + std::to_string(FRefusals.size() - MaxReportedRefusals) + " more unit(s) refused";
+            text += "\nand " + std::to_string(FRefusals.size() - MaxReportedRefusals)
+                + " more unit(s) refused";
         throw EExchangeError(text);
     }
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -47,8 +47,8 @@ void RecordPoError(const char* fileName, std::size_t line, const char* text)
     errors.Messages.push_back(std::move(message));
 }
 
-void OnPoError(int severity, po_message_t, const char* fileName, std::size_t line, std::size_t, int,
-    const char* text)
+void OnPoError(
+    int severity, po_message_t, const char* fileName, std::size_t line, std::size_t, int, const char* text)
 {
     if (severity == PO_SEVERITY_WARNING)
         return;
@@ -57,8 +57,9 @@ void OnPoError(int severity, po_message_t, const char* fileName, std::size_t lin
         std::longjmp(CurrentErrors->Fatal, 1);
 }
 
-void OnPoError2(int severity, po_message_t message, const char* fileName, std::size_t line, std::size_t column,
-    int multiline, const char* text, po_message_t, const char*, std::size_t, std::size_t, int, const char*)
+void OnPoError2(int severity, po_message_t message, const char* fileName, std::size_t line,
+    std::size_t column, int multiline, const char* text, po_message_t, const char*, std::size_t, std::size_t,
+    int, const char*)
 {
     OnPoError(severity, message, fileName, line, column, multiline, text);
 }
@@ -189,8 +190,8 @@ void AddMessage(po_message_t message, TExchangeFile& file)
 
 } // namespace
 
-std::string FormatPo(const TCatalog& catalog, const std::string& langFileName,
-    const std::filesystem::path& workFolder)
+std::string FormatPo(
+    const TCatalog& catalog, const std::string& langFileName, const std::filesystem::path& workFolder)
 {
     RequireUtf8(langFileName, "the language file's name");
     TPoFile file(po_file_create());

@@ -16,8 +16,8 @@ namespace exchange {
 // the fuzzy flag on stale units. The library writes the file into
 // `workFolder`; the bytes are returned. EExchangeError when a text is not
 // UTF-8 or the library fails.
-std::string FormatPo(const TCatalog& catalog, const std::string& langFileName,
-    const std::filesystem::path& workFolder);
+std::string FormatPo(
+    const TCatalog& catalog, const std::string& langFileName, const std::filesystem::path& workFolder);
 
 // Reads the PO file at `path`, shown as `fileName` in messages. Obsolete
 // messages are left out. EExchangeError "FILE:LINE: message" for what the

@@ -51,7 +51,8 @@ TSourceRecord::TSourceRecord(const vcl::TIniFile& ini)
         if (!FValues.emplace(vcl::IniNameKey(key), lines.ValueFromIndex(i)).second)
             continue;
         const std::string language = key.substr(0, key.find('.'));
-        if (const std::optional<TSourceMark> mark = Find(language, key.substr(std::min(key.size(), language.size() + 1))))
+        if (const std::optional<TSourceMark> mark
+            = Find(language, key.substr(std::min(key.size(), language.size() + 1))))
             if (pairs.insert(vcl::IniNameKey(language + "." + mark->SourceLanguage)).second)
                 FPairs.emplace_back(language, mark->SourceLanguage);
     }

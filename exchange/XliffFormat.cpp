@@ -63,8 +63,10 @@ void AddUnit(pugi::xml_node body, const TUnit& unit)
 
 int LineAt(std::string_view bytes, std::ptrdiff_t offset)
 {
-    const std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
-    return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    const std::size_t end
+        = std::min(bytes.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    return 1
+        + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 class TXliffReader {
@@ -85,7 +87,8 @@ public:
         if (std::string_view(root.name()) != "xliff")
             throw Error(root, "the root element is <" + std::string(root.name()) + ">, not <xliff>");
         if (std::string_view(root.attribute("version").value()) != XliffVersion)
-            throw Error(root, "XLIFF version \"" + std::string(root.attribute("version").value())
+            throw Error(root,
+                "XLIFF version \"" + std::string(root.attribute("version").value())
                     + "\"; version 1.2 is read");
         for (pugi::xml_node file : root.children("file"))
             ReadFile(file);
@@ -108,7 +111,8 @@ private:
         if (!given)
             return;
         if (FLanguagesSeen && language != given.value())
-            throw Error(file, std::string(attribute) + " \"" + given.value() + "\" differs from \"" + language
+            throw Error(file,
+                std::string(attribute) + " \"" + given.value() + "\" differs from \"" + language
                     + "\" of an earlier <file>");
         language = given.value();
     }
@@ -138,8 +142,9 @@ private:
         std::string text;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-                throw Error(child, context + ": <" + std::string(child.name()) + "> inside <"
-                        + element.name() + ">; the language file holds plain text only");
+                throw Error(child,
+                    context + ": <" + std::string(child.name()) + "> inside <" + element.name()
+                        + ">; the language file holds plain text only");
             text += child.value();
         }
         RequireUtf8(text, FFile.FileName + ": " + context);

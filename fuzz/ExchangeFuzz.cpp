@@ -37,7 +37,8 @@ void ReadXliff(std::string_view bytes)
         CheckUnits(file, bytes);
         std::unordered_set<std::string> ids;
         for (const exchange::TTranslatedUnit& unit : file.Units)
-            Check(ids.insert(vcl::IniNameKey(unit.Context)).second, "no two units read share an id", Shown(bytes));
+            Check(ids.insert(vcl::IniNameKey(unit.Context)).second, "no two units read share an id",
+                Shown(bytes));
     } catch (const exchange::EExchangeError&) {
     }
 }
@@ -62,10 +63,11 @@ void ReadPo(std::string_view bytes)
 
 void EncodeText(std::uint8_t choice, std::string_view text)
 {
-    const exchange::TUnitKind kinds[] = { exchange::TUnitKind::FormCaption, exchange::TUnitKind::Entry,
-        exchange::TUnitKind::ResString };
+    const exchange::TUnitKind kinds[]
+        = { exchange::TUnitKind::FormCaption, exchange::TUnitKind::Entry, exchange::TUnitKind::ResString };
     const exchange::TUnitKind kind = kinds[(choice >> 1) % 3];
-    const std::string tail = kind != exchange::TUnitKind::ResString && (choice & 8) ? "|" + std::to_string(choice) : "";
+    const std::string tail
+        = kind != exchange::TUnitKind::ResString && (choice & 8) ? "|" + std::to_string(choice) : "";
     std::string value;
     try {
         value = exchange::EncodeStoredText(text, kind, tail, "K");
@@ -78,8 +80,8 @@ void EncodeText(std::uint8_t choice, std::string_view text)
     const exchange::TStoredText read = exchange::DecodeStoredText(value, kind);
     Check(read.Text == text, "an accepted text reads back", shown);
     // A text holding "|" is stored with a suffix, "|" when it had none.
-    Check(read.CharsetTail == tail || (tail.empty() && read.CharsetTail == "|"), "the charset part reads back",
-        shown);
+    Check(read.CharsetTail == tail || (tail.empty() && read.CharsetTail == "|"),
+        "the charset part reads back", shown);
     Check(exchange::EncodeStoredText(text, kind, read.CharsetTail, "K") == value,
         "stored again with the charset part read, the value stays as it is", shown);
 }

@@ -101,7 +101,11 @@ bool IsUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        std::size_t length = b < 0x80 ? 1
+            : b >= 0xC2 && b < 0xE0   ? 2
+            : b >= 0xE0 && b < 0xF0   ? 3
+            : b >= 0xF0 && b < 0xF5   ? 4
+                                      : 0;
         if (length == 0 || i + length > s.size())
             return false;
         char32_t cp = length == 1 ? b : b & (0x7F >> length);
@@ -133,7 +137,8 @@ bool Refused(const TOperation& op, bool utf16)
         return false;
     const std::string_view parts[] = { Trimmed(op.Section), Trimmed(op.Key), op.Value };
     for (std::string_view part : parts)
-        if (part.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || (utf16 && !IsUtf8(part)))
+        if (part.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos
+            || (utf16 && !IsUtf8(part)))
             return true;
     std::string_view key = Trimmed(op.Key);
     return key.starts_with('[') || key.starts_with(';') || key.find('=') != std::string_view::npos;
@@ -226,7 +231,8 @@ private:
     std::map<std::string, TSection> FSections;
 };
 
-void CheckReads(const TIniFile& ini, const TModel& model, const std::vector<TOperation>& ops, const char* when)
+void CheckReads(
+    const TIniFile& ini, const TModel& model, const std::vector<TOperation>& ops, const char* when)
 {
     for (const auto& [section, key] : model.Probes(ops)) {
         std::optional<std::string> expected = model.Value(section, key);
@@ -263,7 +269,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> EverySection(const
 // The accessor reads a file through a buffer in whole lines: with comment
 // lines before it that put the buffer's edge `where` (0 to 255) of the way
 // into the text, the file must read as it does alone.
-void CheckTheBufferEdgeChangesNothing(const std::string& content, std::uint8_t where, const TIniFile& original)
+void CheckTheBufferEdgeChangesNothing(
+    const std::string& content, std::uint8_t where, const TIniFile& original)
 {
     // A UTF-16 file is read whole, and a UTF-8 mark must stay first.
     if (content.starts_with("\xFF\xFE"))
@@ -331,8 +338,8 @@ std::vector<std::string> KeysOf(const TIniFile& ini, const std::string& section)
 void Make(TIniFile& ini, const TOperation& op)
 {
     static constexpr const char* Kinds[] = { "WriteString", "DeleteKey", "EraseSection" };
-    xktfuzz::Trace(std::string(Kinds[static_cast<int>(op.Kind)]) + " [" + Shown(op.Section) + "] " + Shown(op.Key)
-        + " = " + Shown(op.Value));
+    xktfuzz::Trace(std::string(Kinds[static_cast<int>(op.Kind)]) + " [" + Shown(op.Section) + "] "
+        + Shown(op.Key) + " = " + Shown(op.Value));
     switch (op.Kind) {
     case TIniChange::TKind::WriteString:
         ini.WriteString(op.Section, op.Key, op.Value);
@@ -354,11 +361,13 @@ bool MakeOrRefuse(TIniFile& ini, const TOperation& op, bool utf16)
     try {
         Make(ini, op);
     } catch (const EIniFileException&) {
-        Check(refused, "only what the rules refuse is refused", Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
+        Check(refused, "only what the rules refuse is refused",
+            Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
         Check(ini.PendingChanges().size() == pending, "a refused change records nothing");
         return false;
     }
-    Check(!refused, "what the rules refuse is refused", Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
+    Check(!refused, "what the rules refuse is refused",
+        Shown(op.Section) + " " + Shown(op.Key) + " " + Shown(op.Value));
     return true;
 }
 

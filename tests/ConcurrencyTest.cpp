@@ -63,8 +63,9 @@ std::map<std::string, std::vector<std::string>> ExpectedSections(const TTempDir&
         CapturePasses(FormName(process), path, Passes);
         TIniFile ini(path);
         for (int pass = 0; pass < Passes; ++pass) {
-            for (const std::string& section : { langfile::FormSectionName(PassLanguage(pass), FormName(process)),
-                     langfile::ResStringSectionName(PassLanguage(pass), FormName(process)) }) {
+            for (const std::string& section :
+                { langfile::FormSectionName(PassLanguage(pass), FormName(process)),
+                    langfile::ResStringSectionName(PassLanguage(pass), FormName(process)) }) {
                 expected[section] = SectionValues(ini, section);
                 EXPECT_FALSE(expected[section].empty()) << section;
             }
@@ -104,8 +105,7 @@ TEST(ConcurrencyTest, WritersAtTheSameMomentLoseNoUpdate)
         writers.push_back(xkttest::StartChild([&, process] {
             ::close(start[1]);
             char byte;
-            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
-            }
+            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) { }
             CapturePasses(FormName(process), path, Passes);
         }));
     }

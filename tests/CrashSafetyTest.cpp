@@ -110,10 +110,10 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
 
         const std::string bytes = ReadFile(path);
         auto found = std::find(states.begin() + first, states.end(), bytes);
-        ASSERT_NE(found, states.end()) << "after kill " << kills << ", with " << first
-                                       << " operations done before, the file (" << bytes.size()
-                                       << " bytes) is no whole state:\n"
-                                       << bytes;
+        ASSERT_NE(found, states.end())
+            << "after kill " << kills << ", with " << first << " operations done before, the file ("
+            << bytes.size() << " bytes) is no whole state:\n"
+            << bytes;
         done = static_cast<int>(found - states.begin());
 
         // Only the killed writer's lock and temporary file may be left, for
@@ -142,8 +142,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
         << "the next writer must clear away what killed writers left";
     EXPECT_GE(killedInWriteBack, KillsInWriteBack)
         << "too few kills landed inside a write-back to show that one leaves a whole file";
-    std::printf("%d kills survived (%d during a write-back), each leaving a whole state\n", kills,
-        killedInWriteBack);
+    std::printf(
+        "%d kills survived (%d during a write-back), each leaving a whole state\n", kills, killedInWriteBack);
 }
 
 // --- Write-backs that fail ------------------------------------------------
@@ -279,7 +279,8 @@ TEST_P(WriteFailure, RaisesNamingTheFileAndLeavesTheOldOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteFailure,
-    testing::Combine(testing::ValuesIn(FailureCases), testing::Values(TOperation::Capture, TOperation::SaveResStrings)),
+    testing::Combine(
+        testing::ValuesIn(FailureCases), testing::Values(TOperation::Capture, TOperation::SaveResStrings)),
     [](const testing::TestParamInfo<std::tuple<TFailureCase, TOperation>>& info) {
         return std::string(std::get<0>(info.param).Name)
             + (std::get<1>(info.param) == TOperation::Capture ? "Capture" : "SaveResStrings");

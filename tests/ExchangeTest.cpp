@@ -87,13 +87,17 @@ TEST(ExchangeTextTest, TextsTheFileCannotCarryAreRefusedWithTheReason)
         std::string Reason;
     };
     const TCase cases[] = {
-        { TUnitKind::Entry, "a~~b", "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
-        { TUnitKind::Entry, "a~\nb", "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { TUnitKind::Entry, "a~~b",
+            "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
+        { TUnitKind::Entry, "a~\nb",
+            "it holds \"~~\" (or \"~\" before a line break), which reads back as a line break" },
         { TUnitKind::Entry, "`quoted`", "it begins or ends with a backquote, which reads back as a space" },
         { TUnitKind::Entry, "a\rb", "it holds a CR or LF that is not part of a CR LF line break" },
         { TUnitKind::Entry, std::string("a\0b", 3), "it holds a NUL byte" },
-        { TUnitKind::FormCaption, "One\nTwo", "it holds a line break, which the form's caption entry cannot store" },
-        { TUnitKind::ResString, "either|or", "it holds \"|\", which a resource string reads as a line break" },
+        { TUnitKind::FormCaption, "One\nTwo",
+            "it holds a line break, which the form's caption entry cannot store" },
+        { TUnitKind::ResString, "either|or",
+            "it holds \"|\", which a resource string reads as a line break" },
         { TUnitKind::ResString, "a\rb", "it holds a CR that is not part of a line break" },
     };
     for (const TCase& c : cases) {
@@ -114,8 +118,8 @@ TEST_F(ExchangeTest, UnitsFollowTheSourceLanguageInFileOrderWithTheLanguagesText
         contexts.push_back(unit.Context);
     // EmptyLabel.C has no source text: nothing to translate.
     EXPECT_EQ(contexts,
-        (std::vector<std::string> { "Main.Main.C", "Main.OpenButton.C", "Main.OpenButton.H", "Main.InfoLabel.C",
-            "Main.ResStrings.1", "Main.ResStrings.confirmexit", "Other.Other.C" }));
+        (std::vector<std::string> { "Main.Main.C", "Main.OpenButton.C", "Main.OpenButton.H",
+            "Main.InfoLabel.C", "Main.ResStrings.1", "Main.ResStrings.confirmexit", "Other.Other.C" }));
     const exchange::TUnit& open = catalog.Units[1];
     EXPECT_EQ(open.Translation, "Ö&ffnen");
     EXPECT_EQ(open.CharsetTail, "|204");
@@ -137,7 +141,9 @@ TEST_F(ExchangeTest, ACatalogIsRefusedForAMissingSourceOrFormAndForContextsThatC
 {
     EXPECT_EQ(RaisedMessage([&] { exchange::ReadCatalog(vcl::TIniFile(Path), "Klingon", "German", {}); }),
         "the language file has no section of the source language Klingon");
-    EXPECT_EQ(RaisedMessage([&] { Catalog("German", { "Main", "Missing" }); }),
+    EXPECT_EQ(RaisedMessage([&] {
+        Catalog("German", { "Main", "Missing" });
+    }),
         "the language file has no form Missing in the language English");
     WriteFile(Path, "[English.F]\nResStrings.c=Caption\n[English.F.ResStrings]\nC=Text\n");
     EXPECT_EQ(RaisedMessage([&] { Catalog("German"); }),
@@ -172,15 +178,18 @@ TEST_F(ExchangeTest, AnImportPlansOnlyChangedTextsKeepingTheCharsetAndRecordingT
     EXPECT_EQ(plan.Writes[1].Value, exchange::SourceFingerprint("  Open a file") + " English");
     EXPECT_EQ(plan.Writes[2].Value, "Beenden?|Änderungen gehen verloren.");
     EXPECT_EQ(plan.Writes[3].Value, exchange::SourceFingerprint("Quit?") + " English");
-    EXPECT_EQ(plan.Imported, (std::vector<std::string> { "Main.OpenButton.H", "Main.ResStrings.confirmexit" }));
+    EXPECT_EQ(
+        plan.Imported, (std::vector<std::string> { "Main.OpenButton.H", "Main.ResStrings.confirmexit" }));
     // Made from "Quit?", not the file's two-line text: stale at once.
     EXPECT_EQ(plan.FromOlderSource, (std::vector<std::string> { "Main.ResStrings.confirmexit" }));
     EXPECT_EQ(plan.Unchanged, 2u);
     EXPECT_EQ(plan.Empty, (std::vector<std::string> { "Main.OpenButton.C" }));
     EXPECT_EQ(plan.NeedsReview, (std::vector<std::string> { "Main.InfoLabel.C (fuzzy)" }));
 
-    const std::string charsetKept = exchange::PlanImport(catalog,
-        Translated({ { "Main.OpenButton.C", "&Open", "Ö&ffnen!", false, "", 0 } })).Writes[0].Value;
+    const std::string charsetKept = exchange::PlanImport(
+        catalog, Translated({ { "Main.OpenButton.C", "&Open", "Ö&ffnen!", false, "", 0 } }))
+                                        .Writes[0]
+                                        .Value;
     EXPECT_EQ(charsetKept, "Ö&ffnen!|204");
 }
 
@@ -196,9 +205,11 @@ TEST_F(ExchangeTest, AnImportIsRefusedWholeNamingEveryUnknownKeyAndUncarriedText
             }));
     }),
         "nothing imported from de.po:\n"
-        "de.po:12: Main.OpenButon.C: the language file has no such key in the source language English; did you "
+        "de.po:12: Main.OpenButon.C: the language file has no such key in the source language English; did "
+        "you "
         "mean Main.OpenButton.C?\n"
-        "de.po: Main.InfoLabel.C: the language file cannot carry this text: it holds \"~~\" (or \"~\" before a line "
+        "de.po: Main.InfoLabel.C: the language file cannot carry this text: it holds \"~~\" (or \"~\" before "
+        "a line "
         "break), which reads back as a line break");
 }
 
@@ -236,8 +247,9 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
 {
     {
         vcl::TIniFile ini(Path);
-        exchange::ApplyImport(ini, exchange::PlanImport(Catalog("German"),
-            Translated({ { "Main.OpenButton.H", "  Open a file", "Öffnen", false, "", 0 } })));
+        exchange::ApplyImport(ini,
+            exchange::PlanImport(Catalog("German"),
+                Translated({ { "Main.OpenButton.H", "  Open a file", "Öffnen", false, "", 0 } })));
         // A source text changed after its translation was made.
         ini.WriteString(std::string(exchange::SourceRecordSection), "German.Main.OpenButton.C",
             exchange::SourceFingerprint("Open") + " English");
@@ -259,8 +271,8 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
     EXPECT_EQ(status[1].Untranslated, 1u);
 
     // Taken as it stands, not fuzzy any more: the record is renewed.
-    const exchange::TImportPlan confirm = exchange::PlanImport(catalog,
-        Translated({ { "Main.OpenButton.C", "&Open", "Ö&ffnen", false, "", 0 } }));
+    const exchange::TImportPlan confirm = exchange::PlanImport(
+        catalog, Translated({ { "Main.OpenButton.C", "&Open", "Ö&ffnen", false, "", 0 } }));
     EXPECT_EQ(confirm.Confirmed, (std::vector<std::string> { "Main.OpenButton.C" }));
     {
         vcl::TIniFile ini(Path);
@@ -291,7 +303,8 @@ TEST(ExchangePoTest, WhatTheLibraryOrTheLanguageFileRefusesIsNamedAtItsPlace)
             "IN.po: the message \"x\" has no msgctxt, which names its key in the language file" },
         { "plural", header + "msgctxt \"a\"\nmsgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\n",
             "IN.po: a: a message with plural forms; the language file holds one text per key" },
-        { "not UTF-8", header + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\xff\"\n", "IN.po:6: invalid multibyte sequence" },
+        { "not UTF-8", header + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\xff\"\n",
+            "IN.po:6: invalid multibyte sequence" },
         // Without a charset the library takes the bytes as they are.
         { "not UTF-8, no charset", "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\xff\"\n",
             "IN.po: a: the text is not UTF-8, which PO and XLIFF files hold" },
@@ -300,10 +313,12 @@ TEST(ExchangePoTest, WhatTheLibraryOrTheLanguageFileRefusesIsNamedAtItsPlace)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFile(dir.File("in.po"), c.Text);
-        EXPECT_EQ(RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadPo(dir.File("in.po"), "IN.po"); }),
+        EXPECT_EQ(
+            RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadPo(dir.File("in.po"), "IN.po"); }),
             c.Error);
     }
-    EXPECT_EQ(RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadPo(dir.File("none.po"), "IN.po"); }),
+    EXPECT_EQ(
+        RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadPo(dir.File("none.po"), "IN.po"); }),
         "IN.po: cannot read the PO file: No such file or directory");
 }
 
@@ -326,11 +341,14 @@ TEST(ExchangePoTest, FuzzyAndObsoleteMessagesAreReadForWhatTheyAre)
 
 TEST(ExchangeXliffTest, StatesDecideWhatIsImportedAndEveryRefusalHasItsLine)
 {
-    const std::string head = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n"
-                             "<file original=\"F\" source-language=\"English\" target-language=\"German\"><body>\n";
+    const std::string head
+        = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n"
+          "<file original=\"F\" source-language=\"English\" target-language=\"German\"><body>\n";
     const exchange::TExchangeFile file = exchange::ReadXliff(head
-            + "<group><trans-unit id=\"F.A.C\"><source>A</source><target state=\"final\">Ä</target></trans-unit></group>\n"
-              "<trans-unit id=\"F.B.C\"><source>B</source><target state=\"needs-review-translation\">Bb</target>"
+            + "<group><trans-unit id=\"F.A.C\"><source>A</source><target "
+              "state=\"final\">Ä</target></trans-unit></group>\n"
+              "<trans-unit id=\"F.B.C\"><source>B</source><target "
+              "state=\"needs-review-translation\">Bb</target>"
               "</trans-unit>\n"
               "<trans-unit id=\"F.C.C\"><source>  C\n&amp;</source><target>   </target></trans-unit>\n"
               "<trans-unit id=\"F.D.C\"><source>D</source></trans-unit>\n"
@@ -358,18 +376,24 @@ TEST(ExchangeXliffTest, StatesDecideWhatIsImportedAndEveryRefusalHasItsLine)
         { "version", "<xliff version=\"2.0\"/>", "in.xlf:1: XLIFF version \"2.0\"; version 1.2 is read" },
         { "no id", head + "<trans-unit><source>A</source></trans-unit></body></file></xliff>",
             "in.xlf:4: a <trans-unit> without id, which names its key in the language file" },
-        { "duplicate", head + "<trans-unit id=\"a\"><source>A</source></trans-unit>\n"
-                              "<trans-unit id=\"A\"><source>A</source></trans-unit></body></file></xliff>",
+        { "duplicate",
+            head
+                + "<trans-unit id=\"a\"><source>A</source></trans-unit>\n"
+                  "<trans-unit id=\"A\"><source>A</source></trans-unit></body></file></xliff>",
             "in.xlf:5: a second <trans-unit> with id A" },
-        { "markup", head + "<trans-unit id=\"a\"><source>A</source>\n<target>x<g id=\"1\">y</g></target>"
-                           "</trans-unit></body></file></xliff>",
+        { "markup",
+            head
+                + "<trans-unit id=\"a\"><source>A</source>\n<target>x<g id=\"1\">y</g></target>"
+                  "</trans-unit></body></file></xliff>",
             "in.xlf:5: a: <g> inside <target>; the language file holds plain text only" },
-        { "languages", head + "</body></file><file original=\"G\" target-language=\"French\"><body/></file></xliff>",
+        { "languages",
+            head + "</body></file><file original=\"G\" target-language=\"French\"><body/></file></xliff>",
             "in.xlf:4: target-language \"French\" differs from \"German\" of an earlier <file>" },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadXliff(c.Text, "in.xlf"); }), c.Error);
+        EXPECT_EQ(
+            RaisedMessage<exchange::EExchangeError>([&] { exchange::ReadXliff(c.Text, "in.xlf"); }), c.Error);
     }
 }
 

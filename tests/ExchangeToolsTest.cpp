@@ -78,8 +78,8 @@ const TTool Xliff2po { XKT_XLIFF2PO, "translate-toolkit" };
 const TTool Xmllint { XKT_XMLLINT, "libxml2-utils" };
 const TTool PolibPython { XKT_POLIB_PYTHON, "python3-polib" };
 
-#define REQUIRE_TOOL(tool)                                                                                     \
-    if (std::string((tool).Path).empty())                                                                      \
+#define REQUIRE_TOOL(tool)                                                                                   \
+    if (std::string((tool).Path).empty())                                                                    \
     GTEST_SKIP() << #tool " not found at configuration (Debian package " << (tool).Package << ")"
 
 // The shipped example in a scratch folder: English, German and Russian.
@@ -94,8 +94,8 @@ protected:
     std::string Export(const std::string& language, const std::string& format, const std::string& name)
     {
         const std::string out = Dir.File(name);
-        const std::vector<std::string> args { "export", LangFile, "--source", "English", "--language", language,
-            FormFile, "--format", format };
+        const std::vector<std::string> args { "export", LangFile, "--source", "English", "--language",
+            language, FormFile, "--format", format };
         const TRun printed = Xkt(args);
         EXPECT_EQ(printed.Exit, 0) << printed.Err;
         std::vector<std::string> toFile = args;
@@ -156,15 +156,16 @@ TEST_F(ExchangeToolsTest, ExportedPoPassesMsgfmtMsgcatKeepsItAndPocountCountsAsS
     SetSourceText("OpenButton.C", "&Open...");
     {
         vcl::TIniFile ini(LangFile);
-        ini.WriteString(std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C",
-            "0000000000000000 English");
+        ini.WriteString(
+            std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C", "0000000000000000 English");
         ini.DeleteKey("German.MainForm", "SaveButton.H");
         ini.UpdateFile();
     }
     for (const std::string language : { "German", "Russian", "French" }) {
         SCOPED_TRACE(language);
         const std::string po = Export(language, "po", language + ".po");
-        const TRun check = RunProgram({ Msgfmt.Path, "--check", "--check-format", "-o", "/dev/null", po }, Dir);
+        const TRun check
+            = RunProgram({ Msgfmt.Path, "--check", "--check-format", "-o", "/dev/null", po }, Dir);
         EXPECT_EQ(check.Exit, 0);
         EXPECT_EQ(check.Err, "");
         const TRun cat = RunProgram({ Msgcat.Path, po }, Dir);
@@ -175,7 +176,8 @@ TEST_F(ExchangeToolsTest, ExportedPoPassesMsgfmtMsgcatKeepsItAndPocountCountsAsS
         ASSERT_EQ(count.Exit, 0) << count.Err;
         // "FILE, translated, words, words, fuzzy, words, untranslated, ..."
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(count.Out, m, std::regex("\\.po,\\s*(\\d+), \\d+, \\d+, (\\d+), \\d+, (\\d+),")))
+        ASSERT_TRUE(std::regex_search(
+            count.Out, m, std::regex("\\.po,\\s*(\\d+), \\d+, \\d+, (\\d+), \\d+, (\\d+),")))
             << count.Out;
         const std::vector<int> pocount { std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]) };
         if (language == "French")
@@ -194,8 +196,8 @@ TEST_F(ExchangeToolsTest, ExportedXliffIsWellFormedAndXliff2poGivesThePoExportsU
     SetSourceText("OpenButton.C", "&Open...");
     {
         vcl::TIniFile ini(LangFile);
-        ini.WriteString(std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C",
-            "0000000000000000 English");
+        ini.WriteString(
+            std::string("XKTLangSourceTexts"), "German.MainForm.OpenButton.C", "0000000000000000 English");
         ini.WriteString("German.MainForm", "SaveButton.H", "");
         ini.UpdateFile();
     }
@@ -207,7 +209,8 @@ TEST_F(ExchangeToolsTest, ExportedXliffIsWellFormedAndXliff2poGivesThePoExportsU
     const TRun convert = RunProgram({ Xliff2po.Path, xliff, converted }, Dir);
     ASSERT_EQ(convert.Exit, 0) << convert.Err;
     const std::string units = PoUnits(Export("German", "po", "de.po"));
-    EXPECT_NE(units.find("\"MainForm.OpenButton.C\",\n  \"&Open...\",\n  \"Ö&ffnen\",\n  true"), std::string::npos)
+    EXPECT_NE(
+        units.find("\"MainForm.OpenButton.C\",\n  \"&Open...\",\n  \"Ö&ffnen\",\n  true"), std::string::npos)
         << units;
     EXPECT_EQ(PoUnits(converted), units);
 }
@@ -241,11 +244,13 @@ TEST_F(ExchangeToolsTest, ATranslationEditedThroughPolibIsAppliedByTheComponentE
     REQUIRE_TOOL(PolibPython);
     const std::string po = Export("French", "po", "template.po");
     const std::string edited = Dir.File("edited.po");
-    const TRun fill = RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir);
+    const TRun fill
+        = RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir);
     ASSERT_EQ(fill.Exit, 0) << fill.Err;
     const TRun refused = Xkt({ "import", LangFile, edited });
     EXPECT_EQ(refused.Exit, 2);
-    EXPECT_EQ(refused.Err, "xktlang: " + LangFile + ": the file has no language French yet; give --new to start it\n");
+    EXPECT_EQ(refused.Err,
+        "xktlang: " + LangFile + ": the file has no language French yet; give --new to start it\n");
     Import({ edited, "--new" });
 
     const exchange::TExchangeFile expected = exchange::ReadPo(edited, "edited.po");
@@ -316,7 +321,8 @@ TEST_F(ExchangeToolsTest, ACaptureWithASourceRecordsTheSourceOfWhatItChanged)
 
 TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWas)
 {
-    WriteFile(Dir.File("bad.po"), "msgid \"\"\nmsgstr \"X-Source-Language: English\\n\"\n\nmsgctxt \"a\"\nmsgid \"x\n");
+    WriteFile(Dir.File("bad.po"),
+        "msgid \"\"\nmsgstr \"X-Source-Language: English\\n\"\n\nmsgctxt \"a\"\nmsgid \"x\n");
     WriteFile(Dir.File("typo.po"),
         "msgid \"\"\nmsgstr \"Language: German\\nX-Source-Language: English\\n\"\n\n"
         "msgctxt \"MainForm.OpenButon.C\"\nmsgid \"&Open\"\nmsgstr \"Auf\"\n");
@@ -335,7 +341,8 @@ TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWa
               Dir.File("missing/de.po") },
             "xktlang: Unable to write to " + Dir.File("missing/de.po") + ": No such file or directory\n" },
         { { "import", LangFile, Dir.File("notes.txt") },
-            "xktlang import: " + Dir.File("notes.txt") + ": not a PO (.po) or XLIFF (.xlf, .xliff) file by its name\n" },
+            "xktlang import: " + Dir.File("notes.txt")
+                + ": not a PO (.po) or XLIFF (.xlf, .xliff) file by its name\n" },
         { { "import", LangFile, Dir.File("bad.po") },
             "xktlang: " + Dir.File("bad.po") + ":6: end-of-line within string\n" + Dir.File("bad.po")
                 + ":5: missing 'msgstr' section\n" },
@@ -343,7 +350,8 @@ TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWa
             "xktlang: " + Dir.File("typo.po") + ": the file holds the language German, not Russian\n" },
         { { "import", LangFile, Dir.File("typo.po") },
             "xktlang: nothing imported from " + Dir.File("typo.po") + ":\n" + Dir.File("typo.po")
-                + ": MainForm.OpenButon.C: the language file has no such key in the source language English; did "
+                + ": MainForm.OpenButon.C: the language file has no such key in the source language English; "
+                  "did "
                   "you mean MainForm.OpenButton.C?\n" },
     };
     for (const TCase& c : cases) {
@@ -380,7 +388,8 @@ TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImporte
     REQUIRE_TOOL(PolibPython);
     const std::string po = Export("German", "po", "de.po");
     const std::string edited = Dir.File("edited.po");
-    ASSERT_EQ(RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir).Exit, 0);
+    ASSERT_EQ(
+        RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", po, edited }, Dir).Exit, 0);
     Import({ edited });
     EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 26, 0, 0 }));
 
@@ -395,10 +404,11 @@ TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImporte
         if (unit.NeedsReview)
             fuzzy.push_back(unit.Context);
     EXPECT_EQ(fuzzy, (std::vector<std::string> { "MainForm.SaveButton.H" }));
-    EXPECT_NE(ReadFile(Export("German", "xliff", "stale.xlf")).find("<trans-unit id=\"MainForm.SaveButton.H\" "
-                                                                    "xml:space=\"preserve\">\n        <source>  Save "
-                                                                    "the file</source>\n        <target "
-                                                                    "state=\"needs-review-translation\">"),
+    EXPECT_NE(ReadFile(Export("German", "xliff", "stale.xlf"))
+                  .find("<trans-unit id=\"MainForm.SaveButton.H\" "
+                        "xml:space=\"preserve\">\n        <source>  Save "
+                        "the file</source>\n        <target "
+                        "state=\"needs-review-translation\">"),
         std::string::npos);
 
     // Still fuzzy: not imported, and still stale.
@@ -409,7 +419,8 @@ TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImporte
     EXPECT_EQ(StatusCounts("German"), (std::vector<int> { 25, 1, 0 }));
     const std::string confirmed = Dir.File("confirmed.po");
     ASSERT_EQ(
-        RunProgram({ PolibPython.Path, ExchangeData + "/fill_translations.py", stale, confirmed, "confirm" }, Dir)
+        RunProgram(
+            { PolibPython.Path, ExchangeData + "/fill_translations.py", stale, confirmed, "confirm" }, Dir)
             .Exit,
         0);
     Import({ confirmed });

@@ -173,8 +173,8 @@ TEST(HostileIniMarks, TextThatBeginsLikeAByteOrderMarkStaysText)
         std::string Value;
     };
     const TCase cases[] = {
-        { "Utf16MarkUncoveredByADeletion", "k=1\n\xFF\xFEj=2\n", [](TIniFile& ini) { ini.DeleteKey("", "k"); },
-            "\xFF\xFEj", "2" },
+        { "Utf16MarkUncoveredByADeletion", "k=1\n\xFF\xFEj=2\n",
+            [](TIniFile& ini) { ini.DeleteKey("", "k"); }, "\xFF\xFEj", "2" },
         { "Utf8MarkInANewKey", "", [](TIniFile& ini) { ini.WriteString("", "\xEF\xBB\xBFk", "v"); },
             "\xEF\xBB\xBFk", "v" },
     };
@@ -221,10 +221,14 @@ const TFormCase FormCases[] = {
         "unterminated string" },
     { "UnterminatedStringAtTheEnd", [] { return FormHead + "  Caption = 'never closed"; }, 2, 13,
         "unterminated string" },
-    { "RunawayContinuationToTheEnd", [] { return FormHead + "  Caption = 'a' +\r\n" + Repeated("    'b' +\r\n", 100000); },
-        100003, 1, "string expected after '+'" },
+    { "RunawayContinuationToTheEnd",
+        [] { return FormHead + "  Caption = 'a' +\r\n" + Repeated("    'b' +\r\n", 100000); }, 100003, 1,
+        "string expected after '+'" },
     { "RunawayContinuationPastTheStringLimit",
-        [] { return FormHead + "  Caption = 'a' +\r\n" + Repeated("    '" + std::string(1000, 'b') + "' +\r\n", 2000); },
+        [] {
+            return FormHead + "  Caption = 'a' +\r\n"
+                + Repeated("    '" + std::string(1000, 'b') + "' +\r\n", 2000);
+        },
         1051, 5, "string longer than " + std::to_string(MaxFormStringLength) + " bytes" },
     { "NestedHundredThousandDeep",
         [] {
@@ -234,8 +238,9 @@ const TFormCase FormCases[] = {
             return text + Repeated("end\r\n", 100001);
         },
         MaxFormNesting + 1, 1, "nested deeper than " + std::to_string(MaxFormNesting) + " levels" },
-    { "BinaryBlockThatNeverEnds", [] { return FormHead + "  Glyph.Data = {\r\n" + Repeated("    0A0B0C0D\r\n", 100000); },
-        2, 16, "unterminated binary data" },
+    { "BinaryBlockThatNeverEnds",
+        [] { return FormHead + "  Glyph.Data = {\r\n" + Repeated("    0A0B0C0D\r\n", 100000); }, 2, 16,
+        "unterminated binary data" },
     { "IntegerTooLargeForInt64", [] { return FormHead + "  Tag = 99999999999999999999\r\nend\r\n"; }, 2, 9,
         "integer out of range" },
     { "IntegerTooLargeForItsProperty",
@@ -374,7 +379,8 @@ TEST_F(TLanguageValues, FileValuesWithEveryByteApplyAsTheRulesSay)
         Label->SetCaption("other");
         Lang->LoadLanguage("English", LangPath);
         // A line ends at CR or LF and a value at NUL; the rest is the text's.
-        const std::string expected = b == '\r' || b == '\n' || b == 0 ? "a" : ReadBack(std::string("a") + c + "b");
+        const std::string expected
+            = b == '\r' || b == '\n' || b == 0 ? "a" : ReadBack(std::string("a") + c + "b");
         EXPECT_EQ(Label->Caption(), expected);
     }
 }

@@ -107,8 +107,9 @@ TEST(ConstructionTest, DefaultsAndVersion)
     std::vector<std::string> order;
     for (const TPropInfo* p : TXKTLang::StaticClass().AllProps())
         order.push_back(p->Name);
-    EXPECT_EQ(order, (std::vector<std::string> { "Name", "ActiveLanguage", "Languages", "LangFile", "ScanLngFile",
-                         "UseCharset", "ResStrings", "Version" }));
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "Name", "ActiveLanguage", "Languages", "LangFile", "ScanLngFile",
+            "UseCharset", "ResStrings", "Version" }));
 }
 
 TEST(PathTest, LangFileIsResolvedAgainstTheBaseFolder)
@@ -120,17 +121,17 @@ TEST(PathTest, LangFileIsResolvedAgainstTheBaseFolder)
         const char* LangFile;
         std::string Full;
     };
-    const TCase cases[] = {
-        { "C:\\Lang\\app.lng", "C:\\Lang\\app.lng" },
-        { "lang\\app.lng", exeFolder + "lang\\app.lng" },
-        { "\\\\server\\share\\app.lng", exeFolder + "\\\\server\\share\\app.lng" },
-        { "", exeFolder },
+    const TCase cases[]
+        = { { "C:\\Lang\\app.lng", "C:\\Lang\\app.lng" },
+              { "lang\\app.lng", exeFolder + "lang\\app.lng" },
+              { "\\\\server\\share\\app.lng", exeFolder + "\\\\server\\share\\app.lng" },
+              { "", exeFolder },
 #if defined(_WIN32)
-        { "/srv/lang/app.lng", exeFolder + "/srv/lang/app.lng" },
+              { "/srv/lang/app.lng", exeFolder + "/srv/lang/app.lng" },
 #else
-        { "/srv/lang/app.lng", "/srv/lang/app.lng" },
+              { "/srv/lang/app.lng", "/srv/lang/app.lng" },
 #endif
-    };
+          };
     for (const TCase& c : cases) {
         lang.SetLngFile(c.LangFile);
         EXPECT_EQ(lang.FullLangFile(), c.Full) << c.LangFile;
@@ -298,8 +299,8 @@ TEST_F(TSwitchTest, AListIndexErrorEndsTheApply)
     ASSERT_EQ(Lang->GetResString(1), "One");
     for (const char* bad : { "StatusBar1.7.T=x", "StatusBar1.-1.T=x" }) {
         WriteFile(LangPath,
-            std::string("[German.MainForm]\nOkButton.C=Vorher\nOldButton.C=weg\n") + bad + "\nEdit1.T=Nachher\n"
-            + "[German.MainForm.ResStrings]\n1=Eins\n");
+            std::string("[German.MainForm]\nOkButton.C=Vorher\nOldButton.C=weg\n") + bad
+                + "\nEdit1.T=Nachher\n" + "[German.MainForm.ResStrings]\n1=Eins\n");
         EXPECT_THROW(Lang->SetActiveLanguage("German"), EListError) << bad;
         EXPECT_EQ(Lang->ActiveLanguage(), "German");
         EXPECT_EQ(OkButton->Caption(), "Vorher");
@@ -413,7 +414,8 @@ TEST_F(FormReadingTest, ASecondInstanceInTheFileIsRefused)
         TFormFile::Parse(text, "MainForm.dfm");
         FAIL();
     } catch (const EFormFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("Only single instance of TXKTLang is permitted to exist on form"),
+        EXPECT_NE(
+            std::string(e.what()).find("Only single instance of TXKTLang is permitted to exist on form"),
             std::string::npos)
             << e.what();
     }

@@ -34,13 +34,15 @@ public:
     TTempDir()
     {
         std::random_device rd;
-        Path = std::filesystem::temp_directory_path() / ("xkt-test-" + std::to_string(rd()) + std::to_string(rd()));
+        Path = std::filesystem::temp_directory_path()
+            / ("xkt-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(Path);
     }
     ~TTempDir()
     {
         std::error_code ec;
-        std::filesystem::permissions(Path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(
+            Path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(Path, ec);
     }
     TTempDir(const TTempDir&) = delete;

@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuotingTest,
         TQuotingCase { "Utf8PassesAsItIs", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
             "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", false },
         TQuotingCase { "NotUtf8", "a\xFF", R"("a\xFF")", R"("a\uFFFD")", true },
-        TQuotingCase { "CutSequence", "\xC3" "b", R"("\xC3b")", R"("\uFFFDb")", true },
+        TQuotingCase { "CutSequence",
+            "\xC3"
+            "b",
+            R"("\xC3b")", R"("\uFFFDb")", true },
         TQuotingCase { "Surrogate", "\xED\xA0\x80", R"("\xED\xA0\x80")", R"("\uFFFD\uFFFD\uFFFD")", true }),
     [](const testing::TestParamInfo<TQuotingCase>& info) { return std::string(info.param.Name); });
 

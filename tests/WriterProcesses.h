@@ -91,8 +91,7 @@ inline pid_t StartChild(const std::function<void()>& work)
 inline int WaitChild(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return status;
 }
 

@@ -4,8 +4,8 @@ namespace vcl {
 
 const TClassInfo& TPanel::StaticClass()
 {
-    static const TClassInfo info("TPanel", &TWinControl::StaticClass(), { CaptionProp(), HintProp(), FontProp() },
-        FactoryOf<TPanel>());
+    static const TClassInfo info("TPanel", &TWinControl::StaticClass(),
+        { CaptionProp(), HintProp(), FontProp() }, FactoryOf<TPanel>());
     return info;
 }
 

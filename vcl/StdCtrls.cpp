@@ -2,12 +2,12 @@
 
 namespace vcl {
 
-#define VCL_CAPTIONED_CONTROL(Class, Parent)                                                               \
-    const TClassInfo& Class::StaticClass()                                                                 \
-    {                                                                                                      \
-        static const TClassInfo info(#Class, &Parent::StaticClass(), { CaptionProp(), HintProp(), FontProp() }, \
-            FactoryOf<Class>());                                                                           \
-        return info;                                                                                       \
+#define VCL_CAPTIONED_CONTROL(Class, Parent)                                                                 \
+    const TClassInfo& Class::StaticClass()                                                                   \
+    {                                                                                                        \
+        static const TClassInfo info(                                                                        \
+            #Class, &Parent::StaticClass(), { CaptionProp(), HintProp(), FontProp() }, FactoryOf<Class>());  \
+        return info;                                                                                         \
     }
 
 VCL_CAPTIONED_CONTROL(TButton, TWinControl)
@@ -20,8 +20,8 @@ VCL_CAPTIONED_CONTROL(TGroupBox, TWinControl)
 
 const TClassInfo& TEdit::StaticClass()
 {
-    static const TClassInfo info("TEdit", &TWinControl::StaticClass(), { TextProp(), HintProp(), FontProp() },
-        FactoryOf<TEdit>());
+    static const TClassInfo info(
+        "TEdit", &TWinControl::StaticClass(), { TextProp(), HintProp(), FontProp() }, FactoryOf<TEdit>());
     return info;
 }
 

@@ -14,7 +14,10 @@ namespace vcl {
 // Root of every error the library raises; carries a message only.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
     std::string Message() const { return what(); }
 };
 
@@ -28,7 +31,10 @@ public:
 // "Invalid class typecast".
 class EInvalidCast : public Exception {
 public:
-    EInvalidCast() : Exception("Invalid class typecast") {}
+    EInvalidCast()
+        : Exception("Invalid class typecast")
+    {
+    }
 };
 
 class EConvertError : public Exception {
