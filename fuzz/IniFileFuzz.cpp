@@ -21,6 +21,7 @@
 
 #include "FuzzSupport.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniText.h"
 
 using namespace vcl;
 using xktfuzz::Check;
@@ -371,6 +372,24 @@ bool MakeOrRefuse(TIniFile& ini, const TOperation& op, bool utf16)
     return true;
 }
 
+// The profile API reads a file of UTF-16 without a byte-order mark as ANSI
+// text: a write to it is refused and leaves every byte as it was.
+void CheckUnmarkedUtf16IsNeverWritten(const std::string& path, const std::string& content)
+{
+    TIniFile ini(path);
+    ini.WriteString("xkt", "k", "v");
+    bool refused = false;
+    try {
+        ini.UpdateFile(TDeletionFailure::Raise);
+    } catch (const EIniFileException&) {
+        refused = true;
+    }
+    Check(refused, "a file that looks like UTF-16 without a mark is not written");
+    std::ifstream in(path, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Check(after == content, "a refused write leaves the file as it was");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -381,13 +400,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool acrossTheEdge = length & 0x8000;
     const std::uint8_t where = acrossTheEdge ? input.Byte() : 0;
     const std::string content(input.Bytes(length & 0x7FFF));
-    const bool utf16 = content.starts_with("\xFF\xFE");
+    const bool utf16 = !vcl::Utf16Mark(content).empty();
     xktfuzz::Trace("file " + Shown(content));
 
     const std::string path = FuzzFilePath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << content;
+    }
+    if (!utf16 && vcl::LooksLikeUnmarkedUtf16(content)) {
+        CheckUnmarkedUtf16IsNeverWritten(path, content);
+        return 0;
     }
     TIniFile original(path);
     if (acrossTheEdge)
