@@ -273,8 +273,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> EverySection(const
 void CheckTheBufferEdgeChangesNothing(
     const std::string& content, std::uint8_t where, const TIniFile& original)
 {
-    // A UTF-16 file is read whole, and a UTF-8 mark must stay first.
-    if (content.starts_with("\xFF\xFE"))
+    // A UTF-16 file (either mark) is read whole, and a UTF-8 mark must stay first.
+    if (!Utf16Mark(content).empty())
         return;
     const std::string_view mark = content.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
     const std::string_view text = std::string_view(content).substr(mark.size());
