@@ -390,6 +390,23 @@ void CheckUnmarkedUtf16IsNeverWritten(const std::string& path, const std::string
     Check(after == content, "a refused write leaves the file as it was");
 }
 
+// Writes back; false when the write is refused because the file as it is
+// now looks like UTF-16 without a mark, which edits can make of a file
+// (deleting the lines before a run of NUL-paired bytes): it stays as it was.
+bool WriteBack(TIniFile& ini, const std::string& path)
+{
+    const std::string before = FileBytes(path);
+    try {
+        ini.UpdateFile(TDeletionFailure::Raise);
+        return true;
+    } catch (const EIniFileException&) {
+        Check(LooksLikeUnmarkedUtf16(before),
+            "only a file that looks like UTF-16 without a mark refuses a write");
+        Check(FileBytes(path) == before, "a refused write leaves the file as it was");
+        return false;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -452,7 +469,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 TIniFile other(path);
                 xktfuzz::Trace("another writer:");
                 if (MakeOrRefuse(other, op, utf16)) {
-                    other.UpdateFile(TDeletionFailure::Raise);
+                    if (!WriteBack(other, path))
+                        return 0;
                     file.Apply(op);
                     all.push_back(op);
                     written = true;
@@ -462,7 +480,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 7:
                 // Writing back nothing reads nothing again: the view stays.
                 xktfuzz::Trace("UpdateFile");
-                ini.UpdateFile(TDeletionFailure::Raise);
+                if (!WriteBack(ini, path))
+                    return 0;
                 if (!ours.empty()) {
                     for (const TOperation& pending : ours)
                         file.Apply(pending);
@@ -485,7 +504,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckReads(ini, view, all, "before writing back");
         written = written || ini.Modified();
-        ini.UpdateFile(TDeletionFailure::Raise);
+        if (!WriteBack(ini, path))
+            return 0;
         for (const TOperation& pending : ours)
             file.Apply(pending);
     }
