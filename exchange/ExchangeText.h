@@ -8,7 +8,7 @@
 
 namespace exchange {
 
-// How the file stores the text of a unit (Part 1.1 of the format): the
+// How the language file stores the text of a unit: the
 // form's own caption without line-break encoding, other entries with "~~"
 // for a line break and a charset part after "|", resource strings with "|"
 // for a line break and nothing escaped.
