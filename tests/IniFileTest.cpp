@@ -886,6 +886,44 @@ TEST_F(IniFileTest, AFileWrittenInPlaceIsReadAgainWithThePendingChanges)
     EXPECT_EQ(xkttest::ReadFile(path), "[b]\r\nk=new, and longer\r\n[c]\r\nk=mine\r\n");
 }
 
+// The write-back writes what it holds only while the file is the one it
+// read: another writer's update in between, by a rename over the file or in
+// place, gets the pending changes applied to it.
+TEST_F(IniFileTest, AFileChangedBeforeTheWriteBackGetsThePendingChanges)
+{
+    struct TCase {
+        const char* Name;
+        bool Renamed; // else written in place, to another size
+        bool ReadBetween;
+    };
+    const TCase cases[] = {
+        { "renamed over, to the same size", true, false },
+        { "written in place", false, false },
+#if !defined(_WIN32) // Windows reads the file whole when it is opened
+        { "written in place, read in between", false, true },
+#endif
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Put("[a]\r\nk=old\r\n[b]\r\nk=1\r\n");
+        TIniFile ini(path);
+        ini.WriteString("a", "k", "mine");
+        const std::string theirs = c.Renamed ? "2" : "22";
+        if (c.Renamed) {
+            TIniFile writer(path);
+            writer.WriteString("b", "k", theirs);
+            writer.UpdateFile();
+        } else {
+            xkttest::WriteFile(path, "[a]\r\nk=old\r\n[b]\r\nk=" + theirs + "\r\n");
+        }
+        if (c.ReadBetween) {
+            EXPECT_EQ(ini.ReadString("b", "k", ""), theirs);
+        }
+        ini.UpdateFile();
+        EXPECT_EQ(xkttest::ReadFile(path), "[a]\r\nk=mine\r\n[b]\r\nk=" + theirs + "\r\n");
+    }
+}
+
 TEST_F(IniFileTest, PermissionBitsKept)
 {
 #if defined(_WIN32)

@@ -381,6 +381,15 @@ std::size_t TIniDocument::ReviveErased(std::string_view section)
     return index;
 }
 
+bool TIniDocument::IsFileUnchanged(const std::string& fileName) const
+{
+    if (!FFile)
+        return false;
+    // The same identity means the same file, so its own stamp is the one read.
+    std::unique_ptr<TReadFile> named = TReadFile::Open(fileName);
+    return named && named->Stamp() == FStamp;
+}
+
 void TIniDocument::Save(const std::string& fileName)
 {
     ReplaceFile(fileName, [this](TByteSink& file) {

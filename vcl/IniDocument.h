@@ -61,6 +61,10 @@ public:
     const TSectionBody* FindSection(std::string_view name);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
+    // Whether FILE is still the file this document reads its sections from,
+    // not renamed over nor written in place since it was opened (by size and
+    // modification time). False for a document read whole.
+    bool IsFileUnchanged(const std::string& fileName) const;
     // Replaces the file with the document, in the encoding it was read in.
     void Save(const std::string& fileName);
 

@@ -124,26 +124,11 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
         return;
     try {
         AsIniFileError([&] {
-            // Another process may have written the file since it was read:
-            // the changes go onto its newest state, and nobody writes in between.
+            // Nobody writes in between, and another process may have written
+            // the file since it was read: then the changes go onto its newest state.
             TWriteLock lock(FFileName);
-            std::unique_ptr<TIniDocument> newest = TIniDocument::ReadWhole(FFileName);
-            bool changed = false;
-            for (const TIniChange& change : FChanges) {
-                // Text checked against a UTF-8 file may meet one that became
-                // UTF-16 since, here or when a read found the file rewritten.
-                if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString
-                    && !IsUtf8Change(change))
-                    RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
-                changed = newest->Apply(change) || changed;
-            }
-            if (changed && newest->IsUnmarkedUtf16())
-                RaiseWriteError(FFileName,
-                    "the file looks like UTF-16 without a byte-order mark, which the platform reads as ANSI "
-                    "text; a write would mix two encodings");
-            if (changed)
-                newest->Save(FFileName);
-            FDocument = std::move(newest);
+            if (!SaveOpenDocument())
+                SaveNewestWithChanges();
         });
     } catch (const EIniFileException&) {
         bool deletionsOnly = std::all_of(FChanges.begin(), FChanges.end(),
@@ -152,6 +137,46 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
             throw;
     }
     FChanges.clear();
+}
+
+// The file is still the one the document was read from, so the document
+// already holds every change: it is written as it is.
+bool TIniFile::SaveOpenDocument()
+{
+    if (!FDocument->IsFileUnchanged(FFileName))
+        return false;
+    try {
+        SaveDocument(*FDocument);
+    } catch (const TFileChanged&) {
+        // Written in place while its untouched sections were being copied.
+        return false;
+    }
+    return true;
+}
+
+void TIniFile::SaveNewestWithChanges()
+{
+    std::unique_ptr<TIniDocument> newest = TIniDocument::ReadWhole(FFileName);
+    bool changed = false;
+    for (const TIniChange& change : FChanges) {
+        // Text checked against a UTF-8 file may meet one that became
+        // UTF-16 since, here or when a read found the file rewritten.
+        if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString && !IsUtf8Change(change))
+            RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
+        changed = newest->Apply(change) || changed;
+    }
+    if (changed)
+        SaveDocument(*newest);
+    FDocument = std::move(newest);
+}
+
+void TIniFile::SaveDocument(TIniDocument& document) const
+{
+    if (document.IsUnmarkedUtf16())
+        RaiseWriteError(FFileName,
+            "the file looks like UTF-16 without a byte-order mark, which the platform reads as ANSI "
+            "text; a write would mix two encodings");
+    document.Save(FFileName);
 }
 
 } // namespace vcl

@@ -97,11 +97,13 @@ public:
     // to disk and renamed over it, with the old file's permission bits.
     // Writers of one file take turns: under an exclusive lock on FILE.lock
     // (flock on POSIX, LockFileEx on Windows; the lock file is removed again)
-    // the file is read anew and, if another process changed it since it was
-    // read, the pending changes are applied again, in order, to its newest
-    // state, so that no process's update is lost. The lock is held from that
-    // reading to the rename; readers never take it, and the rename means they
-    // see the old file or the new one whole. A temporary file left by a
+    // the file is written from what this TIniFile holds if it is still the
+    // file that was read (the same file, size and modification time); if
+    // another process changed it since, it is read anew and the pending
+    // changes are applied again, in order, to its newest state, so that no
+    // process's update is lost. The lock is held from that check to the
+    // rename; readers never take it, and the rename means they see the old
+    // file or the new one whole. A temporary file left by a
     // writer that died is removed by the next write-back (POSIX).
     // Raises EIniFileException "Unable to write to FILE: reason" and leaves
     // the old file as it was; the changes stay pending. When every pending
@@ -112,6 +114,9 @@ public:
 
 private:
     void Record(TIniChange change);
+    bool SaveOpenDocument();
+    void SaveNewestWithChanges();
+    void SaveDocument(TIniDocument& document) const;
     template <class F> decltype(auto) OnDocument(F&& use) const;
 
     std::string FFileName;

@@ -70,8 +70,11 @@ public:
     TReadFile(const TReadFile&) = delete;
     TReadFile& operator=(const TReadFile&) = delete;
 
-    // What changes when the file is written in place.
+    // Which file this is (a rename over its name gives another one), and
+    // what changes when it is written in place.
     struct TStamp {
+        std::uint64_t Device = 0;
+        std::uint64_t Index = 0;
         std::uint64_t Size = 0;
         std::int64_t Seconds = 0;
         std::int64_t Nanoseconds = 0;

@@ -110,8 +110,8 @@ TReadFile::TStamp TReadFile::Stamp() const
     struct stat st { };
     if (::fstat(Fd(FHandle), &st) != 0)
         RaiseReadError(FFileName, ErrorText(errno));
-    return { static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), st.st_mtim.tv_sec,
-        st.st_mtim.tv_nsec };
+    return { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)), st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
 }
 
 std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const

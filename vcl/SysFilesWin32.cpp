@@ -139,7 +139,8 @@ TReadFile::TStamp TReadFile::Stamp() const
     std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     std::int64_t written = static_cast<std::int64_t>(
         (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
-    return { size, written / 10000000, (written % 10000000) * 100 };
+    std::uint64_t index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return { info.dwVolumeSerialNumber, index, size, written / 10000000, (written % 10000000) * 100 };
 }
 
 std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const
