@@ -121,7 +121,12 @@ clean:
 
 # Long runs of the kill and concurrency tests, outside `make test`: each
 # round kills writers at random moments and runs writers against readers.
+# The tests' output goes to SOAK_LOG; the figures of every round and their
+# totals are printed at the end.
 SOAK_ROUNDS ?= 20
+SOAK_LOG ?= $(BUILD)/soak.log
 
 soak: all
-	ctest --test-dir $(BUILD) -R '^(CrashSafetyTest|ConcurrencyTest|SysFilesTest)' --repeat until-fail:$(SOAK_ROUNDS) --output-on-failure
+	ctest --test-dir $(BUILD) -R '^(CrashSafetyTest|ConcurrencyTest|SysFilesTest)' \
+		--repeat until-fail:$(SOAK_ROUNDS) -j $(JOBS) -V -Q --output-log $(SOAK_LOG); \
+	status=$$?; awk -f tests/soak-summary.awk $(SOAK_LOG) || status=1; exit $$status

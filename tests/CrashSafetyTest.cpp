@@ -91,6 +91,7 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
     int done = 0;
     int kills = 0;
     int killedInWriteBack = 0;
+    int torn = 0;
     std::set<std::string> temporariesSeen;
     for (int round = 0; kills < Kills; ++round) {
         ASSERT_LT(round, 4 * Kills) << "the writer keeps finishing before it is killed";
@@ -110,10 +111,16 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
 
         const std::string bytes = ReadFile(path);
         auto found = std::find(states.begin() + first, states.end(), bytes);
-        ASSERT_NE(found, states.end())
-            << "after kill " << kills << ", with " << first << " operations done before, the file ("
-            << bytes.size() << " bytes) is no whole state:\n"
-            << bytes;
+        if (found == states.end()) {
+            ++torn;
+            ADD_FAILURE() << "after kill " << kills << ", with " << first
+                          << " operations done before, the file (" << bytes.size()
+                          << " bytes) is no whole state:\n"
+                          << bytes;
+            // Counted; the run goes on from a known state.
+            WriteFile(path, initial);
+            found = states.begin();
+        }
         done = static_cast<int>(found - states.begin());
 
         // Only the killed writer's lock and temporary file may be left, for
@@ -142,8 +149,8 @@ TEST(CrashSafetyTest, KilledWriterLeavesTheStateBeforeOrAfterAWholeOperation)
         << "the next writer must clear away what killed writers left";
     EXPECT_GE(killedInWriteBack, KillsInWriteBack)
         << "too few kills landed inside a write-back to show that one leaves a whole file";
-    std::printf(
-        "%d kills survived (%d during a write-back), each leaving a whole state\n", kills, killedInWriteBack);
+    // The figures `make soak` adds up over its rounds.
+    std::printf("kills: %d made, %d inside a write-back, %d torn files\n", kills, killedInWriteBack, torn);
 }
 
 // --- Write-backs that fail ------------------------------------------------
