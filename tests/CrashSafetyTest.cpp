@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include "TestSupport.h"
+#include "ToolRunner.h"
 #include "WriterProcesses.h"
 #include "vcl/IniFiles.h"
 
@@ -292,3 +293,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteFailure,
         return std::string(std::get<0>(info.param).Name)
             + (std::get<1>(info.param) == TOperation::Capture ? "Capture" : "SaveResStrings");
     });
+
+// The tool under a file-size limit (`ulimit -f`): where the write-back
+// would pass it, the kernel sends SIGXFSZ, which would end the tool with
+// no word and a temporary left. It says why and exits with 2 instead.
+TEST(CrashSafetyTest, ToolPastTheFileSizeLimitSaysSoAndLeavesTheOldFile)
+{
+    TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    const std::string old = OldFile + "; " + std::string(4000, 'n') + "\r\n";
+    WriteFile(path, old);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < old.size())
+        GTEST_SKIP() << "the file-size limit is already below the test's file";
+    // The test program writes nothing meanwhile; the tool inherits the limit.
+    rlimit limit { static_cast<rlim_t>(old.size()), saved.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const xkttest::TRun run = xkttest::RunTool(
+        dir.Path, { "ini", "lang.ini", "set", "English.MainForm", "MainForm.C", std::string(8000, 'x') });
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_EQ(
+        run.Err, "xktlang: Unable to write to lang.ini: " + std::generic_category().message(EFBIG) + "\n");
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(FolderEntries(dir.Path), std::vector<std::string> { "lang.ini" });
+}

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -108,6 +109,40 @@ TEST_F(SysFilesTest, FormFileSaveIgnoresALinkPlantedAtTheOldTemporaryName)
     form->SaveToFile(out);
     EXPECT_EQ(ReadFile(victim), "secret\n");
     EXPECT_EQ(ReadFile(out), "object F: TForm\n  Caption = 'x'\nend\n");
+}
+
+// What `apply -o` writes goes to the file a link leads to, the link
+// staying, and into a device, which stays a device: `-o /dev/null` run as
+// root must not leave a regular file in place of the system's null device.
+// A link that leads nowhere is refused, not replaced by a file.
+TEST_F(SysFilesTest, FormFileSaveWritesThroughLinksAndDevices)
+{
+    const std::string text = "object F: TForm\n  Caption = 'x'\nend\n";
+    std::unique_ptr<vcl::TFormFile> form = vcl::TFormFile::Parse(text, Path("Form.dfm"));
+    const std::string target = Path("target.dfm");
+    WriteFile(target, "old\n");
+    const std::string link = Path("link.dfm");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    form->SaveToFile(link);
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_EQ(ReadFile(target), text);
+
+    const std::string dangling = Path("dangling.dfm");
+    ASSERT_EQ(::symlink(Path("nowhere.dfm").c_str(), dangling.c_str()), 0);
+    EXPECT_THROW(form->SaveToFile(dangling), vcl::EFormFileError);
+    EXPECT_TRUE(S_ISLNK(StatOf(dangling).st_mode));
+
+    const std::string null = Path("null");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root): " << std::strerror(errno);
+    const std::string nullLink = Path("null-link");
+    ASSERT_EQ(::symlink(null.c_str(), nullLink.c_str()), 0);
+    for (const std::string& out : { null, nullLink }) {
+        form->SaveToFile(out);
+        EXPECT_TRUE(S_ISCHR(StatOf(null).st_mode)) << out;
+    }
+    EXPECT_EQ(FolderEntries(Dir.Path),
+        (std::vector<std::string> { "dangling.dfm", "link.dfm", "null", "null-link", "target.dfm" }));
 }
 
 // Every mode bit (set-user-ID and set-group-ID too), owner and group,
