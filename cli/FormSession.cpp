@@ -113,10 +113,10 @@ void TFormSession::UseLangFile(const TFormOptions& options)
         throw EInputError(FLangFileName, "no such language file");
     FOnCopy = options.OnCopy;
     FTextsOnly = !FLang && options.Designing && !options.OnCopy;
-    if (FOnCopy || FTextsOnly)
-        WorkOnCopy(path);
     // Refuse a malformed file before the component changes anything in it.
     FLangFileState = TLangFileState::Read(path, FLangFileName);
+    if (FOnCopy || FTextsOnly)
+        WorkOnCopy(path);
     if (FLang) {
         if (path != FLang->FullLangFile()) {
             FOriginalLangFile = FLang->LangFile();
@@ -135,15 +135,26 @@ void TFormSession::UseLangFile(const TFormOptions& options)
     FLang->SetLngFile(path);
 }
 
-// Points `path` at a copy of the user's file in a scratch folder.
+// Points `path` at a copy of the user's file in a scratch folder: of its
+// lines, the form's sections in every language, which are all that a
+// switch or a capture of the form reads or writes, and the headers, which
+// give the languages; a UTF-16 file is copied whole.
 void TFormSession::WorkOnCopy(std::string& path)
 {
     FScratch = std::make_unique<TScratchFolder>("lang");
     FUserLangFile = path;
     const fs::path copy = FScratch->Path() / fs::path(path).filename();
-    if (vcl::FileExists(path))
+    const std::string& form = Form().Name();
+    auto isFormSection = [&](std::string_view section) {
+        const std::size_t dot = section.find('.');
+        const std::string rest(dot == std::string_view::npos ? std::string_view() : section.substr(dot + 1));
+        return dot != std::string_view::npos && (SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings"));
+    };
+    std::optional<TLangFileState> outline;
+    if (vcl::FileExists(path) && !(outline = FLangFileState->WriteOutline(copy.string(), isFormSection)))
         fs::copy_file(path, copy);
     path = copy.string();
+    FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName);
 }
 
 // True when an entry of the form's sections carries a charset part, which a

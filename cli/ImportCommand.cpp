@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "LangFileChanges.h"
 #include "LangFileText.h"
 #include "exchange/ExchangeErrors.h"
 #include "exchange/Import.h"

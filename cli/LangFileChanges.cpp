@@ -1,10 +1,13 @@
 #include "LangFileChanges.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "Errors.h"
 #include "langfile/LangFile.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -50,27 +53,6 @@ void AddAddedKeys(const std::string& section, const TSectionValues& now, const T
             changes.push_back({ section, key, std::nullopt, value, {} });
 }
 
-// True when the file's bytes are `text` as they stand, without a mark that
-// would make its text differ from them; read through a buffer, so that an
-// unchanged file costs no memory of its size.
-bool FileHoldsText(const std::string& path, std::string_view text)
-{
-    constexpr std::size_t BufferSize = std::size_t(1) << 20;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> buffer(BufferSize);
-    std::size_t done = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
-        if (done == 0 && vcl::IniFileText(chunk.substr(0, 4)) != chunk.substr(0, 4))
-            return false;
-        if (text.substr(done, chunk.size()) != chunk)
-            return false;
-        done += chunk.size();
-    }
-    return !in.bad() && done == text.size();
-}
-
 // Where the first entry of each key stands in a section's lines.
 class TEntryPlaces {
     std::vector<std::string_view> FNames;
@@ -104,16 +86,75 @@ public:
 
 } // namespace
 
+// The text of the file, read from the file held open where the system
+// lets a file held open be replaced; else, and for a UTF-16 file, which is
+// converted, held whole.
+class TLangFileState::TSource {
+public:
+    TSource(const std::string& path, const std::string& fileName)
+        : FFileName(fileName)
+    {
+        try {
+            FFile = vcl::TReadFile::Open(path);
+        } catch (const vcl::EInOutError&) {
+            throw EInputError(fileName, "cannot open the language file");
+        }
+        if (!FFile)
+            return;
+        char start[4];
+        const std::string_view bytes(start, ReadFile(0, start, sizeof start));
+        FUtf16 = !vcl::Utf16Mark(bytes).empty();
+        if (bytes.starts_with(vcl::Utf8Bom))
+            FMark = vcl::Utf8Bom;
+        if (FUtf16 || !vcl::CanReplaceOpenFiles()) {
+            FFile.reset();
+            FText = ReadLangFileTextBytes(path, fileName);
+            FSize = FText.size();
+        } else {
+            const std::size_t size = static_cast<std::size_t>(FFile->Stamp().Size);
+            FSize = size - std::min(size, FMark.size());
+        }
+    }
+
+    std::size_t Size() const { return FSize; }
+    bool IsUtf16() const { return FUtf16; }
+    std::string_view Mark() const { return FMark; }
+
+    std::size_t Read(std::size_t offset, char* into, std::size_t size) const
+    {
+        if (FFile)
+            return ReadFile(FMark.size() + offset, into, size);
+        const std::string_view text = std::string_view(FText).substr(std::min(offset, FText.size()), size);
+        std::memcpy(into, text.data(), text.size());
+        return text.size();
+    }
+
+private:
+    std::size_t ReadFile(std::uint64_t offset, char* into, std::size_t size) const
+    {
+        try {
+            return FFile->ReadAt(offset, into, size);
+        } catch (const vcl::EInOutError&) {
+            throw EInputError(FFileName, "cannot read the language file");
+        }
+    }
+
+    std::string FFileName;
+    std::unique_ptr<vcl::TReadFile> FFile;
+    std::string FText;
+    std::size_t FSize = 0;
+    std::string_view FMark; // a UTF-8 BOM before the text
+    bool FUtf16 = false;
+};
+
 TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
 {
-    std::error_code ec;
-    TStamp stamp;
-    stamp.Size = fs::file_size(path, ec);
-    if (ec)
+    try {
+        const std::unique_ptr<vcl::TReadFile> file = vcl::TReadFile::Open(path);
+        return file ? TStamp { true, file->Stamp() } : TStamp {};
+    } catch (const vcl::EInOutError&) {
         return {};
-    stamp.WriteTime = fs::last_write_time(path, ec);
-    stamp.Exists = !ec;
-    return stamp;
+    }
 }
 
 TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName)
@@ -124,73 +165,88 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
     if (!vcl::FileExists(path))
         return state;
     state.FStamp = StampOf(path);
-    state.FText = ReadLangFileTextBytes(path, fileName);
-    state.FRacy
-        = !state.FStamp.Exists || fs::file_time_type::clock::now() - state.FStamp.WriteTime < RacyInterval;
-    TSpan* open = nullptr;
-    TSpan skipped;
-    for (TTextLines lines(state.FText, fileName); lines.Next();) {
-        if (lines.Kind() != TTextLines::TKind::Header)
-            continue;
-        if (open)
-            open->End = lines.Begin();
-        const std::size_t first = state.FSpanIndex.Add(lines.Name(), state.FSpans.size(),
-            [&](std::size_t i) { return std::string_view(state.FSpans[i].Name); });
-        TSpan span { std::string(lines.Name()), lines.End(), state.FText.size(), lines.Place().Line + 1 };
-        if (first == state.FSpans.size()) {
-            state.FSpans.push_back(std::move(span));
-            open = &state.FSpans.back();
-        } else {
-            skipped = std::move(span);
-            open = &skipped;
-        }
-    }
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(path, ec);
+    state.FRacy = !state.FStamp.Exists || ec || fs::file_time_type::clock::now() - written < RacyInterval;
+    auto source = std::make_shared<const TSource>(path, fileName);
+    state.FText = ScanLangText(
+        [&](std::size_t offset, char* into, std::size_t size) { return source->Read(offset, into, size); },
+        source->Size(), fileName);
+    state.FSource = std::move(source);
+    state.IndexNames();
     return state;
+}
+
+void TLangFileState::IndexNames()
+{
+    const std::vector<TScannedBlock>& blocks = FText.Blocks;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (FNameIndex.Add(blocks[i].Name, FFirstBlocks.size(),
+                [&](std::size_t p) { return std::string_view(blocks[FFirstBlocks[p]].Name); })
+            == FFirstBlocks.size())
+            FFirstBlocks.push_back(i);
 }
 
 std::optional<TLangFileState> TLangFileState::ReadIfChanged() const
 {
-    const TStamp now = StampOf(FPath);
-    if (now == FStamp && (!FRacy || FileHoldsText(FPath, FText)))
+    if (StampOf(FPath) == FStamp && !FRacy)
         return std::nullopt;
     TLangFileState later = Read(FPath, FFileName);
-    if (later.FText == FText && later.FStamp.Exists == FStamp.Exists)
+    if (later.SameText(*this))
         return std::nullopt;
     return later;
+}
+
+bool TLangFileState::SameText(const TLangFileState& other) const
+{
+    const std::vector<TScannedBlock>& mine = FText.Blocks;
+    const std::vector<TScannedBlock>& theirs = other.FText.Blocks;
+    return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
+        && FText.Lead == other.FText.Lead
+        && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+            [](const TScannedBlock& a, const TScannedBlock& b) { return a.Header == b.Header && a.Body == b.Body; });
 }
 
 std::vector<std::string> TLangFileState::SectionNames() const
 {
     std::vector<std::string> names;
-    for (const TSpan& span : FSpans)
-        names.push_back(span.Name);
+    for (std::size_t i : FFirstBlocks)
+        names.push_back(FText.Blocks[i].Name);
     return names;
 }
 
-std::string_view TLangFileState::Body(const TSpan& span) const
+std::string TLangFileState::Text(std::size_t offset, std::size_t size) const
 {
-    return std::string_view(FText).substr(span.Begin, span.End - span.Begin);
+    std::string text(size, '\0');
+    text.resize(FSource ? FSource->Read(offset, text.data(), size) : 0);
+    return text;
 }
 
-const TLangFileState::TSpan* TLangFileState::Find(std::string_view name) const
+std::string TLangFileState::BodyText(const TScannedBlock& block) const
 {
-    const std::optional<std::size_t> i
-        = FSpanIndex.Find(name, [&](std::size_t p) { return std::string_view(FSpans[p].Name); });
-    return i ? &FSpans[*i] : nullptr;
+    return Text(block.BodyStart, block.End - block.BodyStart);
 }
 
-void TLangFileState::AddChangesOf(const TSpan& span, const TLangFileState& later, const vcl::TIniFile& ini,
-    const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const
+const TScannedBlock* TLangFileState::Find(std::string_view name) const
 {
-    const TSpan* now = later.Find(span.Name);
-    if (now && Body(span) == later.Body(*now))
+    const std::optional<std::size_t> i = FNameIndex.Find(
+        name, [&](std::size_t p) { return std::string_view(FText.Blocks[FFirstBlocks[p]].Name); });
+    return i ? &FText.Blocks[FFirstBlocks[*i]] : nullptr;
+}
+
+void TLangFileState::AddChangesOf(const TScannedBlock& block, const TLangFileState& later,
+    const vcl::TIniFile& ini, const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const
+{
+    const TScannedBlock* now = later.Find(block.Name);
+    if (now && block.Body == now->Body)
         return;
-    const TSectionValues before = ReadValues(ini, span.Name);
+    const TSectionValues before = ReadValues(ini, block.Name);
     const std::optional<TSectionValues> after
         = now ? std::optional<TSectionValues>(ReadValues(laterIni, now->Name)) : std::nullopt;
-    const TEntryPlaces places(Body(span), span.Line, FFileName);
+    const std::string body = BodyText(block); // the places point into it
+    const TEntryPlaces places(body, block.Line + 1, FFileName);
     for (const auto& [key, value] : before.Entries) {
-        TKeyChange change { span.Name, key, value, std::nullopt, places.Of(key) };
+        TKeyChange change { block.Name, key, value, std::nullopt, places.Of(key) };
         const std::string* afterValue = after ? after->Value(key) : nullptr;
         if (afterValue && *afterValue == value)
             continue;
@@ -199,36 +255,88 @@ void TLangFileState::AddChangesOf(const TSpan& span, const TLangFileState& later
         changes.push_back(std::move(change));
     }
     if (after)
-        AddAddedKeys(span.Name, *after, &before, changes);
+        AddAddedKeys(block.Name, *after, &before, changes);
 }
 
 std::vector<TKeyChange> TLangFileState::ChangesTo(
     const TLangFileState& later, const vcl::TIniFile& ini, const vcl::TIniFile& laterIni) const
 {
     std::vector<TKeyChange> changes;
-    for (const TSpan& span : FSpans)
-        AddChangesOf(span, later, ini, laterIni, changes);
-    for (const TSpan& span : later.FSpans)
-        if (!Find(span.Name))
-            AddAddedKeys(span.Name, ReadValues(laterIni, span.Name), nullptr, changes);
+    for (std::size_t i : FFirstBlocks)
+        AddChangesOf(FText.Blocks[i], later, ini, laterIni, changes);
+    for (std::size_t i : later.FFirstBlocks) {
+        const std::string& name = later.FText.Blocks[i].Name;
+        if (!Find(name))
+            AddAddedKeys(name, ReadValues(laterIni, name), nullptr, changes);
+    }
     return changes;
 }
 
 std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& later) const
 {
     std::vector<std::string> moved;
-    std::ptrdiff_t last = -1;
-    for (const TSpan& span : later.FSpans) {
-        const TSpan* earlier = Find(span.Name);
+    const TScannedBlock* last = nullptr;
+    for (std::size_t i : later.FFirstBlocks) {
+        const TScannedBlock* earlier = Find(later.FText.Blocks[i].Name);
         if (!earlier)
             continue;
-        const std::ptrdiff_t index = earlier - FSpans.data();
-        if (index > last)
-            last = index;
+        if (!last || earlier > last)
+            last = earlier;
         else
-            moved.push_back(span.Name);
+            moved.push_back(later.FText.Blocks[i].Name);
     }
     return moved;
+}
+
+std::optional<TLangFileState> TLangFileState::WriteOutline(
+    const std::string& path, const std::function<bool(std::string_view)>& keep) const
+{
+    if (FSource && FSource->IsUtf16())
+        return std::nullopt;
+    TLangFileState outline;
+    outline.FPath = path;
+    outline.FFileName = FFileName;
+    outline.FText.Lead = FText.Lead;
+    // A scratch file that nobody else reads: written plainly, not replaced safely.
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    auto write = [&](std::string_view bytes) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        outline.FText.Size += bytes.size();
+    };
+    if (FSource) {
+        out << FSource->Mark();
+        write(Text(0, FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart));
+    }
+    for (const TScannedBlock& block : FText.Blocks) {
+        TScannedBlock& copy = outline.FText.Blocks.emplace_back(block);
+        copy.HeaderStart = outline.FText.Size;
+        write(block.Header);
+        copy.BodyStart = outline.FText.Size;
+        if (keep(block.Name)) {
+            write(BodyText(block));
+        } else {
+            write(std::string(block.Body.Lines, '\n'));
+            copy.Body = TLineRun::Repeated("\n", block.Body.Lines);
+        }
+        copy.End = outline.FText.Size;
+    }
+    out.close();
+    if (!out)
+        throw EInputError(path, "cannot write a working copy of the language file");
+    outline.FStamp = StampOf(path);
+    outline.FSource = std::make_shared<const TSource>(path, FFileName);
+    outline.IndexNames();
+    return outline;
+}
+
+std::string ExistingLangFilePath(const std::string& fileName)
+{
+    std::string path = fs::absolute(fileName).string();
+    RefuseFolder(path, fileName);
+    if (!vcl::FileExists(path))
+        throw EInputError(fileName, "no such language file");
+    TLangFileState::Read(path, fileName);
+    return path;
 }
 
 bool IsResStringSectionOf(const std::string& section, const std::string& form)

@@ -6,14 +6,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LangFileScan.h"
 #include "LangFileText.h"
 #include "NameIndex.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 
 namespace xktcli {
 
@@ -25,8 +29,11 @@ struct TKeyChange {
     TTextPlace Place; // of the key in the file before; line 0 when it had none
 };
 
-// A language file's text with where each section's lines stand, and what
-// tells whether the file was written since.
+// A language file as one reading left it: where each section's lines
+// stand with a hash of them, and what tells whether the file was written
+// since. It holds the file open (or, where a file held open cannot be
+// replaced and for a UTF-16 file, its text), so that the lines of a section
+// that changed can still be read after a new file has replaced it.
 class TLangFileState {
 public:
     // Reads the file once; a missing file is empty. EInputError when it
@@ -37,7 +44,6 @@ public:
     // state; none when it cannot have changed or its text is the same.
     std::optional<TLangFileState> ReadIfChanged() const;
 
-    const std::string& Text() const { return FText; }
     // The section names in file order, each once in its first spelling, as
     // the accessor lists them.
     std::vector<std::string> SectionNames() const;
@@ -52,33 +58,46 @@ public:
     // the others (erasing a section and writing it again puts it last).
     std::vector<std::string> MovedSections(const TLangFileState& later) const;
 
+    // Writes to `path` (a scratch file) the file line for line, with the
+    // lines before the first header, every header and the sections that
+    // `keep` names as they are, and of every other line only a line break:
+    // those sections read from it as from this file, at the same places.
+    // Returns the state of that file, which only a rename of a new file over
+    // it changes; none, writing nothing, for a UTF-16 file.
+    std::optional<TLangFileState> WriteOutline(
+        const std::string& path, const std::function<bool(std::string_view)>& keep) const;
+
 private:
     struct TStamp {
         bool Exists = false;
-        std::uintmax_t Size = 0;
-        std::filesystem::file_time_type WriteTime;
+        vcl::TReadFile::TStamp File; // which file, its size and time of last writing
         bool operator==(const TStamp&) const = default;
     };
-    struct TSpan {
-        std::string Name;
-        std::size_t Begin = 0; // of the lines after the header
-        std::size_t End = 0; // where the next header starts
-        int Line = 0; // of the first line after the header
-    };
+    class TSource;
+    void IndexNames();
     static TStamp StampOf(const std::string& path);
-    std::string_view Body(const TSpan& span) const;
-    const TSpan* Find(std::string_view name) const;
-    void AddChangesOf(const TSpan& span, const TLangFileState& later, const vcl::TIniFile& ini,
+    bool SameText(const TLangFileState& other) const;
+    std::string Text(std::size_t offset, std::size_t size) const;
+    std::string BodyText(const TScannedBlock& block) const;
+    const TScannedBlock* Find(std::string_view name) const;
+    void AddChangesOf(const TScannedBlock& block, const TLangFileState& later, const vcl::TIniFile& ini,
         const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const;
 
     std::string FPath;
     std::string FFileName;
-    std::string FText;
     TStamp FStamp;
     bool FRacy = false; // written so recently that a later write may keep the stamp
-    std::vector<TSpan> FSpans; // first sections of each name, "" (the lines before any header) left out
-    TNameIndex FSpanIndex; // into FSpans
+    std::shared_ptr<const TSource> FSource; // null for a missing file
+    TScannedText FText;
+    std::vector<std::size_t> FFirstBlocks; // the first block of each name, in file order
+    TNameIndex FNameIndex; // into FFirstBlocks
 };
+
+// A language file named on the command line, by absolute path, so that the
+// component resolves nothing against the application's folder, its lines
+// checked. EInputError "no such language file" when missing, and as
+// TTextLines raises it.
+std::string ExistingLangFilePath(const std::string& fileName);
 
 // How a change line reads: made ("removed KEY from [SECTION]"), or not made
 // because the user's file was left as it is ("would delete KEY from

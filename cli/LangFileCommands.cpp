@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "LangFileChanges.h"
 #include "LangFileText.h"
 #include "TextOut.h"
 #include "component/XKTLang.h"

@@ -72,6 +72,14 @@ TTextLines::TTextLines(std::string_view text, const std::string& fileName)
 
 bool TTextLines::Next()
 {
+    const bool moved = NextOrProblem();
+    if (FProblem)
+        throw EInputError(FFileName, FLineNo, FProblem->Column, FProblem->Text);
+    return moved;
+}
+
+bool TTextLines::NextOrProblem()
+{
     if (FEnd >= FText.size())
         return false;
     FBegin = FEnd;
@@ -83,6 +91,13 @@ bool TTextLines::Next()
     return true;
 }
 
+void TTextLines::SetProblem(int column, std::string text)
+{
+    FProblem = TProblem { column, std::move(text) };
+    FKind = TKind::Blank;
+    FName = {};
+}
+
 // The accessor's rules for what a line is; where it would drop a line
 // silently, the tool says why.
 void TTextLines::Classify()
@@ -90,23 +105,24 @@ void TTextLines::Classify()
     const vcl::TIniLineParts parts = vcl::ClassifyIniLine(FLine);
     FKind = TKind::Blank;
     FName = {};
+    FProblem.reset();
     FPlace = { FLineNo, parts.Kind == vcl::TIniLineKind::Blank ? 1 : static_cast<int>(parts.First) + 1 };
     if (parts.Kind == vcl::TIniLineKind::Blank || parts.Kind == vcl::TIniLineKind::Comment)
         return;
     if (FLine[parts.First] == '[') {
         if (parts.Kind != vcl::TIniLineKind::Header)
-            throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without its closing ']'");
+            return SetProblem(FPlace.Column, "section header without its closing ']'");
         if (!vcl::TrimIniBlanks(FLine.substr(parts.Close + 1)).empty())
-            throw EInputError(FFileName, FLineNo, static_cast<int>(parts.Close) + 2,
+            return SetProblem(static_cast<int>(parts.Close) + 2,
                 "text after the section header's ']' (the platform ignores it)");
         if (parts.Name.empty())
-            throw EInputError(FFileName, FLineNo, FPlace.Column, "section header without a name");
+            return SetProblem(FPlace.Column, "section header without a name");
         FName = parts.Name;
         FKind = TKind::Header;
         return;
     }
     if (parts.Kind != vcl::TIniLineKind::Entry)
-        throw EInputError(FFileName, FLineNo, FPlace.Column,
+        return SetProblem(FPlace.Column,
             "neither an entry (key=value), a section header nor a comment (the platform ignores it)");
     FName = parts.Name;
     FKind = TKind::Entry;
@@ -166,18 +182,6 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
         }
     }
     return file;
-}
-
-std::string ExistingLangFilePath(const std::string& fileName)
-{
-    std::string path = std::filesystem::absolute(fileName).string();
-    RefuseFolder(path, fileName);
-    if (!vcl::FileExists(path))
-        throw EInputError(fileName, "no such language file");
-    const std::string text = ReadLangFileTextBytes(path, fileName);
-    for (TTextLines lines(text, fileName); lines.Next();)
-        ;
-    return path;
 }
 
 TExistingLangFile ReadExistingLangFile(const std::string& fileName)

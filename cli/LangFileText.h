@@ -4,6 +4,7 @@
 // that the tool can point at a line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,20 @@ struct TTextPlace {
 class TTextLines {
 public:
     enum class TKind { Blank, Header, Entry }; // a comment is Blank
+    // What Next() raises for a line, at that column of the line.
+    struct TProblem {
+        int Column = 0;
+        std::string Text;
+    };
     // `text` must outlive the object; `fileName` is the file as messages name it.
     TTextLines(std::string_view text, const std::string& fileName);
 
     // Moves to the next line; false after the last.
     bool Next();
+    // The same without raising: a line Next() refuses is then Blank and
+    // Problem() says why, for a caller that learns its line number later.
+    bool NextOrProblem();
+    const std::optional<TProblem>& Problem() const { return FProblem; }
     std::string_view Line() const { return FLine; }
     // Where the line starts in the text, and where the line after it starts.
     std::size_t Begin() const { return FBegin; }
@@ -44,6 +54,7 @@ public:
 
 private:
     void Classify();
+    void SetProblem(int column, std::string text);
 
     std::string_view FText;
     const std::string& FFileName;
@@ -55,6 +66,7 @@ private:
     TKind FKind = TKind::Blank;
     std::string_view FName;
     TTextPlace FPlace;
+    std::optional<TProblem> FProblem;
 };
 
 struct TTextEntry {
@@ -98,10 +110,6 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
 // EInputError when it cannot be read.
 std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName);
 
-// A language file named on the command line, by absolute path, so that the
-// component resolves nothing against the application's folder. EInputError
-// "no such language file" when missing, and as TTextLines raises it.
-std::string ExistingLangFilePath(const std::string& fileName);
 // The same with every line of the file, as ReadLangFileText gives them.
 struct TExistingLangFile {
     std::string Path;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ExchangeSupport.h"
+#include "LangFileChanges.h"
 #include "TextOut.h"
 #include "exchange/Status.h"
 #include "langfile/LangFile.h"

@@ -1,0 +1,229 @@
+#include "LangFileScan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <optional>
+
+#include "Errors.h"
+#include "LangFileText.h"
+#include "vcl/IniScan.h"
+
+namespace xktcli {
+
+namespace {
+
+constexpr std::uint64_t LineFactor = 0x9E3779B97F4A7C15u; // odd, so no line's hash is lost
+
+std::uint64_t LineFactorPower(std::size_t n)
+{
+    std::uint64_t power = 1;
+    for (std::uint64_t base = LineFactor; n != 0; n >>= 1, base *= base)
+        if (n & 1)
+            power *= base;
+    return power;
+}
+
+// A hash of the line's bytes, eight at a time: lines are short, and a call
+// to a general hash per line would cost more than reading it.
+std::uint64_t LineHash(std::string_view line)
+{
+    constexpr std::uint64_t Mix = 0xFF51AFD7ED558CCDu;
+    std::uint64_t hash = line.size() * LineFactor;
+    std::uint64_t word = 0;
+    std::size_t i = 0;
+    for (; i + sizeof word <= line.size(); i += sizeof word) {
+        std::memcpy(&word, line.data() + i, sizeof word);
+        hash = (hash ^ word) * Mix;
+        hash ^= hash >> 32;
+    }
+    word = 0;
+    std::memcpy(&word, line.data() + i, line.size() - i);
+    hash = (hash ^ word) * Mix;
+    return hash ^ (hash >> 29);
+}
+
+const std::string LineTooLong = "a line longer than " + std::to_string(vcl::IniMaxLineLength)
+    + " bytes, the longest the platform reads";
+
+// What one stretch found; its line numbers count from its own first line.
+struct TStretchScan {
+    TLineRun Lead; // the lines before its first header, which end the block before it
+    std::vector<TScannedBlock> Blocks;
+    std::size_t Lines = 0;
+    std::optional<std::pair<std::size_t, TTextLines::TProblem>> Problem; // at that line
+};
+
+// How much of a buffer's bytes are whole lines. A CR at its very end may be
+// the first half of a CR LF, so there it ends a line only at the end of the text.
+std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
+{
+    if (atEnd)
+        return filled.size();
+    const std::size_t last = filled.find_last_of("\r\n");
+    if (last == std::string_view::npos)
+        return 0;
+    if (filled[last] == '\r' && last + 1 == filled.size()) {
+        const std::size_t before = filled.substr(0, last).find_last_of("\r\n");
+        return before == std::string_view::npos ? 0 : before + 1;
+    }
+    return last + 1;
+}
+
+std::size_t FirstLineEnd(std::string_view lines)
+{
+    vcl::TLineBreaks breaks(lines);
+    return breaks.NextLineStart(breaks.ContentEnd(0));
+}
+
+// The stretch from the first line start at or after `begin` up to the first
+// line start at or after `end`, read through a buffer of whole lines.
+class TStretchReader {
+public:
+    TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName)
+        : FRead(read)
+        , FSize(size)
+        , FFileName(fileName)
+        , FBuffer(std::min(vcl::IniReadBufferSize, size + 1))
+    {
+    }
+
+    TStretchScan Scan(std::size_t begin, std::size_t end)
+    {
+        // From the byte before `begin`, which tells whether a line starts there.
+        std::size_t offset = begin == 0 ? 0 : begin - 1; // of the buffer's first byte
+        bool skipFirst = begin != 0;
+        std::size_t kept = 0;
+        for (bool atEnd = false; !atEnd;) {
+            const std::size_t want = std::min(FBuffer.size() - kept, FSize - std::min(FSize, offset + kept));
+            const std::size_t n = FRead(offset + kept, FBuffer.data() + kept, want);
+            atEnd = n < want || offset + kept + n >= FSize;
+            const std::string_view filled(FBuffer.data(), kept + n);
+            const std::size_t whole = WholeLinesLength(filled, atEnd);
+            if (whole == 0 && !atEnd) {
+                if (!Grow()) {
+                    Refuse(TTextLines::TProblem { 1, LineTooLong });
+                    break;
+                }
+                kept = filled.size();
+                continue;
+            }
+            const std::size_t from = skipFirst ? FirstLineEnd(filled.substr(0, whole)) : 0;
+            skipFirst = false;
+            if (!ScanLines(filled.substr(from, whole - from), offset + from, end))
+                break;
+            offset += whole;
+            kept = filled.size() - whole;
+            std::memmove(FBuffer.data(), FBuffer.data() + whole, kept);
+        }
+        return std::move(FScan);
+    }
+
+private:
+    bool Grow()
+    {
+        if (FBuffer.size() > vcl::IniMaxLineLength + 1)
+            return false;
+        FBuffer.resize(FBuffer.size() * 2);
+        return true;
+    }
+
+    void Refuse(TTextLines::TProblem problem) { FScan.Problem.emplace(FScan.Lines + 1, std::move(problem)); }
+
+    // False once a line of the next stretch or a refused one is reached.
+    bool ScanLines(std::string_view piece, std::size_t pieceOffset, std::size_t end)
+    {
+        for (TTextLines lines(piece, FFileName); lines.NextOrProblem();) {
+            if (pieceOffset + lines.Begin() >= end)
+                return false;
+            if (lines.Problem() || lines.Line().size() > vcl::IniMaxLineLength) {
+                Refuse(lines.Problem() ? *lines.Problem() : TTextLines::TProblem { 1, LineTooLong });
+                return false;
+            }
+            ++FScan.Lines;
+            const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
+            if (lines.Kind() == TTextLines::TKind::Header)
+                FScan.Blocks.push_back({ std::string(line), std::string(lines.Name()), pieceOffset + lines.Begin(),
+                    pieceOffset + lines.End(), 0, static_cast<int>(FScan.Lines), {} });
+            else
+                (FScan.Blocks.empty() ? FScan.Lead : FScan.Blocks.back().Body).Add(line);
+        }
+        return true;
+    }
+
+    const TReadText& FRead;
+    std::size_t FSize;
+    const std::string& FFileName;
+    std::vector<char> FBuffer;
+    TStretchScan FScan;
+};
+
+// The stretches in file order; the first that refused a line raises.
+TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const std::string& fileName)
+{
+    TScannedText text;
+    text.Size = size;
+    std::size_t lineBase = 0;
+    for (TStretchScan& stretch : stretches) {
+        if (stretch.Problem)
+            throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
+                stretch.Problem->second.Column, stretch.Problem->second.Text);
+        (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Lead);
+        for (TScannedBlock& block : stretch.Blocks) {
+            block.Line += static_cast<int>(lineBase);
+            text.Blocks.push_back(std::move(block));
+        }
+        lineBase += stretch.Lines;
+    }
+    for (std::size_t i = 0; i < text.Blocks.size(); ++i)
+        text.Blocks[i].End = i + 1 < text.Blocks.size() ? text.Blocks[i + 1].HeaderStart : size;
+    return text;
+}
+
+} // namespace
+
+TLineRun TLineRun::Repeated(std::string_view line, std::size_t count)
+{
+    TLineRun run;
+    TLineRun doubled;
+    doubled.Add(line);
+    for (; count != 0; count >>= 1) {
+        if (count & 1)
+            run.Append(doubled);
+        doubled.Append(doubled);
+    }
+    return run;
+}
+
+void TLineRun::Add(std::string_view line)
+{
+    Hash = Hash * LineFactor + LineHash(line);
+    ++Lines;
+}
+
+void TLineRun::Append(const TLineRun& next)
+{
+    Hash = Hash * LineFactorPower(next.Lines) + next.Hash;
+    Lines += next.Lines;
+}
+
+TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
+{
+    const std::size_t count = vcl::IniScanStretches(size);
+    const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
+    auto scan = [&](std::size_t begin) {
+        return TStretchReader(read, size, fileName).Scan(begin, std::min(size, begin + stretch));
+    };
+    // The default launch policy lets a program that is out of threads scan
+    // every stretch on this one.
+    std::vector<std::future<TStretchScan>> later;
+    for (std::size_t begin = stretch; begin < size; begin += stretch)
+        later.push_back(std::async(scan, begin));
+    std::vector<TStretchScan> stretches;
+    stretches.push_back(scan(0));
+    for (std::future<TStretchScan>& next : later)
+        stretches.push_back(next.get());
+    return JoinStretches(std::move(stretches), size, fileName);
+}
+
+} // namespace xktcli

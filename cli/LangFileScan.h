@@ -1,0 +1,57 @@
+// A language file's text read once, line by line, without holding it: in
+// stretches, as many as the INI accessor scans it in, each on a thread of
+// its own through a buffer of its own. Every line is checked as TTextLines
+// checks it, and each section is kept as where it stands and a hash of its
+// lines, so that two states of a file compare section by section.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xktcli {
+
+// Lines taken as a sequence: a hash of each line (its break included),
+// combined in order, and how many there are. Two runs of lines compare
+// equal when their hashes are equal.
+struct TLineRun {
+    std::uint64_t Hash = 0;
+    std::size_t Lines = 0;
+
+    // `count` times the same line.
+    static TLineRun Repeated(std::string_view line, std::size_t count);
+    void Add(std::string_view line);
+    // This run followed by `next`.
+    void Append(const TLineRun& next);
+    bool operator==(const TLineRun&) const = default;
+};
+
+// A header line and the lines up to the next header.
+struct TScannedBlock {
+    std::string Header; // the line with its break
+    std::string Name; // trimmed
+    std::size_t HeaderStart = 0; // offsets in the text
+    std::size_t BodyStart = 0;
+    std::size_t End = 0; // where the next header starts, or the text ends
+    int Line = 0; // of the header, from 1
+    TLineRun Body;
+};
+
+struct TScannedText {
+    std::size_t Size = 0;
+    TLineRun Lead; // the lines before the first header
+    std::vector<TScannedBlock> Blocks; // every header, in file order
+};
+
+// Reads up to `size` bytes of the text at `offset` into `into`; fewer only
+// where the text ends.
+using TReadText = std::function<std::size_t(std::size_t offset, char* into, std::size_t size)>;
+
+// Scans a text of `size` bytes. EInputError at the first line, in file
+// order, that TTextLines refuses, and for a line longer than the accessor
+// reads (vcl::IniMaxLineLength).
+TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName);
+
+} // namespace xktcli

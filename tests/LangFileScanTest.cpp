@@ -1,0 +1,138 @@
+// The tool's threaded scan of a language file: what it finds must not
+// depend on where the edges between its stretches fall.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cli/Errors.h"
+#include "cli/LangFileScan.h"
+#include "cli/LangFileText.h"
+#include "vcl/IniText.h"
+
+namespace {
+
+using xktcli::TLineRun;
+using xktcli::TScannedText;
+using xktcli::TTextLines;
+
+TScannedText Scan(const std::string& text)
+{
+    return xktcli::ScanLangText(
+        [&](std::size_t offset, char* into, std::size_t size) {
+            const std::size_t n = std::min(size, text.size() - std::min(offset, text.size()));
+            std::memcpy(into, text.data() + offset, n);
+            return n;
+        },
+        text.size(), "lang.ini");
+}
+
+// The same found one line after another on one thread.
+TScannedText ScanInOnePiece(const std::string& text)
+{
+    TScannedText scanned;
+    scanned.Size = text.size();
+    int line = 0;
+    for (TTextLines lines(text, "lang.ini"); lines.Next();) {
+        ++line;
+        const std::string_view bytes = std::string_view(text).substr(lines.Begin(), lines.End() - lines.Begin());
+        if (lines.Kind() == TTextLines::TKind::Header)
+            scanned.Blocks.push_back(
+                { std::string(bytes), std::string(lines.Name()), lines.Begin(), lines.End(), 0, line, {} });
+        else
+            (scanned.Blocks.empty() ? scanned.Lead : scanned.Blocks.back().Body).Add(bytes);
+    }
+    for (std::size_t i = 0; i < scanned.Blocks.size(); ++i)
+        scanned.Blocks[i].End = i + 1 < scanned.Blocks.size() ? scanned.Blocks[i + 1].HeaderStart : text.size();
+    return scanned;
+}
+
+void ExpectSame(const TScannedText& found, const TScannedText& expected)
+{
+    EXPECT_EQ(found.Size, expected.Size);
+    EXPECT_EQ(found.Lead, expected.Lead);
+    ASSERT_EQ(found.Blocks.size(), expected.Blocks.size());
+    for (std::size_t i = 0; i < found.Blocks.size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        const xktcli::TScannedBlock& a = found.Blocks[i];
+        const xktcli::TScannedBlock& b = expected.Blocks[i];
+        EXPECT_EQ(a.Header, b.Header);
+        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(a.HeaderStart, b.HeaderStart);
+        EXPECT_EQ(a.BodyStart, b.BodyStart);
+        EXPECT_EQ(a.End, b.End);
+        EXPECT_EQ(a.Line, b.Line);
+        EXPECT_EQ(a.Body, b.Body);
+    }
+}
+
+// Two stretches and more; the text before the first edge is padded so that
+// the edge falls inside a line, just after a break, between the CR and LF
+// of one, and on a header's first byte.
+std::string TextWithEdgeAt(std::size_t shift)
+{
+    std::string text = "; notes\r\n[Lead]\r\n";
+    const std::string entry = "Button.C=Some text\r\n";
+    while (text.size() + entry.size() < vcl::IniScanRangeSize - 64)
+        text += entry;
+    // A comment line whose break ends `shift` bytes after the edge.
+    text += std::string(vcl::IniScanRangeSize + shift - 2 - text.size(), ';') + "\r\n";
+    for (int section = 0; text.size() < 2 * vcl::IniScanRangeSize + 100; ++section) {
+        text += "[Lang" + std::to_string(section) + ".Form]\n";
+        for (int i = 0; i < 1000; ++i)
+            text += "Label" + std::to_string(i) + ".C=text\r";
+    }
+    return text.substr(0, text.size() - 1); // the last line without its break
+}
+
+TEST(LangFileScanTest, FindsWhatOneThreadFindsWhereverTheEdgesFall)
+{
+    for (std::size_t shift : { 0, 1, 2, 3, 10 }) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        const std::string text = TextWithEdgeAt(shift);
+        ExpectSame(Scan(text), ScanInOnePiece(text));
+    }
+}
+
+TEST(LangFileScanTest, TheFirstRefusedLineInFileOrderIsNamedByItsLine)
+{
+    std::string text = TextWithEdgeAt(5);
+    const std::size_t lines = ScanInOnePiece(text).Blocks.back().Line;
+    text += "\r[broken\r\nno equals sign\r\n";
+    text.insert(9, "also no equals sign\r\n"); // in the first stretch, so it is the one named
+    try {
+        Scan(text);
+        ADD_FAILURE() << "no error";
+    } catch (const xktcli::EInputError& e) {
+        EXPECT_STREQ(e.what(),
+            "lang.ini:2:1: neither an entry (key=value), a section header nor a comment (the platform ignores it)");
+    }
+    text.erase(9, std::strlen("also no equals sign\r\n"));
+    try {
+        Scan(text);
+        ADD_FAILURE() << "no error";
+    } catch (const xktcli::EInputError& e) {
+        const std::string line = std::to_string(lines + 1000 + 1);
+        EXPECT_STREQ(e.what(), ("lang.ini:" + line + ":1: section header without its closing ']'").c_str());
+    }
+}
+
+TEST(LangFileScanTest, LineRunsJoinAsOneRun)
+{
+    TLineRun whole;
+    TLineRun first;
+    TLineRun second;
+    for (const char* line : { "a=1\r\n", "b=2\n", "c" }) {
+        whole.Add(line);
+        (first.Lines < 1 ? first : second).Add(line);
+    }
+    first.Append(second);
+    EXPECT_EQ(first, whole);
+    TLineRun blanks;
+    for (int i = 0; i < 5; ++i)
+        blanks.Add("\n");
+    EXPECT_EQ(TLineRun::Repeated("\n", 5), blanks);
+    EXPECT_NE(TLineRun::Repeated("\n", 4), blanks);
+}
+
+} // namespace
