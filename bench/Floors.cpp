@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Usage.h"
 #include "Workloads.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniScan.h"
@@ -28,10 +29,13 @@ void BM_Floor(benchmark::State& state, const TSizeFiles* files)
 {
     std::vector<char> buffer;
     std::vector<std::string_view> lines;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
         benchmark::DoNotOptimize(lines.data());
     }
+    meter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
 
@@ -44,6 +48,8 @@ void BM_ReadFloor(benchmark::State& state, const TSizeFiles* files)
     const std::size_t stretch = (files->LangBytes + threads - 1) / threads;
     std::vector<std::vector<char>> buffers(threads, std::vector<char>(vcl::IniReadBufferSize));
     std::size_t read = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         const int fd = ::open(files->LangPath.c_str(), O_RDONLY | O_CLOEXEC);
         auto readStretch = [&](std::size_t i) {
@@ -57,6 +63,7 @@ void BM_ReadFloor(benchmark::State& state, const TSizeFiles* files)
             read += f.get();
         ::close(fd);
     }
+    meter.Report(state);
     if (read != files->LangBytes)
         state.SkipWithError("the read floor did not read the whole file");
     state.counters["threads"] = static_cast<double>(threads);
@@ -67,8 +74,11 @@ void BM_ReadFloor(benchmark::State& state, const TSizeFiles* files)
 // of 1 MiB, flushed, renamed over the file, the folder flushed.
 void BM_WriteFloor(benchmark::State& state, const TSizeFiles* files)
 {
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state)
         CopyOverItselfDurably(files->LangPath, CopyBufferSize);
+    meter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
 

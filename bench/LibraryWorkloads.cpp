@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Processes.h"
+#include "Usage.h"
 #include "Workloads.h"
 #include "component/XKTLang.h"
 #include "vcl/FormFiles.h"
@@ -39,12 +40,15 @@ struct TBenchForm {
 
 void BM_Sections(benchmark::State& state, const TSizeFiles* files)
 {
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         TIniFile ini(files->LangPath);
         TStringList sections;
         ini.ReadSections(sections);
         benchmark::DoNotOptimize(sections.Count());
     }
+    meter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
 
@@ -53,6 +57,8 @@ void BM_Section(benchmark::State& state, const TSizeFiles* files)
     const TBenchShape& shape = files->Shape;
     const std::string section = LanguageName(shape.MiddleLanguage()) + "." + FormName(shape.WorkForm());
     int count = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         TIniFile ini(files->LangPath);
         TStringList values;
@@ -60,6 +66,7 @@ void BM_Section(benchmark::State& state, const TSizeFiles* files)
         count = values.Count();
         benchmark::DoNotOptimize(count);
     }
+    meter.Report(state);
     if (count == 0)
         state.SkipWithError(("section " + section + " is empty").c_str());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
@@ -71,10 +78,13 @@ void BM_Switch(benchmark::State& state, const TSizeFiles* files)
 {
     TBenchForm bench(*files, false);
     int next = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         bench.Lang->SetActiveLanguage(LanguageName(next));
         next = (next + 1) % files->Shape.Languages;
     }
+    meter.Report(state);
     if (bench.Lang->ResStrings()->Count() != files->Shape.ResStrings())
         state.SkipWithError("the resource strings were not loaded");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
@@ -92,6 +102,7 @@ void BM_Capture(benchmark::State& state, const TSizeFiles* files)
     const std::string to = LanguageName(shape.Languages * 2 / 3 + 1);
     TBenchForm bench(*files, true);
     bool checked = false;
+    TUsageMeter meter;
     for (auto _ : state) {
         ReplaceFileDurably(files->LangPath, pristine);
         bench.Form->SetDesigning(false);
@@ -99,9 +110,11 @@ void BM_Capture(benchmark::State& state, const TSizeFiles* files)
         bench.Form->SetDesigning(true);
         EmptyCapturedTexts(*bench.Form, shape);
 
+        meter.Start();
         auto start = std::chrono::steady_clock::now();
         bench.Lang->SetActiveLanguage(to);
         auto stop = std::chrono::steady_clock::now();
+        meter.Stop();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
 
         if (!checked) {
@@ -116,6 +129,7 @@ void BM_Capture(benchmark::State& state, const TSizeFiles* files)
             }
         }
     }
+    meter.Report(state);
     ReplaceFileDurably(files->LangPath, pristine);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
@@ -123,11 +137,14 @@ void BM_Capture(benchmark::State& state, const TSizeFiles* files)
 void BM_ReadForm(benchmark::State& state, const TSizeFiles* files)
 {
     std::size_t components = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         std::unique_ptr<TFormFile> form = TFormFile::Load(files->FormPath);
         components = form->FileComponents().size();
         benchmark::DoNotOptimize(components);
     }
+    meter.Report(state);
     if (components != static_cast<std::size_t>(files->Shape.Components) + 2)
         state.SkipWithError("the form file did not give every component");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->FormBytes));
@@ -148,6 +165,8 @@ void BM_Lookup(benchmark::State& state, const TSizeFiles* files)
         nameOrder.push_back(j * 104729 % names.size());
     }
     std::size_t bytes = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         for (int j = 0; j < LookupsPerKind; ++j) {
             std::string byNumber = bench.Lang->GetResString(numbers[numberOrder[j]]);
@@ -157,6 +176,7 @@ void BM_Lookup(benchmark::State& state, const TSizeFiles* files)
             benchmark::DoNotOptimize(byName.data());
         }
     }
+    meter.Report(state);
     if (bench.Lang->GetResString(numbers.front()).starts_with(XKTLang::sResStringNotFound))
         state.SkipWithError("the resource strings were not found");
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -167,6 +187,8 @@ void BM_Lookup(benchmark::State& state, const TSizeFiles* files)
 void BM_AllSections(benchmark::State& state, const TSizeFiles* files)
 {
     std::size_t entries = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         TIniFile ini(files->LangPath);
         TStringList sections;
@@ -179,6 +201,7 @@ void BM_AllSections(benchmark::State& state, const TSizeFiles* files)
         }
         benchmark::DoNotOptimize(entries);
     }
+    meter.Report(state);
     if (entries == 0)
         state.SkipWithError("no entries read");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
@@ -193,11 +216,14 @@ void BM_IniSet(benchmark::State& state, const TSizeFiles* files)
     const std::string section = LanguageName(shape.MiddleLanguage()) + "." + FormName(shape.WorkForm());
     const std::string key = ComponentName(0) + ".C";
     int n = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         TIniFile ini(files->LangPath);
         ini.WriteString(section, key, "set " + std::to_string(n++));
         ini.UpdateFile();
     }
+    meter.Report(state);
     if (TIniFile(files->LangPath).ReadString(section, key, "") != "set " + std::to_string(n - 1))
         state.SkipWithError("the value was not written");
     ReplaceFileDurably(files->LangPath, pristine);

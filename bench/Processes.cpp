@@ -63,7 +63,9 @@ TProcessRun RunProcess(
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(output.c_str(), "%d %lf %zu", &run.Exit, &run.Seconds, &run.PeakBytes) != 3)
+        || std::sscanf(output.c_str(), "%d %lf %zu %lf %lf %lf", &run.Exit, &run.Seconds, &run.PeakBytes,
+               &run.Usage.CpuSeconds, &run.Usage.Faults, &run.Usage.Preempted)
+            != 6)
         return {};
     return run;
 }
@@ -90,8 +92,9 @@ int RunMeasuredChild(int argc, char** argv)
     if (::wait4(pid, &status, 0, &usage) != pid)
         return 2;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d %.9f %zu\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
-        static_cast<std::size_t>(usage.ru_maxrss) * 1024);
+    const TUsage spent = UsageOf(usage);
+    std::printf("%d %.9f %zu %.9f %.0f %.0f\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
+        static_cast<std::size_t>(usage.ru_maxrss) * 1024, spent.CpuSeconds, spent.Faults, spent.Preempted);
     return 0;
 }
 

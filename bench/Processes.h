@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "Usage.h"
+
 namespace xktbench {
 
 struct TProcessRun {
     int Exit = -1; // -1 when it could not start or did not exit
     double Seconds = 0; // wall-clock, from start to its end
     std::size_t PeakBytes = 0; // its peak resident memory
+    TUsage Usage; // its CPU time, faults and forced switches
 };
 
 // Runs `args` (args[0] the program's path) with standard input and output
@@ -22,7 +25,7 @@ TProcessRun RunProcess(
     const std::string& self, const std::vector<std::string>& args, const std::string& errors);
 
 // The fresh copy's side: `argv` is ERRORS PROGRAM ARGS...; runs the program
-// and prints "EXIT SECONDS PEAK" for RunProcess.
+// and prints "EXIT SECONDS PEAK CPU FAULTS PREEMPTED" for RunProcess.
 int RunMeasuredChild(int argc, char** argv);
 inline constexpr const char* MeasuredChildFlag = "--measure-process";
 

@@ -2,6 +2,7 @@
 // every language.
 #include <memory>
 
+#include "Usage.h"
 #include "Workloads.h"
 #include "component/XKTLang.h"
 #include "render/FitCheck.h"
@@ -18,6 +19,8 @@ void BM_Render(benchmark::State& state, const TSizeFiles* files)
     const xktrender::TTextMeasure measure;
     auto asIs = [](const std::string& text, int) { return text; };
     std::size_t controls = 0;
+    TUsageMeter meter;
+    meter.Start();
     for (auto _ : state) {
         for (int l = 0; l < files->Shape.Languages; ++l) {
             std::unique_ptr<vcl::TFormFile> form = vcl::TFormFile::Load(files->FormPath);
@@ -31,6 +34,7 @@ void BM_Render(benchmark::State& state, const TSizeFiles* files)
             controls = layout.Controls.size();
         }
     }
+    meter.Report(state);
     if (controls != static_cast<std::size_t>(files->Shape.Components))
         state.SkipWithError("the form was not laid out with every component");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));

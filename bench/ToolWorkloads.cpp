@@ -33,11 +33,17 @@ void RunTool(benchmark::State& state, const TSizeFiles& files, const TToolRun& t
     const std::string pristine = tool.ChangesLangFile ? ReadFileText(files.LangPath) : std::string();
     const std::string errors = files.Dir + "/tool-errors.txt";
     std::size_t peak = 0;
+    TUsage spent;
+    double seconds = 0;
     int n = 0;
     for (auto _ : state) {
         const TProcessRun run = RunProcess(files.Self, argsFor(n++), errors);
         state.SetIterationTime(run.Seconds);
         peak = std::max(peak, run.PeakBytes);
+        spent.CpuSeconds += run.Usage.CpuSeconds;
+        spent.Faults += run.Usage.Faults;
+        spent.Preempted += run.Usage.Preempted;
+        seconds += run.Seconds;
         const bool answered = run.Exit == 0 || (run.Exit == 1 && tool.Expect == TExpect::DoneOrProblems);
         if (!answered) {
             state.SkipWithError(
@@ -50,6 +56,7 @@ void RunTool(benchmark::State& state, const TSizeFiles& files, const TToolRun& t
             state.ResumeTiming();
         }
     }
+    ReportUsage(state, spent, seconds);
     Peaks().Record(tool.Workload, files.Shape.Label, peak);
     state.counters["peak_rss_bytes"] = static_cast<double>(peak);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.LangBytes));
