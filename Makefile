@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 
 configure = cmake -S . -B $(1) -G "$(GENERATOR)" -DXKT_WERROR=ON $(CMAKE_FLAGS) $(2)
 
-.PHONY: soak all demo test sanitize-test clang-test bench bench-large bench-smoke fuzz windows-test format-check clean
+.PHONY: soak all demo test sanitize-test clang-test bench bench-large bench-readme bench-smoke fuzz windows-test format-check clean
 
 all:
 	$(call configure,$(BUILD))
@@ -52,20 +52,34 @@ clang-test:
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
 # Runs the benchmarks in a Release build: a table on the terminal, Google
-# Benchmark's JSON in $(BUILD)/bench/results.json. BENCH_FLAGS passes flags
-# on, for example --sizes=5MB or --benchmark_filter=Switch.
+# Benchmark's JSON in $(BUILD)/bench/results.json and the summary's figures
+# in $(BUILD)/bench/summary.txt; then the same on two cores (-2cores).
+# BENCH_FLAGS passes flags on, for example --sizes=5MB or
+# --benchmark_filter=Switch; BENCH_RUN is added to the names of the files.
 BENCH_FLAGS ?=
+BENCH_RUN ?=
+BENCH_OUT = $(BUILD)/bench
 
 bench:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(BUILD) -j $(JOBS) --target xkt_bench
-	$(BUILD)/bench/xkt_bench $(BENCH_FLAGS)
-	taskset -c 0,1 $(BUILD)/bench/xkt_bench --benchmark_out=$(BUILD)/bench/results-2cores.json $(BENCH_FLAGS)
+	$(BENCH_OUT)/xkt_bench --benchmark_out=$(BENCH_OUT)/results$(BENCH_RUN).json \
+	  --summary-out=$(BENCH_OUT)/summary$(BENCH_RUN).txt $(BENCH_FLAGS)
+	taskset -c 0,1 $(BENCH_OUT)/xkt_bench --benchmark_out=$(BENCH_OUT)/results-2cores$(BENCH_RUN).json \
+	  --summary-out=$(BENCH_OUT)/summary-2cores$(BENCH_RUN).txt $(BENCH_FLAGS)
 
 # The same with a language file ten times the largest (500 MB, generated
 # for the run; about 2 GB of memory and 10 minutes), outside CI.
 bench-large:
 	$(MAKE) bench BENCH_FLAGS="--sizes=0.5MB,5MB,50MB,500MB $(BENCH_FLAGS)"
+
+# What README's performance section shows: three whole runs of `make bench`
+# (each with its three repetitions), then the summaries with every figure
+# the median of the three runs', on all cores and on two.
+bench-readme:
+	set -e; for run in 1 2 3; do $(MAKE) --no-print-directory bench BENCH_RUN=-$$run; done
+	$(BENCH_OUT)/xkt_bench --combine=$(BENCH_OUT)/summary-1.txt,$(BENCH_OUT)/summary-2.txt,$(BENCH_OUT)/summary-3.txt
+	$(BENCH_OUT)/xkt_bench --combine=$(BENCH_OUT)/summary-2cores-1.txt,$(BENCH_OUT)/summary-2cores-2.txt,$(BENCH_OUT)/summary-2cores-3.txt
 
 # What CI runs of the benchmarks through CTest: the smallest size once, to
 # catch a crash; no figure is judged.

@@ -69,7 +69,7 @@ constexpr const char* Floors[] = { "Floor", "ReadFloor", "WriteFloor" };
 // The tool's goals and the peak memory are judged from this size of file
 // on (the 50 MB one), where the file, not the program, fills the time and
 // the memory.
-constexpr std::size_t LargeFileBytes = 40'000'000;
+constexpr double LargeFileBytes = 40e6;
 constexpr double MaxGrowth = 11.0;
 constexpr double MaxLookupSpread = 1.5;
 constexpr double MaxPeakOverFile = 2.0;
@@ -182,11 +182,34 @@ void TFloorRatios::Remember(const std::vector<TRun>& runs)
 
 namespace {
 
+// The tool's runs that read the form file besides the language file.
+constexpr const char* ReadsForm[] = { "ToolShow", "ToolApply", "ToolCapture" };
+// Bytes a run may read beyond its files: the program's own start.
+constexpr double ReadSlackBytes = 1e6;
+constexpr double MaxFileReads = 1.1;
+
+bool IsOneOf(std::string_view name, const auto& names)
+{
+    return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; })
+        != std::end(names);
+}
+
+double Find(const std::map<std::string, double>& figures, const std::string& key)
+{
+    auto found = figures.find(key);
+    return found == figures.end() ? 0 : found->second;
+}
+
+double Find(const TFigureTable& table, const std::string& workload, const std::string& size)
+{
+    auto w = table.find(workload);
+    return w == table.end() ? 0 : Find(w->second, size);
+}
+
 class TSummary {
 public:
-    TSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input)
+    TSummary(std::ostream& out, const TSummaryInput& input)
         : FOut(out)
-        , FMedians(ratios.Medians())
         , FInput(input)
     {
     }
@@ -196,21 +219,29 @@ public:
     void PrintGoals();
 
 private:
-    double Median(const std::string& workload, const std::string& size) const;
+    double Median(const std::string& workload, const std::string& size) const
+    {
+        return Find(FInput.Medians, workload, size);
+    }
     double Against(const TAgainst& against, const std::string& size) const;
     double Ratio(const std::string& workload, const TAgainst& against, const std::string& size) const;
     bool IsLarge(const std::string& size) const;
     // Sizes next to each other in the run, the second ten times the first.
     bool TenTimes(const std::string& smaller, const std::string& larger) const;
+    // The sizes the goal is judged at, with the figure at each, if any.
+    template <class FFigure>
+    void PrintJudged(const std::string& goal, bool largeOnly, double max, FFigure&& figure);
+    void PrintGoal(const std::string& goal, bool met, const std::string& detail);
+    void PrintFloorGoal();
     void PrintRatioGoal(const TRatioGoal& goal);
+    void PrintThreadGoal();
     void PrintGrowthGoal();
-    void PrintPeakGoal();
+    void PrintPeakGoals();
+    void PrintReadGoals();
     void PrintLookupGoal();
     void PrintSwitchPeakGoal();
-    const char* Verdict(bool met) const { return met ? "met   " : "MISSED"; }
 
     std::ostream& FOut;
-    const std::map<std::string, std::map<std::string, double>>& FMedians;
     const TSummaryInput& FInput;
 };
 
@@ -220,15 +251,6 @@ std::string AgainstName(const TAgainst& against)
     if (against[1])
         name += std::string(" + ") + against[1];
     return name;
-}
-
-double TSummary::Median(const std::string& workload, const std::string& size) const
-{
-    auto w = FMedians.find(workload);
-    if (w == FMedians.end())
-        return 0;
-    auto s = w->second.find(size);
-    return s == w->second.end() ? 0 : s->second;
 }
 
 double TSummary::Against(const TAgainst& against, const std::string& size) const
@@ -253,8 +275,10 @@ double TSummary::Ratio(const std::string& workload, const TAgainst& against, con
 
 void TSummary::PrintTimes()
 {
-    FOut << "\nMedian time per iteration on " << FInput.AllowedCpus << " of " << FInput.OnlineCpus
-         << " CPUs, (its ratio to the last column at the same size), xN: growth from the size before\n\n";
+    FOut << "\nMedian time per iteration on " << FInput.AllowedCpus << " of " << FInput.OnlineCpus << " CPUs";
+    if (FInput.Runs > 1)
+        FOut << ", the median of " << FInput.Runs << " runs";
+    FOut << ", (its ratio to the last column at the same size), xN: growth from the size before\n\n";
     FOut << "| Workload |";
     for (const std::string& size : FInput.Sizes)
         FOut << ' ' << size << " |";
@@ -271,8 +295,9 @@ void TSummary::PrintTimes()
                 FOut << " - |";
                 continue;
             }
-            FOut << ' ' << Milliseconds(t) << " ms (" << Fixed(Ratio(row.Workload, row.Against, size), 2)
-                 << ")";
+            FOut << ' ' << Milliseconds(t) << " ms";
+            if (const double r = Ratio(row.Workload, row.Against, size); r > 0)
+                FOut << " (" << Fixed(r, 2) << ")";
             if (before > 0)
                 FOut << " x" << Fixed(t / before, 1);
             FOut << " |";
@@ -286,8 +311,8 @@ void TSummary::PrintPeaks()
 {
     if (FInput.Peaks.empty())
         return;
-    FOut << "\nPeak resident memory of the tool's runs, (its ratio to the language file's size)\n\n| "
-            "Workload |";
+    FOut << "\nPeak resident memory of the tool's runs, (its ratio to the language file's size), "
+            "read: the bytes it read over the language file's size\n\n| Workload |";
     for (const std::string& size : FInput.Sizes)
         FOut << ' ' << size << " |";
     FOut << "\n|---|";
@@ -297,15 +322,16 @@ void TSummary::PrintPeaks()
     for (const auto& [workload, bySize] : FInput.Peaks) {
         FOut << "| " << workload << " |";
         for (const std::string& size : FInput.Sizes) {
-            auto peak = bySize.find(size);
-            auto file = FInput.LangFileBytes.find(size);
-            if (peak == bySize.end() || file == FInput.LangFileBytes.end() || file->second == 0) {
+            const double peak = Find(bySize, size);
+            const double file = Find(FInput.LangFileBytes, size);
+            if (peak <= 0 || file <= 0) {
                 FOut << " - |";
                 continue;
             }
-            const double bytes = static_cast<double>(peak->second);
-            FOut << ' ' << Fixed(bytes / 1e6, 1) << " MB ("
-                 << Fixed(bytes / static_cast<double>(file->second), 2) << ") |";
+            FOut << ' ' << Fixed(peak / 1e6, 1) << " MB (" << Fixed(peak / file, 2) << ")";
+            if (const double read = Find(FInput.Reads, workload, size); read > 0)
+                FOut << " read " << Fixed(read / file, 2);
+            FOut << " |";
         }
         FOut << '\n';
     }
@@ -313,83 +339,106 @@ void TSummary::PrintPeaks()
 
 bool TSummary::IsLarge(const std::string& size) const
 {
-    auto file = FInput.LangFileBytes.find(size);
-    return file != FInput.LangFileBytes.end() && file->second >= LargeFileBytes;
+    return Find(FInput.LangFileBytes, size) >= LargeFileBytes;
 }
 
 bool TSummary::TenTimes(const std::string& smaller, const std::string& larger) const
 {
-    auto a = FInput.LangFileBytes.find(smaller);
-    auto b = FInput.LangFileBytes.find(larger);
-    if (a == FInput.LangFileBytes.end() || b == FInput.LangFileBytes.end() || a->second == 0)
-        return false;
-    const double times = static_cast<double>(b->second) / static_cast<double>(a->second);
-    return times > 5 && times < 20;
+    const double a = Find(FInput.LangFileBytes, smaller);
+    const double b = Find(FInput.LangFileBytes, larger);
+    return a > 0 && b / a > 5 && b / a < 20;
+}
+
+void TSummary::PrintGoal(const std::string& goal, bool met, const std::string& detail)
+{
+    FOut << "| " << goal << " | " << (met ? "met" : "MISSED") << " |" << detail << " |\n";
+}
+
+template <class FFigure>
+void TSummary::PrintJudged(const std::string& goal, bool largeOnly, double max, FFigure&& figure)
+{
+    std::string detail;
+    bool met = true;
+    for (const std::string& size : FInput.Sizes) {
+        const double value = figure(size);
+        if (value <= 0 || (largeOnly && !IsLarge(size)))
+            continue;
+        met = met && value <= max;
+        detail += " " + size + ": " + Fixed(value, 2);
+    }
+    if (!detail.empty())
+        PrintGoal(goal, met, detail);
+}
+
+void TSummary::PrintFloorGoal()
+{
+    std::string missing;
+    for (const char* floor : Floors)
+        for (const std::string& size : FInput.Sizes)
+            if (Median(floor, size) <= 0)
+                missing += std::string(" ") + floor + " " + size;
+    PrintGoal("Floor, ReadFloor and WriteFloor measured at every size", missing.empty(),
+        missing.empty() ? "" : " not measured:" + missing);
 }
 
 void TSummary::PrintRatioGoal(const TRatioGoal& goal)
 {
-    std::string detail;
-    bool met = true;
-    bool any = false;
-    for (const std::string& size : FInput.Sizes) {
-        const double r = Ratio(goal.Workload, goal.Against, size);
-        if (r <= 0 || (goal.OnLargeFilesOnly && !IsLarge(size)))
-            continue;
-        any = true;
-        met = met && r <= goal.MaxRatio;
-        detail += " " + size + ": " + Fixed(r, 2);
-    }
-    if (any)
-        FOut << "  " << Verdict(met) << " " << goal.Workload << " <= " << Fixed(goal.MaxRatio, 1) << " x "
-             << AgainstName(goal.Against) << ";" << detail << '\n';
+    PrintJudged(std::string(goal.Workload) + " <= " + Fixed(goal.MaxRatio, 1) + " x "
+            + AgainstName(goal.Against) + (goal.OnLargeFilesOnly ? " (50 MB and up)" : ""),
+        goal.OnLargeFilesOnly, goal.MaxRatio,
+        [&](const std::string& size) { return Ratio(goal.Workload, goal.Against, size); });
+}
+
+void TSummary::PrintThreadGoal()
+{
+    PrintJudged(
+        "threads of the accessor's scan <= the " + std::to_string(FInput.AllowedCpus) + " CPUs allowed",
+        false, FInput.AllowedCpus, [&](const std::string& size) { return Find(FInput.ScanThreads, size); });
 }
 
 void TSummary::PrintGrowthGoal()
 {
     std::string detail;
     bool met = true;
-    bool any = false;
     for (const TReference& row : References) {
         // The floors are the yardsticks, not workloads: their growth is shown, not judged.
-        if (std::find_if(std::begin(Floors), std::end(Floors),
-                [&](const char* f) { return std::string_view(f) == row.Workload; })
-            != std::end(Floors))
+        if (IsOneOf(row.Workload, Floors))
             continue;
         for (std::size_t i = 1; i < FInput.Sizes.size(); ++i) {
             const double a = Median(row.Workload, FInput.Sizes[i - 1]);
             const double b = Median(row.Workload, FInput.Sizes[i]);
-            if (a <= 0 || b <= 0 || !TenTimes(FInput.Sizes[i - 1], FInput.Sizes[i]))
+            if (a <= 0 || b <= 0 || !TenTimes(FInput.Sizes[i - 1], FInput.Sizes[i]) || b / a <= MaxGrowth)
                 continue;
-            any = true;
-            if (b / a > MaxGrowth) {
-                met = false;
-                detail += std::string(" ") + row.Workload + " " + FInput.Sizes[i - 1] + "->" + FInput.Sizes[i]
-                    + ": x" + Fixed(b / a, 1);
-            }
+            met = false;
+            detail += std::string(" ") + row.Workload + " " + FInput.Sizes[i - 1] + "->" + FInput.Sizes[i]
+                + ": x" + Fixed(b / a, 1);
         }
     }
-    if (any)
-        FOut << "  " << Verdict(met) << " every workload grows <= x" << Fixed(MaxGrowth, 0)
-             << " when the file grows x10" << (met ? "" : ";" + detail) << '\n';
+    if (FInput.Sizes.size() > 1)
+        PrintGoal(
+            "every workload grows <= x" + Fixed(MaxGrowth, 0) + " when the file grows x10", met, detail);
 }
 
-void TSummary::PrintPeakGoal()
+void TSummary::PrintPeakGoals()
 {
-    for (const auto& [workload, bySize] : FInput.Peaks) {
-        std::string detail;
-        bool met = true;
-        for (const auto& [size, peak] : bySize) {
-            if (!IsLarge(size) || peak == 0)
-                continue;
-            const double over
-                = static_cast<double>(peak) / static_cast<double>(FInput.LangFileBytes.at(size));
-            met = met && over <= MaxPeakOverFile;
-            detail += " " + size + ": x" + Fixed(over, 2);
-        }
-        if (!detail.empty())
-            FOut << "  " << Verdict(met) << " " << workload << " peak memory <= " << Fixed(MaxPeakOverFile, 0)
-                 << " x file size;" << detail << '\n';
+    for (const auto& [workload, bySize] : FInput.Peaks)
+        PrintJudged(workload + " peak memory <= " + Fixed(MaxPeakOverFile, 0) + " x file (50 MB and up)",
+            true, MaxPeakOverFile,
+            [&](const std::string& size) { return Find(bySize, size) / Find(FInput.LangFileBytes, size); });
+}
+
+// Reading the language file once: what a run read, less the form file
+// where it reads one and the program's own start, over the file's size.
+void TSummary::PrintReadGoals()
+{
+    for (const auto& [workload, bySize] : FInput.Reads) {
+        const bool form = IsOneOf(workload, ReadsForm);
+        PrintJudged(workload + " reads the language file once (50 MB and up)", true, MaxFileReads,
+            [&](const std::string& size) {
+                const double read
+                    = Find(bySize, size) - ReadSlackBytes - (form ? Find(FInput.FormFileBytes, size) : 0.0);
+                return std::max(read, 1e-3) / Find(FInput.LangFileBytes, size);
+            });
     }
 }
 
@@ -409,39 +458,41 @@ void TSummary::PrintLookupGoal()
         detail += " " + size + ": " + Fixed(perLookup * 1e9, 0) + " ns";
     }
     if (lo > 0)
-        FOut << "  " << Verdict(hi / lo <= MaxLookupSpread) << " Lookup time per lookup within x"
-             << Fixed(MaxLookupSpread, 1) << " as the list grows (x" << Fixed(hi / lo, 2) << ");" << detail
-             << '\n';
+        PrintGoal("Lookup time per lookup within x" + Fixed(MaxLookupSpread, 1) + " as the list grows",
+            hi / lo <= MaxLookupSpread, " x" + Fixed(hi / lo, 2) + ";" + detail);
 }
 
 void TSummary::PrintSwitchPeakGoal()
 {
-    auto file = FInput.LangFileBytes.find(FInput.SwitchPeakSize);
-    if (FInput.SwitchPeakBytes == 0 || !IsLarge(FInput.SwitchPeakSize))
+    const double file = Find(FInput.LangFileBytes, FInput.SwitchPeakSize);
+    if (FInput.SwitchPeakBytes <= 0 || !IsLarge(FInput.SwitchPeakSize))
         return;
-    const double over = static_cast<double>(FInput.SwitchPeakBytes) / static_cast<double>(file->second);
-    FOut << "  " << Verdict(over <= MaxPeakOverFile) << " Switch peak memory <= " << Fixed(MaxPeakOverFile, 0)
-         << " x file size; " << FInput.SwitchPeakSize << ": "
-         << Fixed(static_cast<double>(FInput.SwitchPeakBytes) / 1e6, 1) << " MB for a "
-         << Fixed(static_cast<double>(file->second) / 1e6, 1) << " MB file (x" << Fixed(over, 2) << ")\n";
+    const double over = FInput.SwitchPeakBytes / file;
+    PrintGoal("Switch peak memory <= " + Fixed(MaxPeakOverFile, 0) + " x file", over <= MaxPeakOverFile,
+        " " + FInput.SwitchPeakSize + ": " + Fixed(FInput.SwitchPeakBytes / 1e6, 1) + " MB for a "
+            + Fixed(file / 1e6, 1) + " MB file (x" + Fixed(over, 2) + ")");
 }
 
 void TSummary::PrintGoals()
 {
-    FOut << "\nGoals\n";
+    FOut << "\nGoals on " << FInput.AllowedCpus << " of " << FInput.OnlineCpus
+         << " CPUs\n\n| Goal | Verdict | Figures |\n|---|---|---|\n";
+    PrintFloorGoal();
     for (const TRatioGoal& goal : RatioGoals)
         PrintRatioGoal(goal);
+    PrintPeakGoals();
+    PrintReadGoals();
+    PrintThreadGoal();
     PrintGrowthGoal();
-    PrintPeakGoal();
     PrintLookupGoal();
     PrintSwitchPeakGoal();
 }
 
 } // namespace
 
-void PrintSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input)
+void PrintSummary(std::ostream& out, const TSummaryInput& input)
 {
-    TSummary summary(out, ratios, input);
+    TSummary summary(out, input);
     summary.PrintTimes();
     summary.PrintPeaks();
     summary.PrintGoals();

@@ -68,20 +68,28 @@ private:
     TFloorRatios FRatios;
 };
 
+// Figures by workload and size.
+using TFigureTable = std::map<std::string, std::map<std::string, double>>;
+
 struct TSummaryInput {
     std::vector<std::string> Sizes;
-    std::map<std::string, std::size_t> LangFileBytes; // by size
+    std::map<std::string, double> LangFileBytes; // by size
+    std::map<std::string, double> FormFileBytes; // by size
+    // The threads the accessor scans the file of each size on.
+    std::map<std::string, double> ScanThreads;
     int LookupsPerIteration = 0;
     // Peak resident memory of one Switch on the largest file; 0 if not measured.
-    std::size_t SwitchPeakBytes = 0;
+    double SwitchPeakBytes = 0;
     std::string SwitchPeakSize;
-    // Peak resident memory of the tool's runs, by workload and size.
-    std::map<std::string, std::map<std::string, std::size_t>> Peaks;
+    TFigureTable Medians; // seconds per iteration
+    TFigureTable Peaks; // the tool's peak resident memory
+    TFigureTable Reads; // the bytes the tool read
     int OnlineCpus = 0;
     int AllowedCpus = 0; // fewer under taskset
+    int Runs = 1; // the whole runs whose medians these are
 };
 
 // The table of medians, ratios and growth, with each goal met or missed.
-void PrintSummary(std::ostream& out, const TFloorRatios& ratios, const TSummaryInput& input);
+void PrintSummary(std::ostream& out, const TSummaryInput& input);
 
 } // namespace xktbench

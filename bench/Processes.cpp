@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +37,17 @@ std::string ReadAll(int fd)
     return text;
 }
 
+// The bytes a process got from read calls (rchar of /proc/PID/io).
+std::size_t ReadCharacters(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string field;
+    for (std::size_t value = 0; io >> field >> value;)
+        if (field == "rchar:")
+            return value;
+    return 0;
+}
+
 } // namespace
 
 TProcessRun RunProcess(
@@ -63,9 +75,9 @@ TProcessRun RunProcess(
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(output.c_str(), "%d %lf %zu %lf %lf %lf", &run.Exit, &run.Seconds, &run.PeakBytes,
-               &run.Usage.CpuSeconds, &run.Usage.Faults, &run.Usage.Preempted)
-            != 6)
+        || std::sscanf(output.c_str(), "%d %lf %zu %lf %lf %lf %zu", &run.Exit, &run.Seconds, &run.PeakBytes,
+               &run.Usage.CpuSeconds, &run.Usage.Faults, &run.Usage.Preempted, &run.ReadBytes)
+            != 7)
         return {};
     return run;
 }
@@ -87,14 +99,20 @@ int RunMeasuredChild(int argc, char** argv)
         ::execv(argv[1], argv + 1);
         ::_exit(127);
     }
+    // The exited program's counters are read before it is reaped.
+    siginfo_t exited {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOWAIT) != 0)
+        return 2;
+    const std::size_t read = ReadCharacters(pid);
     int status = 0;
     struct rusage usage { };
     if (::wait4(pid, &status, 0, &usage) != pid)
         return 2;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const TUsage spent = UsageOf(usage);
-    std::printf("%d %.9f %zu %.9f %.0f %.0f\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
-        static_cast<std::size_t>(usage.ru_maxrss) * 1024, spent.CpuSeconds, spent.Faults, spent.Preempted);
+    std::printf("%d %.9f %zu %.9f %.0f %.0f %zu\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
+        static_cast<std::size_t>(usage.ru_maxrss) * 1024, spent.CpuSeconds, spent.Faults, spent.Preempted,
+        read);
     return 0;
 }
 

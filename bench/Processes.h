@@ -14,6 +14,7 @@ struct TProcessRun {
     double Seconds = 0; // wall-clock, from start to its end
     std::size_t PeakBytes = 0; // its peak resident memory
     TUsage Usage; // its CPU time, faults and forced switches
+    std::size_t ReadBytes = 0; // what it read through read calls, from any file
 };
 
 // Runs `args` (args[0] the program's path) with standard input and output
@@ -25,7 +26,7 @@ TProcessRun RunProcess(
     const std::string& self, const std::vector<std::string>& args, const std::string& errors);
 
 // The fresh copy's side: `argv` is ERRORS PROGRAM ARGS...; runs the program
-// and prints "EXIT SECONDS PEAK CPU FAULTS PREEMPTED" for RunProcess.
+// and prints "EXIT SECONDS PEAK CPU FAULTS PREEMPTED READ" for RunProcess.
 int RunMeasuredChild(int argc, char** argv);
 inline constexpr const char* MeasuredChildFlag = "--measure-process";
 

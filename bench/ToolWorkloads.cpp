@@ -33,6 +33,7 @@ void RunTool(benchmark::State& state, const TSizeFiles& files, const TToolRun& t
     const std::string pristine = tool.ChangesLangFile ? ReadFileText(files.LangPath) : std::string();
     const std::string errors = files.Dir + "/tool-errors.txt";
     std::size_t peak = 0;
+    std::size_t read = 0;
     TUsage spent;
     double seconds = 0;
     int n = 0;
@@ -40,6 +41,7 @@ void RunTool(benchmark::State& state, const TSizeFiles& files, const TToolRun& t
         const TProcessRun run = RunProcess(files.Self, argsFor(n++), errors);
         state.SetIterationTime(run.Seconds);
         peak = std::max(peak, run.PeakBytes);
+        read = std::max(read, run.ReadBytes);
         spent.CpuSeconds += run.Usage.CpuSeconds;
         spent.Faults += run.Usage.Faults;
         spent.Preempted += run.Usage.Preempted;
@@ -58,7 +60,9 @@ void RunTool(benchmark::State& state, const TSizeFiles& files, const TToolRun& t
     }
     ReportUsage(state, spent, seconds);
     Peaks().Record(tool.Workload, files.Shape.Label, peak);
+    FileReads().Record(tool.Workload, files.Shape.Label, read);
     state.counters["peak_rss_bytes"] = static_cast<double>(peak);
+    state.counters["read_bytes"] = static_cast<double>(read);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.LangBytes));
 }
 
@@ -77,23 +81,29 @@ std::string NextLanguage(const TSizeFiles& files, int n)
 
 } // namespace
 
-void TPeaks::Record(const std::string& workload, const std::string& size, std::size_t bytes)
+void TLargest::Record(const std::string& workload, const std::string& size, std::size_t bytes)
 {
     const std::lock_guard<std::mutex> lock(FMutex);
     std::size_t& peak = FTable[workload][size];
     peak = std::max(peak, bytes);
 }
 
-std::map<std::string, std::map<std::string, std::size_t>> TPeaks::Table() const
+std::map<std::string, std::map<std::string, std::size_t>> TLargest::Table() const
 {
     const std::lock_guard<std::mutex> lock(FMutex);
     return FTable;
 }
 
-TPeaks& Peaks()
+TLargest& Peaks()
 {
-    static TPeaks peaks;
+    static TLargest peaks;
     return peaks;
+}
+
+TLargest& FileReads()
+{
+    static TLargest reads;
+    return reads;
 }
 
 void BM_ToolShow(benchmark::State& state, const TSizeFiles* files)

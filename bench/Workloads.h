@@ -13,9 +13,9 @@
 
 namespace xktbench {
 
-// Peak resident memory by workload and size, the largest seen, for the
-// workloads that measure it.
-class TPeaks {
+// A figure by workload and size, the largest seen, for the workloads that
+// measure it: the tool's peak resident memory and the bytes it read.
+class TLargest {
 public:
     void Record(const std::string& workload, const std::string& size, std::size_t bytes);
     std::map<std::string, std::map<std::string, std::size_t>> Table() const;
@@ -24,7 +24,8 @@ private:
     mutable std::mutex FMutex;
     std::map<std::string, std::map<std::string, std::size_t>> FTable;
 };
-TPeaks& Peaks();
+TLargest& Peaks();
+TLargest& FileReads();
 
 // The threads the accessor reads a file of `bytes` on.
 std::size_t AccessorThreads(std::size_t bytes);

@@ -1,11 +1,15 @@
 // The XKTLang benchmark: each workload at each file size, next to the
 // floors measured in the same run.
 //
-//   xkt_bench [--sizes=0.5MB,5MB,50MB] [--dir=FOLDER] [--keep-files] [Google Benchmark flags]
+//   xkt_bench [--sizes=0.5MB,5MB,50MB] [--dir=FOLDER] [--keep-files]
+//             [--summary-out=FILE] [Google Benchmark flags]
+//   xkt_bench --combine=FILE,FILE,FILE
 //
 // Files are generated into a fresh folder under the system's temporary
 // folder (or FOLDER) before anything is timed, and removed at the end. The
-// exit status is 1 when a workload failed.
+// summary's figures go to FILE (summary.txt beside the program by default);
+// --combine prints the summary of several runs' files, each figure the
+// median of theirs. The exit status is 1 when a workload failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include "BenchFiles.h"
 #include "BenchReport.h"
 #include "Processes.h"
+#include "SummaryFile.h"
 #include "Workloads.h"
 #include "component/XKTLang.h"
 #include "vcl/FormClasses.h"
@@ -87,6 +92,8 @@ struct TOptions {
     std::string Dir;
     bool KeepFiles = false;
     std::string PeakChild;
+    std::string SummaryOut;
+    std::vector<std::string> Combine;
 };
 
 std::vector<std::string> SplitList(const std::string& text)
@@ -110,6 +117,10 @@ TOptions TakeOptions(int& argc, char** argv)
             options.Sizes = SplitList(std::string(arg.substr(8)));
         else if (arg.starts_with("--dir="))
             options.Dir = arg.substr(6);
+        else if (arg.starts_with("--summary-out="))
+            options.SummaryOut = arg.substr(14);
+        else if (arg.starts_with("--combine="))
+            options.Combine = SplitList(std::string(arg.substr(10)));
         else if (arg == "--keep-files")
             options.KeepFiles = true;
         else if (arg.starts_with("--switch-peak-child="))
@@ -197,8 +208,11 @@ TSummaryInput DescribeRun(const std::vector<TSizeFiles>& sizes, const std::strin
     summary.OnlineCpus = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
     summary.AllowedCpus = AllowedCpus();
     for (const TSizeFiles& files : sizes) {
-        summary.Sizes.push_back(files.Shape.Label);
-        summary.LangFileBytes[files.Shape.Label] = files.LangBytes;
+        const std::string& label = files.Shape.Label;
+        summary.Sizes.push_back(label);
+        summary.LangFileBytes[label] = static_cast<double>(files.LangBytes);
+        summary.FormFileBytes[label] = static_cast<double>(files.FormBytes);
+        summary.ScanThreads[label] = static_cast<double>(AccessorThreads(files.LangBytes));
         benchmark::AddCustomContext("lang_file_bytes_" + files.Shape.Label, std::to_string(files.LangBytes));
         benchmark::AddCustomContext("form_file_bytes_" + files.Shape.Label, std::to_string(files.FormBytes));
     }
@@ -209,7 +223,7 @@ TSummaryInput DescribeRun(const std::vector<TSizeFiles>& sizes, const std::strin
     const std::string largest = sizes.back().Shape.Label;
     TPeak peak = MeasureSwitchPeak(
         ExecutableDir(argv0) + "/" + std::filesystem::path(argv0).filename().string(), dir, largest);
-    summary.SwitchPeakBytes = peak.Peak;
+    summary.SwitchPeakBytes = static_cast<double>(peak.Peak);
     summary.SwitchPeakSize = largest;
     benchmark::AddCustomContext("switch_peak_rss_bytes_" + largest, std::to_string(peak.Peak));
     benchmark::AddCustomContext("rss_before_switch_bytes_" + largest, std::to_string(peak.Before));
@@ -258,8 +272,17 @@ void RegisterWorkloads(const std::vector<TSizeFiles>& sizes)
         }
 }
 
+TFigureTable FiguresOf(const TLargest& largest)
+{
+    TFigureTable figures;
+    for (const auto& [workload, bySize] : largest.Table())
+        for (const auto& [size, value] : bySize)
+            figures[workload][size] = static_cast<double>(value);
+    return figures;
+}
+
 // Runs what is registered; false when a workload failed or a flag is unknown.
-bool RunBenchmarks(int argc, char** argv, const TSummaryInput& summary)
+bool RunBenchmarks(int argc, char** argv, const TSummaryInput& summary, const std::string& summaryOut)
 {
     // Defaults first, so that flags given on the command line win.
     const std::string out = "--benchmark_out=" + ExecutableDir(argv[0]) + "/results.json";
@@ -287,9 +310,26 @@ bool RunBenchmarks(int argc, char** argv, const TSummaryInput& summary)
     benchmark::RunSpecifiedBenchmarks(&display, &file);
     benchmark::Shutdown();
     TSummaryInput complete = summary;
-    complete.Peaks = Peaks().Table();
-    PrintSummary(std::cout, display.Ratios(), complete);
+    complete.Medians = display.Ratios().Medians();
+    complete.Peaks = FiguresOf(Peaks());
+    complete.Reads = FiguresOf(FileReads());
+    PrintSummary(std::cout, complete);
+    WriteSummaryInput(summaryOut.empty() ? ExecutableDir(argv[0]) + "/summary.txt" : summaryOut, complete);
     return !display.Ratios().AnyFailed();
+}
+
+int PrintCombined(const std::vector<std::string>& files)
+{
+    try {
+        std::vector<TSummaryInput> runs;
+        for (const std::string& file : files)
+            runs.push_back(ReadSummaryInput(file));
+        PrintSummary(std::cout, CombineRuns(runs));
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "xkt_bench: " << e.what() << '\n';
+        return 2;
+    }
 }
 
 int Main(int argc, char** argv)
@@ -297,6 +337,8 @@ int Main(int argc, char** argv)
     if (argc > 1 && std::string_view(argv[1]) == MeasuredChildFlag)
         return RunMeasuredChild(argc - 2, argv + 2);
     TOptions options = TakeOptions(argc, argv);
+    if (!options.Combine.empty())
+        return PrintCombined(options.Combine);
     vcl::RegisterStandardClasses();
     XKTLang::RegisterClasses();
     if (!options.PeakChild.empty()) {
@@ -314,7 +356,7 @@ int Main(int argc, char** argv)
     try {
         const std::vector<TSizeFiles> sizes = GenerateFiles(labels, dir);
         RegisterWorkloads(sizes);
-        ok = RunBenchmarks(argc, argv, DescribeRun(sizes, dir, argv[0]));
+        ok = RunBenchmarks(argc, argv, DescribeRun(sizes, dir, argv[0]), options.SummaryOut);
     } catch (const std::exception& e) {
         std::cerr << "xkt_bench: " << e.what() << '\n';
     }
