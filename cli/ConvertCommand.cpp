@@ -15,11 +15,12 @@ namespace {
 constexpr TOptionSpec ConvertOptions[] = {
     { "--to", "FORMAT" },
     { "--output", "OUT", "-o" },
+    { "--codepage", "N" },
 };
 
 constexpr TCommandHelp ConvertHelp {
     "convert",
-    "xktlang convert FORM [--to text|binary] [-o OUT]",
+    "xktlang convert FORM [--to text|binary] [-o OUT] [--codepage N]",
     "Converts the form file FORM between the IDE's text format and the platform's\n"
     "binary format, as the IDE's converter does, and writes it to standard output\n"
     "or to OUT. Text as the IDE writes it (CR LF) converts to binary and back byte\n"
@@ -29,18 +30,26 @@ constexpr TCommandHelp ConvertHelp {
     "                   already in FORMAT is written unchanged\n"
     "  -o, --output OUT write the converted form to OUT (replaced whole, never half\n"
     "                   written)\n"
+    "  --codepage N     the form's strings are text of Windows code page N (1251,\n"
+    "                   936, ...): to binary, a string whose characters the code\n"
+    "                   page holds is stored as its bytes there, any other one as\n"
+    "                   Unicode; bytes that are not text in it are refused. Without\n"
+    "                   it raw bytes stay bytes, and a string that has both raw\n"
+    "                   bytes that are not UTF-8 and #n codes above 127 is refused\n"
     "\n"
     "Exit status 2 for usage errors and forms that cannot be read or converted.\n",
     ConvertOptions,
 };
 
 // The form in the other format, or as it is when it is in that format already.
-std::string Converted(const std::string& bytes, const std::string& fileName, bool toBinary)
+std::string Converted(
+    const std::string& bytes, const std::string& fileName, bool toBinary, std::optional<int> codePage)
 {
     bool binary = vcl::formfile::IsBinaryForm(bytes);
     if (binary == toBinary)
         return bytes;
-    return toBinary ? vcl::FormTextToBinary(bytes, fileName) : vcl::FormBinaryToText(bytes, fileName);
+    return toBinary ? vcl::FormTextToBinary(bytes, fileName, codePage)
+                    : vcl::FormBinaryToText(bytes, fileName, codePage);
 }
 
 } // namespace
@@ -55,7 +64,7 @@ int RunConvertCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         if (to && *to != "text" && *to != "binary")
             throw EUsageError("--to takes text or binary, not '" + *to + "'");
         const bool toBinary = to ? *to == "binary" : !vcl::formfile::IsBinaryForm(bytes);
-        const std::string converted = Converted(bytes, path, toBinary);
+        const std::string converted = Converted(bytes, path, toBinary, CodePageOption(line));
         if (const std::optional<std::string> output = line.Value("--output"))
             vcl::ReplaceFile(*output, converted);
         else

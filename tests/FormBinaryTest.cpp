@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "vcl/ComCtrls.h"
+#include "vcl/FormBinary.h"
 #include "vcl/FormClasses.h"
 #include "vcl/FormConvert.h"
 #include "vcl/FormFiles.h"
@@ -425,3 +427,123 @@ TEST(FormBinaryTest, RealisticFormsConvertToBinaryAndBackToTheSameObjects)
     EXPECT_EQ(FormBinaryToText(FormTextToBinary(example, "example"), "example"),
         StringReplace(example, "\n", "\r\n"));
 }
+
+// A text form whose root has the caption `literal` as written.
+std::string CaptionForm(const std::string& literal)
+{
+    return "object Form1: TForm\r\n  Caption = " + literal + "\r\nend\r\n";
+}
+
+// Its binary form, with the caption's tag and data `value`.
+std::string CaptionBinary(const std::string& value)
+{
+    return "TPF0" + Short("TForm") + Short("Form1") + Short("Caption") + value + '\0' + '\0';
+}
+
+struct TConvertStringCase {
+    const char* Name;
+    std::optional<int> CodePage;
+    std::string Literal; // as the text form has it
+    std::string Value; // tag and data in the binary form
+    std::string Back; // the literal converting back gives
+};
+
+class FormConvertStringTest : public testing::TestWithParam<TConvertStringCase> { };
+
+TEST_P(FormConvertStringTest, TakesTheTagOfItsCharactersInTheCodePageAndConvertsBack)
+{
+    const TConvertStringCase& c = GetParam();
+    const std::string text = CaptionForm(c.Literal);
+    const std::string binary = FormTextToBinary(text, "test.dfm", c.CodePage);
+    EXPECT_EQ(binary, CaptionBinary(c.Value));
+    EXPECT_EQ(FormBinaryToText(binary, "test.dfm", c.CodePage), CaptionForm(c.Back));
+    TFormReadOptions options;
+    options.CodePage = c.CodePage;
+    EXPECT_EQ(As<TForm>(TFormFile::Parse(binary, "test.dfm", options)->Root()).Caption(),
+        As<TForm>(TFormFile::Parse(text, "test.dfm", options)->Root()).Caption());
+}
+
+// 300 times U+041F: as #n codes, as cp1251 bytes, and in the pieces of 64
+// characters the IDE writes.
+std::string ManyPe(const std::string& pe, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += pe;
+    return out;
+}
+
+std::string LongPeBack()
+{
+    std::string back = "\r\n    '" + ManyPe("\xCF", 64);
+    for (std::size_t i = 1; i < 4; ++i)
+        back += "' +\r\n    '" + ManyPe("\xCF", 64);
+    return back + "' +\r\n    '" + ManyPe("\xCF", 300 - 4 * 64) + "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertStringTest,
+    testing::Values(TConvertStringCase { "RawCodePageBytes", 1251, "'\xCF\xF0\xE8'",
+                        "\x06" + Short("\xCF\xF0\xE8"), "'\xCF\xF0\xE8'" },
+        TConvertStringCase {
+            "CodesOnly", 1251, "#1055#1088#1080", "\x06" + Short("\xCF\xF0\xE8"), "'\xCF\xF0\xE8'" },
+        // U+2116 is B9 in cp1251.
+        TConvertStringCase { "RawBytesAndCodes", 1251, "'\xC8\xF2\xEE\xE3\xEE: '#8470' 5'",
+            "\x06" + Short("\xC8\xF2\xEE\xE3\xEE: \xB9 5"), "'\xC8\xF2\xEE\xE3\xEE: \xB9 5'" },
+        // U+4E2D is not in cp1251: the string is Unicode, wide as the shorter.
+        TConvertStringCase { "OutsideTheCodePageIsWide", 1251, "'\xCF'#20013",
+            "\x12" + Le32(2) + std::string("\x1F\x04\x2D\x4E", 4), "#1055#20013" },
+        // U+1F600 as a surrogate pair: UTF-8 is the shorter.
+        TConvertStringCase { "SurrogatePairIsUtf8", 1251, "'a'#55357#56832",
+            "\x14" + Le32(5) + "a\xF0\x9F\x98\x80", "'a'#55357#56832" },
+        TConvertStringCase { "MultiByteCodePage", 936, "#20013#25991", "\x06" + Short("\xD6\xD0\xCE\xC4"),
+            "'\xD6\xD0\xCE\xC4'" },
+        TConvertStringCase { "LongIsLString", 1251, ManyPe("#1055", 300),
+            "\x0C" + Le32(300) + ManyPe("\xCF", 300), LongPeBack() },
+        // cp932 writes U+00AC as 81 CA, which reads back as U+FFE2.
+        TConvertStringCase { "ByteOfAnotherCharacterIsNotTaken", 932, "#172",
+            "\x12" + Le32(1) + std::string("\xAC\x00", 2), "#172" },
+        // D0 9F reads as UTF-8 too, but a byte string's bytes stay raw.
+        TConvertStringCase {
+            "BytesThatLookLikeUtf8StayRaw", 1251, "'\xD0\x9F'", "\x06" + Short("\xD0\x9F"), "'\xD0\x9F'" },
+        TConvertStringCase { "CodesWithoutACodePageAreUnicode", std::nullopt, "#1055#1088",
+            "\x12" + Le32(2) + std::string("\x1F\x04\x40\x04", 4), "#1055#1088" },
+        TConvertStringCase { "RawBytesWithoutACodePageStayBytes", std::nullopt, "'\xCF\xF0'#13",
+            "\x06" + Short("\xCF\xF0\x0D"), "'\xCF\xF0'#13" }),
+    [](const testing::TestParamInfo<TConvertStringCase>& info) { return std::string(info.param.Name); });
+
+struct TConvertRefusalCase {
+    const char* Name;
+    std::optional<int> CodePage;
+    std::string Form; // text or binary
+    std::string Message; // what the error message starts with
+};
+
+class FormConvertRefusalTest : public testing::TestWithParam<TConvertRefusalCase> { };
+
+TEST_P(FormConvertRefusalTest, NamesWhereTheStringStands)
+{
+    const TConvertRefusalCase& c = GetParam();
+    try {
+        if (formfile::IsBinaryForm(c.Form))
+            FormBinaryToText(c.Form, "test.dfm", c.CodePage);
+        else
+            FormTextToBinary(c.Form, "test.dfm", c.CodePage);
+        ADD_FAILURE() << "converted";
+    } catch (const EFormFileError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, c.Message.size()), c.Message);
+    }
+}
+
+// The caption's value starts at column 13, its tag at byte 24.
+INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertRefusalTest,
+    testing::Values(TConvertRefusalCase { "TextNotInTheCodePage", 936, CaptionForm("'a\x81'"),
+                        "test.dfm:2:13: code page 936: the bytes are not text in it" },
+        TConvertRefusalCase { "RawBytesAndCodesWithoutACodePage", std::nullopt, CaptionForm("'\xCF'#8470"),
+            "test.dfm:2:13: raw bytes of a code page and #n codes above 127 in one string: it converts only "
+            "in "
+            "its code page" },
+        TConvertRefusalCase { "CodePageWithoutAConverter", 12345, CaptionForm("#1055"),
+            "test.dfm:2:13: code page 12345: the system has no converter for it" },
+        TConvertRefusalCase { "ByteStringNotInTheCodePage", 936, CaptionBinary("\x06" + Short("a\x81")),
+            "test.dfm: byte 24: code page 936: the bytes are not text in it" }),
+    [](const testing::TestParamInfo<TConvertRefusalCase>& info) { return std::string(info.param.Name); });

@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "TestSupport.h"
@@ -218,6 +217,9 @@ struct TFormCase {
     std::vector<std::string> Keys; // every key the capture writes, in file order
     std::string Err; // what the capture reports on standard error, FORM for the form file
     std::string CodePage = {}; // --codepage, where the form's strings are raw bytes of one
+    // A string of raw bytes and #n codes, which the IDE does not write: its
+    // binary twin converts back with the codes' characters raw.
+    bool MixesRawBytesAndCodes = false;
 };
 
 void PrintTo(const TFormCase& c, std::ostream* os)
@@ -242,7 +244,7 @@ const TFormCase FormCases[] = {
         { "ViewerForm.C", "OpenSpeedButton.C", "CloseBitBtn.C", "GeneralSheet.C" }, "" },
     // A cp1251 form read in its code page: captured as UTF-8, written back as read.
     { "Cp1251.dfm", "OrderForm", 0, { "OrderForm.C", "SaveButton.C", "SaveButton.H", "NoteLabel.C" }, "",
-        "1251" },
+        "1251", true },
     // Texts stored as raw bytes of the GBK code page, captured as those bytes.
     { "Gbk.dfm", "FileForm", 0, { "FileForm.C", "OpenButton.C", "OpenButton.H" },
         "xktlang: FORM: its texts are stored as raw bytes of a code page and are captured as those bytes; "
@@ -338,20 +340,16 @@ TEST_P(TRealForm, EditedTextsChangeOnlyTheirLinesAndReadAsIntended)
     }
 }
 
-// The form's binary twin, made by convert, captures the same entries and
-// is written back byte for byte.
+// The form's binary twin, made by convert in the form's code page,
+// captures the same entries, is written back byte for byte and converts
+// back to the text form.
 TEST_P(TRealForm, TheBinaryTwinCapturesAndAppliesAsTheTextForm)
 {
     const TFormCase& c = GetParam();
-    // An open fault this test found: convert writes a byte string for a text
-    // of raw code-page bytes and #nnn codes together, which then reads in the
-    // code page as other characters.
-    if (std::string_view(c.File) == "Cp1251.dfm")
-        GTEST_SKIP() << "the binary twin of " << c.File << " does not yet capture as its text form";
     Capture(Form);
     const std::string textCapture = ReadFile(LangFile);
     const std::string twin = Dir.File("twin.dfm");
-    const TRun convert = RunTool({ "convert", Form, "--to", "binary", "-o", twin });
+    const TRun convert = RunTool(WithCodePage({ "convert", Form, "--to", "binary", "-o", twin }));
     ASSERT_EQ(convert.Exit, 0) << convert.Err;
     const std::string binary = ReadFile(twin);
     fs::remove(LangFile);
@@ -363,6 +361,32 @@ TEST_P(TRealForm, TheBinaryTwinCapturesAndAppliesAsTheTextForm)
         { "apply", twin, "--language", "English", "--lang", LangFile, "-o", Dir.File("out.dfm") }));
     ASSERT_EQ(apply.Exit, 0) << apply.Err;
     EXPECT_EQ(ReadFile(Dir.File("out.dfm")), binary);
+
+    const std::string back = Dir.File("back.dfm");
+    const TRun convertBack = RunTool(WithCodePage({ "convert", twin, "-o", back }));
+    ASSERT_EQ(convertBack.Exit, 0) << convertBack.Err;
+    if (!c.MixesRawBytesAndCodes) {
+        EXPECT_EQ(ReadFile(back), Original);
+    }
+    fs::remove(LangFile);
+    Capture(back);
+    EXPECT_EQ(ReadFile(LangFile), textCapture);
+}
+
+TEST(RealFormsTest, AStringOfRawBytesAndCodesConvertsOnlyInItsCodePage)
+{
+    TTempDir dir;
+    const std::string form = dir.File("Cp1251.dfm");
+    fs::copy_file(FormsData + "/Cp1251.dfm", form);
+    const std::string out = dir.File("twin.dfm");
+    const TRun convert = RunTool({ "convert", form, "-o", out });
+    EXPECT_EQ(convert.Exit, 2);
+    EXPECT_EQ(convert.Err,
+        "xktlang: " + form
+            + ":27:15: raw bytes of a code page and #n codes above 127 in one string: it converts only in "
+              "its "
+              "code page\n");
+    EXPECT_FALSE(fs::exists(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TRealForm, ::testing::ValuesIn(FormCases),

@@ -4,6 +4,7 @@
 // besides the system-file layer with code for one system or another.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ public:
 // `bytes` read as text of Windows code page `codePage` (1251, 936, ...), in
 // UTF-8. ECodePageError "code page N: reason".
 std::string CodePageToUtf8(std::string_view bytes, int codePage);
+
+// `utf8` (well-formed UTF-8) as bytes of Windows code page `codePage`;
+// nullopt when a character has none there that read back as it (the
+// system's best fit for it, or a byte it shares with another character,
+// would read as another one). ECodePageError "code page N: reason".
+std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage);
 
 // Raises ECodePageError "code page N: reason".
 [[noreturn]] void RaiseCodePageError(int codePage, const std::string& reason);

@@ -1,7 +1,10 @@
 #include "FormBinary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "CodePages.h"
 
 namespace vcl::formfile {
 
@@ -126,6 +129,18 @@ std::string TBinaryCursor::ReadCountedString(std::size_t lengthBytes, std::size_
     if (length > MaxFormStringLength)
         Fail(at, "string longer than " + std::to_string(MaxFormStringLength) + " bytes");
     return std::string(ReadBytes(std::size_t(length), at));
+}
+
+std::string TBinaryCursor::CodePageText(std::string bytes, int codePage, std::size_t at) const
+{
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+    if (codePage == 0 || ascii)
+        return bytes;
+    try {
+        return CodePageToUtf8(bytes, codePage);
+    } catch (const ECodePageError& e) {
+        Fail(at, e.Message());
+    }
 }
 
 std::string TBinaryCursor::ReadWideString(std::size_t at)

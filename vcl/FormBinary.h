@@ -86,6 +86,10 @@ public:
     // A string of `lengthBytes` bytes of length and the bytes, within
     // MaxFormStringLength; `at` is its tag, named in errors.
     std::string ReadCountedString(std::size_t lengthBytes, std::size_t at);
+    // A byte string's bytes as text of Windows code page `codePage` (0: the
+    // bytes as they are), in UTF-8; EFormFileError at `at`, its tag, where
+    // they are not text in it.
+    std::string CodePageText(std::string bytes, int codePage, std::size_t at) const;
     // A wide string (32-bit length in UTF-16 units, UTF-16LE) as UTF-8; a
     // surrogate pair is joined, an unpaired one is an error.
     std::string ReadWideString(std::size_t at);

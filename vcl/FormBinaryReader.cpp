@@ -1,9 +1,5 @@
 #include "FormBinaryReader.h"
 
-#include <algorithm>
-
-#include "CodePages.h"
-
 namespace vcl::formfile {
 
 TBinaryFormReader::TBinaryFormReader(
@@ -225,7 +221,7 @@ void TBinaryFormReader::ReadText(TBinaryTag tag, TValue& value)
         value.Kind = TTokenKind::String;
         value.Text = FCursor.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
         if (tag != TBinaryTag::Utf8String)
-            value.Text = ByteStringText(std::move(value.Text), at);
+            value.Text = FCursor.CodePageText(std::move(value.Text), FCodePage, at);
         return;
     }
 }
@@ -253,18 +249,6 @@ void TBinaryFormReader::ReadSetItems(TValue& value)
         if (element.Text.empty())
             return;
         value.Items.push_back(std::move(element));
-    }
-}
-
-std::string TBinaryFormReader::ByteStringText(std::string bytes, std::size_t at) const
-{
-    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
-    if (FCodePage == 0 || ascii)
-        return bytes;
-    try {
-        return CodePageToUtf8(bytes, FCodePage);
-    } catch (const ECodePageError& e) {
-        Fail(at, e.Message());
     }
 }
 

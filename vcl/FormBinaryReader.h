@@ -43,8 +43,6 @@ private:
     void ReadSetItems(TValue& value);
     // An integer value: its tag, then 1, 2, 4 or 8 bytes.
     std::int64_t ReadInteger();
-    // A byte string's bytes as text of the form's code page.
-    std::string ByteStringText(std::string bytes, std::size_t at) const;
 
     TBinaryCursor FCursor;
     int FCodePage = 0; // of byte strings; 0: the bytes as they are

@@ -50,9 +50,10 @@ bool IsTextName(std::string_view name, bool dotted)
 
 class TBinaryToText {
 public:
-    TBinaryToText(std::string_view data, const std::string& fileName)
+    TBinaryToText(std::string_view data, const std::string& fileName, std::optional<int> codePage)
         : FFileName(fileName)
         , FIn(data, fileName)
+        , FCodePage(codePage.value_or(0))
     {
     }
 
@@ -80,6 +81,7 @@ private:
 
     const std::string& FFileName;
     TBinaryCursor FIn;
+    int FCodePage; // of byte strings; 0: the bytes as they are
     std::string FOut;
     int FDepth = 0;
 };
@@ -216,10 +218,14 @@ std::string TBinaryToText::Text(TBinaryTag tag, std::size_t at, const std::strin
     if (tag == TBinaryTag::Ident) {
         return " " + ReadName(false);
     }
-    std::string value = tag == TBinaryTag::WString
-        ? FIn.ReadWideString(at)
-        : FIn.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
-    return FormatStringValue(value, LayoutFor(indent));
+    if (tag == TBinaryTag::WString)
+        return FormatStringValue(FIn.ReadWideString(at), LayoutFor(indent));
+    std::string value = FIn.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
+    if (tag == TBinaryTag::Utf8String)
+        return FormatStringValue(value, LayoutFor(indent));
+    // Refused where the reader refuses it: bytes that are not text in the code page.
+    FIn.CodePageText(value, FCodePage, at);
+    return FormatByteStringValue(value, LayoutFor(indent));
 }
 
 std::string TBinaryToText::List(const std::string& indent)
@@ -286,9 +292,9 @@ std::string TBinaryToText::Collection(const std::string& indent)
 
 } // namespace
 
-std::string FormBinaryToText(std::string_view data, const std::string& fileName)
+std::string FormBinaryToText(std::string_view data, const std::string& fileName, std::optional<int> codePage)
 {
-    return TBinaryToText(data, fileName).Convert();
+    return TBinaryToText(data, fileName, codePage).Convert();
 }
 
 } // namespace vcl

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "CodePages.h"
+
 namespace vcl::formfile {
 
 namespace {
@@ -39,6 +41,15 @@ std::string ExtendedBits(double value)
     AppendUnsigned(out, mantissa, 8);
     AppendUnsigned(out, std::uint16_t(sign | exponent), 2);
     return out;
+}
+
+// A byte string: the short tag up to 255 bytes, the long one beyond.
+std::string EncodeByteString(std::string_view bytes)
+{
+    bool shortString = bytes.size() <= 255;
+    std::string out = Tagged(shortString ? TBinaryTag::String : TBinaryTag::LString);
+    AppendUnsigned(out, bytes.size(), shortString ? 1 : 4);
+    return out + std::string(bytes);
 }
 
 std::string EncodeIdent(std::string_view name)
@@ -181,7 +192,7 @@ std::unique_ptr<TFormSyntax> MakeBinarySyntax(std::string_view data)
     return std::make_unique<TBinarySyntax>(data);
 }
 
-std::string EncodeBinaryString(std::string_view value)
+std::string EncodeBinaryString(std::string_view value, std::optional<int> codePage)
 {
     std::size_t utf16Units = 0;
     bool ascii = true;
@@ -197,13 +208,12 @@ std::string EncodeBinaryString(std::string_view value)
         utf16Units += cp >= 0x10000 ? 2 : 1;
         i += n;
     }
+    if (ascii || !utf8)
+        return EncodeByteString(value);
+    if (codePage)
+        if (std::optional<std::string> bytes = Utf8ToCodePage(value, *codePage))
+            return EncodeByteString(*bytes);
     std::string out;
-    if (ascii || !utf8) {
-        bool shortString = value.size() <= 255;
-        out = Tagged(shortString ? TBinaryTag::String : TBinaryTag::LString);
-        AppendUnsigned(out, value.size(), shortString ? 1 : 4);
-        return out + std::string(value);
-    }
     if (value.size() < 2 * utf16Units) {
         out = Tagged(TBinaryTag::Utf8String);
         AppendUnsigned(out, value.size(), 4);

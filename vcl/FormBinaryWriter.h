@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@ std::unique_ptr<TFormSyntax> MakeBinarySyntax(std::string_view data);
 
 // A string value with the tag the platform chooses for it: a byte string
 // (short or long by its length) when it is ASCII or not UTF-8, otherwise
-// UTF-8 or wide, whichever is shorter.
-std::string EncodeBinaryString(std::string_view value);
+// UTF-8 or wide, whichever is shorter. With `codePage`, UTF-8 that the code
+// page holds every character of is the byte string of its bytes there;
+// ECodePageError when the system has no converter for it.
+std::string EncodeBinaryString(std::string_view value, std::optional<int> codePage = std::nullopt);
 // An integer with the smallest integer tag that holds it.
 std::string EncodeBinaryInteger(std::int64_t value);
 // A float with `tag`: Single, Double, Currency, Date; any other is Extended.

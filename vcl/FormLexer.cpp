@@ -292,6 +292,7 @@ std::uint32_t TFormLexer::LexCharCode(std::size_t at)
 void TFormLexer::LexCharacter(std::size_t pieceBegin)
 {
     std::uint32_t code = LexCharCode(pieceBegin);
+    FTok.NonAsciiCode = FTok.NonAsciiCode || code >= 0x80;
     if (IsHighSurrogate(code)) {
         std::size_t lowBegin = FPos;
         if (FPos >= FText.size() || FText[FPos] != '#')

@@ -30,6 +30,7 @@ struct TToken {
     bool FirstOnLine = false;
     char Symbol = 0;
     std::string Text; // identifier; decoded string
+    bool NonAsciiCode = false; // a string with a #n code above 127
     std::int64_t Int = 0;
     double Float = 0;
     char FloatSuffix = 0; // the float's type letter as written (s, c, d, f), or 0

@@ -2,10 +2,12 @@
 // streaming writes it.
 #include <string>
 
+#include "CodePages.h"
 #include "FormBinary.h"
 #include "FormBinaryWriter.h"
 #include "FormConvert.h"
 #include "FormLexer.h"
+#include "IniText.h"
 
 namespace vcl {
 
@@ -15,10 +17,13 @@ using namespace formfile;
 
 class TTextToBinary {
 public:
-    TTextToBinary(std::string_view text, const std::string& fileName)
+    TTextToBinary(std::string_view text, const std::string& fileName, std::optional<int> codePage)
         : FText(text)
         , FLex(text, fileName)
+        , FCodePage(codePage)
     {
+        if (codePage)
+            FLex.SetCodePage(*codePage);
     }
 
     std::string Convert();
@@ -41,6 +46,7 @@ private:
 
     std::string_view FText;
     TFormLexer FLex;
+    std::optional<int> FCodePage;
     std::string FOut;
     int FDepth = 0;
 };
@@ -164,8 +170,12 @@ void TTextToBinary::ConvertValue()
     FLex.Fail(Tok().Begin, "value expected");
 }
 
+// Raw bytes that are not UTF-8 are bytes of a code page; #n codes above
+// 127 are UTF-16: without the code page the two cannot be one string.
 void TTextToBinary::ConvertString()
 {
+    const std::size_t begin = Tok().Begin;
+    bool nonAsciiCode = Tok().NonAsciiCode;
     std::string value = std::move(FLex.Token().Text);
     FLex.Next();
     while (FLex.IsSymbol('+')) {
@@ -175,9 +185,18 @@ void TTextToBinary::ConvertString()
         if (value.size() + Tok().Text.size() > MaxFormStringLength)
             FLex.Fail(Tok().Begin, "string longer than " + std::to_string(MaxFormStringLength) + " bytes");
         value += Tok().Text;
+        nonAsciiCode = nonAsciiCode || Tok().NonAsciiCode;
         FLex.Next();
     }
-    FOut += EncodeBinaryString(value);
+    if (!FCodePage && nonAsciiCode && !IsUtf8Text(value))
+        FLex.Fail(begin,
+            "raw bytes of a code page and #n codes above 127 in one string: "
+            "it converts only in its code page");
+    try {
+        FOut += EncodeBinaryString(value, FCodePage);
+    } catch (const ECodePageError& e) {
+        FLex.Fail(begin, e.Message());
+    }
 }
 
 // The type letter picks the tag: single, currency, date; none is extended.
@@ -294,9 +313,9 @@ void TTextToBinary::ConvertCollection()
 
 } // namespace
 
-std::string FormTextToBinary(std::string_view text, const std::string& fileName)
+std::string FormTextToBinary(std::string_view text, const std::string& fileName, std::optional<int> codePage)
 {
-    return TTextToBinary(text, fileName).Convert();
+    return TTextToBinary(text, fileName, codePage).Convert();
 }
 
 } // namespace vcl

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "FormFiles.h"
+#include "IniText.h"
 
 namespace vcl::formfile {
 
@@ -65,18 +66,6 @@ private:
     std::size_t FChars = 0;
 };
 
-bool IsUtf8(std::string_view value)
-{
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t n = DecodeUtf8(value, i, cp);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 // How the IDE writes one character of a Unicode string, the one at `i`:
 // printable ASCII in quotes, every other character as #n UTF-16 codes.
 // Returns its length.
@@ -106,13 +95,14 @@ void EncodeAnsiByte(char c, TStringPieces& out)
         out.AddQuoted(c);
 }
 
-// A value that is UTF-8 is written as Unicode text; one that is not holds
-// bytes of a code page and is written with them raw, never mixed with #n
-// codes, which the IDE would read as UTF-16 in the middle of that text.
-std::vector<std::string> StringPieces(std::string_view value)
+// A value that is UTF-8 is written as Unicode text, unless it is `bytes`;
+// one that is not holds bytes of a code page and is written with them raw,
+// never mixed with #n codes, which the IDE would read as UTF-16 in the
+// middle of that text.
+std::vector<std::string> StringPieces(std::string_view value, bool bytes)
 {
     TStringPieces pieces;
-    if (IsUtf8(value)) {
+    if (!bytes && IsUtf8Text(value)) {
         for (std::size_t i = 0; i < value.size();) {
             pieces.BeginCharacter();
             i += EncodeCharacter(value, i, pieces);
@@ -126,10 +116,10 @@ std::vector<std::string> StringPieces(std::string_view value)
     return pieces.Finish();
 }
 
-std::vector<std::string> WritablePieces(std::string_view value, const TLayout& layout)
+std::vector<std::string> WritablePieces(std::string_view value, const TLayout& layout, bool bytes = false)
 {
     CheckWritableString(value, layout);
-    return StringPieces(value);
+    return StringPieces(value, bytes);
 }
 
 std::string JoinPieces(
@@ -142,6 +132,15 @@ std::string JoinPieces(
         out += pieces[i];
     }
     return out;
+}
+
+// A string value after "Name =" in its pieces (see FormatStringValue).
+std::string PiecesValue(const std::vector<std::string>& pieces, const TLayout& layout)
+{
+    if (pieces.size() == 1)
+        return " " + pieces.front();
+    std::string indent = layout.Indent + "  ";
+    return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
 }
 
 std::string FormatStringsValue(const TStrings& lines, const TLayout& layout)
@@ -260,11 +259,12 @@ void CheckWritableString(std::string_view value, const TLayout& layout)
 
 std::string FormatStringValue(std::string_view value, const TLayout& layout)
 {
-    std::vector<std::string> pieces = WritablePieces(value, layout);
-    if (pieces.size() == 1)
-        return " " + pieces.front();
-    std::string indent = layout.Indent + "  ";
-    return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
+    return PiecesValue(WritablePieces(value, layout), layout);
+}
+
+std::string FormatByteStringValue(std::string_view bytes, const TLayout& layout)
+{
+    return PiecesValue(WritablePieces(bytes, layout, true), layout);
 }
 
 const TFormSyntax& TextSyntax()

@@ -35,6 +35,10 @@ void CheckWritableString(std::string_view value, const TLayout& layout);
 // A string value after "Name =": on the same line when it is one piece,
 // otherwise from the next line on, indented one step further.
 std::string FormatStringValue(std::string_view value, const TLayout& layout);
+// The same for bytes of a code page (a binary form's byte string): raw in
+// quotes, as the IDE writes text of its code page, also where they happen
+// to be UTF-8 as well.
+std::string FormatByteStringValue(std::string_view bytes, const TLayout& layout);
 
 // A stretch of the file replaced by new bytes.
 struct TPatch {
