@@ -35,7 +35,7 @@ constexpr TCommandHelp ConvertHelp {
     "                   page holds is stored as its bytes there, any other one as\n"
     "                   Unicode; bytes that are not text in it are refused. Without\n"
     "                   it raw bytes stay bytes, and a string that has both raw\n"
-    "                   bytes that are not UTF-8 and #n codes above 127 is refused\n"
+    "                   bytes above 127 and #n codes above 127 is refused\n"
     "\n"
     "Exit status 2 for usage errors and forms that cannot be read or converted.\n",
     ConvertOptions,

@@ -507,9 +507,23 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertStringTest,
             "BytesThatLookLikeUtf8StayRaw", 1251, "'\xD0\x9F'", "\x06" + Short("\xD0\x9F"), "'\xD0\x9F'" },
         TConvertStringCase { "CodesWithoutACodePageAreUnicode", std::nullopt, "#1055#1088",
             "\x12" + Le32(2) + std::string("\x1F\x04\x40\x04", 4), "#1055#1088" },
+        // An IDE reads raw bytes in its code page, also bytes that look like UTF-8.
+        TConvertStringCase { "RawUtf8WithoutACodePageStaysBytes", std::nullopt, "'\xC3\xA9'",
+            "\x06" + Short("\xC3\xA9"), "'\xC3\xA9'" },
         TConvertStringCase { "RawBytesWithoutACodePageStayBytes", std::nullopt, "'\xCF\xF0'#13",
             "\x06" + Short("\xCF\xF0\x0D"), "'\xCF\xF0'#13" }),
     [](const testing::TestParamInfo<TConvertStringCase>& info) { return std::string(info.param.Name); });
+
+// The raw bytes of a file that starts with the UTF-8 mark are UTF-8, in
+// any code page.
+TEST(FormBinaryTest, TheRawBytesOfAFormMarkedAsUtf8AreUtf8)
+{
+    const std::string text = "\xEF\xBB\xBF" + CaptionForm("'\xD0\x9F'#1088");
+    EXPECT_EQ(FormTextToBinary(text, "test.dfm", 1251), CaptionBinary("\x06" + Short("\xCF\xF0")));
+    const std::string unicode = FormTextToBinary(text, "test.dfm");
+    EXPECT_EQ(unicode, CaptionBinary("\x12" + Le32(2) + std::string("\x1F\x04\x40\x04", 4)));
+    EXPECT_EQ(FormBinaryToText(unicode, "test.dfm"), CaptionForm("#1055#1088"));
+}
 
 struct TConvertRefusalCase {
     const char* Name;
@@ -542,6 +556,9 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertRefusalTest,
             "test.dfm:2:13: raw bytes of a code page and #n codes above 127 in one string: it converts only "
             "in "
             "its code page" },
+        TConvertRefusalCase { "NotUtf8InAFileMarkedAsUtf8", std::nullopt,
+            "\xEF\xBB\xBF" + CaptionForm("'\xCF'"),
+            "test.dfm:2:13: bytes that are not UTF-8 in a file marked as UTF-8" },
         TConvertRefusalCase { "CodePageWithoutAConverter", 12345, CaptionForm("#1055"),
             "test.dfm:2:13: code page 12345: the system has no converter for it" },
         TConvertRefusalCase { "ByteStringNotInTheCodePage", 936, CaptionBinary("\x06" + Short("a\x81")),

@@ -43,15 +43,6 @@ std::string ExtendedBits(double value)
     return out;
 }
 
-// A byte string: the short tag up to 255 bytes, the long one beyond.
-std::string EncodeByteString(std::string_view bytes)
-{
-    bool shortString = bytes.size() <= 255;
-    std::string out = Tagged(shortString ? TBinaryTag::String : TBinaryTag::LString);
-    AppendUnsigned(out, bytes.size(), shortString ? 1 : 4);
-    return out + std::string(bytes);
-}
-
 std::string EncodeIdent(std::string_view name)
 {
     return Tagged(TBinaryTag::Ident) + char(name.size()) + std::string(name);
@@ -232,6 +223,14 @@ std::string EncodeBinaryString(std::string_view value, std::optional<int> codePa
         }
     }
     return out;
+}
+
+std::string EncodeByteString(std::string_view bytes)
+{
+    bool shortString = bytes.size() <= 255;
+    std::string out = Tagged(shortString ? TBinaryTag::String : TBinaryTag::LString);
+    AppendUnsigned(out, bytes.size(), shortString ? 1 : 4);
+    return out + std::string(bytes);
 }
 
 std::string EncodeBinaryFloat(double value, TBinaryTag tag)

@@ -21,6 +21,8 @@ std::unique_ptr<TFormSyntax> MakeBinarySyntax(std::string_view data);
 // page holds every character of is the byte string of its bytes there;
 // ECodePageError when the system has no converter for it.
 std::string EncodeBinaryString(std::string_view value, std::optional<int> codePage = std::nullopt);
+// A byte string: the short tag up to 255 bytes, the long one beyond.
+std::string EncodeByteString(std::string_view bytes);
 // An integer with the smallest integer tag that holds it.
 std::string EncodeBinaryInteger(std::int64_t value);
 // A float with `tag`: Single, Double, Currency, Date; any other is Extended.

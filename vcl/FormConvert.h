@@ -10,8 +10,9 @@
 // the code page holds becomes a byte string of its bytes there, any other
 // one a UTF-8 or wide string, as the platform's writer chooses. A byte
 // string becomes its bytes raw in quotes again. Without a code page a text
-// string's raw bytes stay bytes; one that holds raw bytes that are not
-// UTF-8 and #n codes above 127 together cannot be converted.
+// string's raw bytes stay bytes, a byte string, and a string cannot hold
+// them together with #n codes above 127. A text form that starts with the
+// UTF-8 mark has its raw bytes in UTF-8.
 #pragma once
 
 #include <optional>

@@ -256,6 +256,7 @@ void TFormLexer::LexQuoted(std::size_t pieceBegin)
     }
     const bool ascii
         = std::all_of(run.begin(), run.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    FTok.RawNonAscii = FTok.RawNonAscii || !ascii;
     if (FCodePage == 0 || ascii) {
         FTok.Text += run;
         return;

@@ -30,6 +30,7 @@ struct TToken {
     bool FirstOnLine = false;
     char Symbol = 0;
     std::string Text; // identifier; decoded string
+    bool RawNonAscii = false; // a string with bytes above 127 in its quotes
     bool NonAsciiCode = false; // a string with a #n code above 127
     std::int64_t Int = 0;
     double Float = 0;

@@ -21,8 +21,9 @@ public:
         : FText(text)
         , FLex(text, fileName)
         , FCodePage(codePage)
+        , FUtf8Marked(BodyBegin(text) > 0)
     {
-        if (codePage)
+        if (codePage && !FUtf8Marked)
             FLex.SetCodePage(*codePage);
     }
 
@@ -37,6 +38,7 @@ private:
     void ConvertProperties();
     void ConvertValue();
     void ConvertString();
+    std::string EncodeString(const std::string& value, bool rawNonAscii, bool nonAsciiCode, std::size_t at);
     void ConvertFloat();
     void ConvertIdent();
     void ConvertSet();
@@ -47,6 +49,7 @@ private:
     std::string_view FText;
     TFormLexer FLex;
     std::optional<int> FCodePage;
+    bool FUtf8Marked; // the file starts with the UTF-8 mark: its raw bytes are UTF-8
     std::string FOut;
     int FDepth = 0;
 };
@@ -170,11 +173,10 @@ void TTextToBinary::ConvertValue()
     FLex.Fail(Tok().Begin, "value expected");
 }
 
-// Raw bytes that are not UTF-8 are bytes of a code page; #n codes above
-// 127 are UTF-16: without the code page the two cannot be one string.
 void TTextToBinary::ConvertString()
 {
     const std::size_t begin = Tok().Begin;
+    bool rawNonAscii = Tok().RawNonAscii;
     bool nonAsciiCode = Tok().NonAsciiCode;
     std::string value = std::move(FLex.Token().Text);
     FLex.Next();
@@ -185,17 +187,33 @@ void TTextToBinary::ConvertString()
         if (value.size() + Tok().Text.size() > MaxFormStringLength)
             FLex.Fail(Tok().Begin, "string longer than " + std::to_string(MaxFormStringLength) + " bytes");
         value += Tok().Text;
+        rawNonAscii = rawNonAscii || Tok().RawNonAscii;
         nonAsciiCode = nonAsciiCode || Tok().NonAsciiCode;
         FLex.Next();
     }
-    if (!FCodePage && nonAsciiCode && !IsUtf8Text(value))
-        FLex.Fail(begin,
-            "raw bytes of a code page and #n codes above 127 in one string: "
-            "it converts only in its code page");
+    FOut += EncodeString(value, rawNonAscii, nonAsciiCode, begin);
+}
+
+// Raw bytes in quotes are text of the form's code page, UTF-8 in a file
+// marked as UTF-8, and otherwise bytes of a code page nobody named: only a
+// byte string holds those as they are, and none together with characters
+// of #n codes above 127.
+std::string TTextToBinary::EncodeString(
+    const std::string& value, bool rawNonAscii, bool nonAsciiCode, std::size_t at)
+{
+    if (rawNonAscii && FUtf8Marked && !IsUtf8Text(value))
+        FLex.Fail(at, "bytes that are not UTF-8 in a file marked as UTF-8");
+    if (rawNonAscii && !FUtf8Marked && !FCodePage) {
+        if (nonAsciiCode)
+            FLex.Fail(at,
+                "raw bytes of a code page and #n codes above 127 in one string: it converts only in its code "
+                "page");
+        return EncodeByteString(value);
+    }
     try {
-        FOut += EncodeBinaryString(value, FCodePage);
+        return EncodeBinaryString(value, FCodePage);
     } catch (const ECodePageError& e) {
-        FLex.Fail(begin, e.Message());
+        FLex.Fail(at, e.Message());
     }
 }
 
