@@ -1,7 +1,9 @@
 // The binary form reader: any bytes after the signature give a form or
 // EFormFileError, never another error, a crash or a hang. A form it read
-// writes back as the bytes it was read from, and its text form converts
-// without another error.
+// writes back as the bytes it was read from. Its text form, by the
+// converter, converts back to binary, and that to the same text; in a code
+// page, where characters may change tags, it still converts both ways.
+#include <optional>
 #include <string>
 
 #include "FormFuzzSupport.h"
@@ -22,14 +24,34 @@ std::string BinaryForm(std::string data)
     return "TPF0" + data;
 }
 
-void CheckConversion(const std::string& data)
+// The text form of `data`, or nullopt when the converter refuses it.
+std::optional<std::string> TextOf(const std::string& data, std::optional<int> codePage)
 {
     try {
-        FormTextToBinary(FormBinaryToText(data, "fuzz.dfm"), "fuzz.dfm");
+        return FormBinaryToText(data, "fuzz.dfm", codePage);
     } catch (const EFormFileError&) {
+        return std::nullopt;
     } catch (const std::exception& e) {
-        Check(false, "conversion raises EFormFileError and nothing else", e.what());
+        Check(false, "conversion to text raises EFormFileError and nothing else", e.what());
     }
+    return std::nullopt;
+}
+
+void CheckConversion(const std::string& data, std::optional<int> codePage)
+{
+    const std::optional<std::string> text = TextOf(data, codePage);
+    if (!text)
+        return;
+    std::string binary;
+    std::string back;
+    try {
+        binary = FormTextToBinary(*text, "fuzz.dfm", codePage);
+        back = FormBinaryToText(binary, "fuzz.dfm", codePage);
+    } catch (const std::exception& e) {
+        Check(false, "the converter's text form converts to binary and back", *text + "\n" + e.what());
+    }
+    Check(codePage || back == *text, "the converter's text form converts back to the same text",
+        *text + "\n---\n" + back);
 }
 
 } // namespace
@@ -39,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static const bool registered = (RegisterStandardClasses(), true);
     (void)registered;
     const std::string data = BinaryForm(std::string(reinterpret_cast<const char*>(bytes), size));
-    CheckConversion(data);
+    CheckConversion(data, std::nullopt);
+    CheckConversion(data, 1251);
     std::unique_ptr<TFormFile> form = xktfuzz::ReadForm(data, "the input");
     if (!form)
         return 0;

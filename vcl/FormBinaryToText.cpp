@@ -7,6 +7,7 @@
 #include "FormBinary.h"
 #include "FormConvert.h"
 #include "FormWriter.h"
+#include "IniText.h"
 
 namespace vcl {
 
@@ -18,34 +19,44 @@ constexpr const char* LineBreak = "\r\n";
 // Bytes of binary data per line, as the IDE writes them.
 constexpr std::size_t BinaryBytesPerLine = 32;
 
-// A float as the reader reads a float back: with a decimal point or an
-// exponent, so that it does not read as an integer.
+// A finite float as the reader reads a float back: with a decimal point or
+// an exponent, so that it does not read as an integer.
 std::string FloatText(double value)
 {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, end);
-    if (ec != std::errc() || !std::isfinite(value))
-        return "0";
     if (text.find_first_of(".e") == std::string::npos)
         text += ".0";
     return text;
 }
 
 // What the text format can hold as a name: letters, digits, '_' and bytes
-// of UTF-8, not starting with a digit; dots between the parts of a path.
-bool IsTextName(std::string_view name, bool dotted)
+// of UTF-8, not starting with a digit.
+bool IsTextNamePart(std::string_view part)
 {
-    if (name.empty() || (name.front() >= '0' && name.front() <= '9') || name.front() == '.'
-        || name.back() == '.')
+    if (part.empty() || (part.front() >= '0' && part.front() <= '9'))
         return false;
-    for (char c : name) {
+    for (char c : part) {
         auto u = std::uint8_t(c);
         bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0x80;
-        if (!letter && !(u >= '0' && u <= '9') && !(dotted && c == '.'))
+        if (!letter && !(u >= '0' && u <= '9'))
             return false;
     }
     return true;
+}
+
+// A name, or with `dotted` a path of names with dots between them.
+bool IsTextName(std::string_view name, bool dotted)
+{
+    for (std::size_t begin = 0;;) {
+        const std::size_t dot = dotted ? name.find('.', begin) : std::string_view::npos;
+        if (!IsTextNamePart(name.substr(begin, dot - begin)))
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        begin = dot + 1;
+    }
 }
 
 class TBinaryToText {
@@ -66,7 +77,7 @@ private:
     void ConvertProperties(const std::string& indent);
     std::string Value(const std::string& indent);
     std::string TaggedValue(TBinaryTag tag, std::size_t at, const std::string& indent);
-    std::string Number(TBinaryTag tag);
+    std::string Number(TBinaryTag tag, std::size_t at);
     std::string Text(TBinaryTag tag, std::size_t at, const std::string& indent);
     std::string List(const std::string& indent);
     std::string Set();
@@ -174,7 +185,7 @@ std::string TBinaryToText::TaggedValue(TBinaryTag tag, std::size_t at, const std
     case TBinaryTag::Double:
     case TBinaryTag::Currency:
     case TBinaryTag::Date:
-        return " " + Number(tag);
+        return " " + Number(tag, at);
     case TBinaryTag::String:
     case TBinaryTag::LString:
     case TBinaryTag::Utf8String:
@@ -201,11 +212,17 @@ std::string TBinaryToText::TaggedValue(TBinaryTag tag, std::size_t at, const std
     FIn.Fail(at, "value expected");
 }
 
-std::string TBinaryToText::Number(TBinaryTag tag)
+std::string TBinaryToText::Number(TBinaryTag tag, std::size_t at)
 {
     if (IsIntegerTag(tag))
         return std::to_string(FIn.ReadIntegerOf(tag));
     double value = FIn.ReadFloatOf(tag);
+    if (!std::isfinite(value))
+        FIn.Fail(
+            at, "a float the text format has no notation for (infinite, not a number or beyond a double)");
+    // Ten-thousandths beyond 2^50 do not come back exactly through a double.
+    if (tag == TBinaryTag::Currency && !(std::fabs(value) * 10000 < 0x1p50))
+        FIn.Fail(at, "a currency too large for the text format to hold exactly");
     const char* letter = tag == TBinaryTag::Single ? "s"
         : tag == TBinaryTag::Currency              ? "c"
         : tag == TBinaryTag::Date                  ? "d"
@@ -221,8 +238,12 @@ std::string TBinaryToText::Text(TBinaryTag tag, std::size_t at, const std::strin
     if (tag == TBinaryTag::WString)
         return FormatStringValue(FIn.ReadWideString(at), LayoutFor(indent));
     std::string value = FIn.ReadCountedString(tag == TBinaryTag::String ? 1 : 4, at);
-    if (tag == TBinaryTag::Utf8String)
+    if (tag == TBinaryTag::Utf8String) {
+        // Its bytes in quotes would read as bytes of a code page.
+        if (!IsUtf8Text(value))
+            FIn.Fail(at, "a UTF-8 string that is not UTF-8");
         return FormatStringValue(value, LayoutFor(indent));
+    }
     // Refused where the reader refuses it: bytes that are not text in the code page.
     FIn.CodePageText(value, FCodePage, at);
     return FormatByteStringValue(value, LayoutFor(indent));

@@ -201,8 +201,10 @@ std::string EncodeBinaryString(std::string_view value, std::optional<int> codePa
     }
     if (ascii || !utf8)
         return EncodeByteString(value);
+    // A character may take more bytes in the code page (GB18030) than in UTF-8.
     if (codePage)
-        if (std::optional<std::string> bytes = Utf8ToCodePage(value, *codePage))
+        if (std::optional<std::string> bytes = Utf8ToCodePage(value, *codePage);
+            bytes && bytes->size() <= MaxFormStringLength)
             return EncodeByteString(*bytes);
     std::string out;
     if (value.size() < 2 * utf16Units) {

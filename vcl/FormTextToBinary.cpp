@@ -1,5 +1,6 @@
 // Text to binary: the text grammar, each value written as the platform's
 // streaming writes it.
+#include <cmath>
 #include <string>
 
 #include "CodePages.h"
@@ -220,21 +221,28 @@ std::string TTextToBinary::EncodeString(
 // The type letter picks the tag: single, currency, date; none is extended.
 void TTextToBinary::ConvertFloat()
 {
+    const double value = Tok().Float;
     switch (Tok().FloatSuffix) {
     case 's':
     case 'S':
-        FOut += EncodeBinaryFloat(Tok().Float, TBinaryTag::Single);
+        // What rounds to the largest single or less.
+        if (!(std::fabs(value) < 0x1.ffffffp+127))
+            FLex.Fail(Tok().Begin, "float out of the range of a single");
+        FOut += EncodeBinaryFloat(value, TBinaryTag::Single);
         break;
     case 'c':
     case 'C':
-        FOut += EncodeBinaryFloat(Tok().Float, TBinaryTag::Currency);
+        // Ten-thousandths in 64 bits.
+        if (!(std::fabs(value) * 10000 < 0x1p63))
+            FLex.Fail(Tok().Begin, "float out of the range of a currency");
+        FOut += EncodeBinaryFloat(value, TBinaryTag::Currency);
         break;
     case 'd':
     case 'D':
-        FOut += EncodeBinaryFloat(Tok().Float, TBinaryTag::Date);
+        FOut += EncodeBinaryFloat(value, TBinaryTag::Date);
         break;
     default:
-        FOut += EncodeBinaryFloat(Tok().Float, TBinaryTag::Extended);
+        FOut += EncodeBinaryFloat(value, TBinaryTag::Extended);
         break;
     }
     FLex.Next();
