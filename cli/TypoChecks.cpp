@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <unordered_map>
 
 #include "Checks.h"
 #include "LangFileText.h"
@@ -32,13 +31,14 @@ auto TypoMeantAt(const TFormOfFile& form)
     return [&form](std::size_t i) { return TypoIndexName(form.Typos[i].Language, form.Typos[i].Meant); };
 }
 
-// How many languages of the form have each key, by IniNameKey.
-std::unordered_map<std::string, std::size_t> LanguagesHaving(const TFormOfFile& form)
+// How many languages of the form have each of its keys.
+std::vector<std::size_t> LanguagesHaving(const TFormOfFile& form)
 {
-    std::unordered_map<std::string, std::size_t> count;
-    for (const std::string& key : form.EntryKeys.Keys())
-        for (const TLanguageOfForm& language : form.Languages)
-            count[IniNameKey(key)] += language.Entries.Find(key) != nullptr;
+    const TKeyUniverse& keys = form.EntryKeys;
+    std::vector<std::size_t> count(keys.Keys().size());
+    for (std::size_t k = 0; k < count.size(); ++k)
+        for (std::size_t l = 0; l < form.Languages.size(); ++l)
+            count[k] += keys.Value(k, l) != nullptr;
     return count;
 }
 
@@ -68,17 +68,18 @@ const std::string* NearestKey(const std::string& key, const std::vector<const st
     return tie ? nullptr : nearest;
 }
 
-void FindTyposOf(TFormOfFile& form, const TLanguageOfForm& language,
-    const std::unordered_map<std::string, std::size_t>& having)
+void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<std::size_t>& having)
 {
+    const TLanguageOfForm& language = form.Languages[l];
+    const TKeyUniverse& keys = form.EntryKeys;
     std::vector<const std::string*> lacked;
-    for (const std::string& key : form.EntryKeys.Keys())
-        if (!language.Entries.Find(key))
-            lacked.push_back(&key);
-    std::vector<const std::string*> own;
-    for (const auto& entry : language.Entries)
-        if (having.at(IniNameKey(entry.first)) == 1 && !NamesAComponentOfTheForm(form, entry.first))
-            own.push_back(&entry.first);
+    std::vector<const std::string*> own; // in the language's order: it is the first to have them
+    for (std::size_t k = 0; k < having.size(); ++k) {
+        if (!keys.Value(k, l))
+            lacked.push_back(&keys.Keys()[k]);
+        else if (having[k] == 1 && !NamesAComponentOfTheForm(form, keys.Keys()[k]))
+            own.push_back(&keys.Keys()[k]);
+    }
     if (lacked.empty() || own.size() * lacked.size() > MaxTypoComparisons)
         return;
     for (const std::string* key : own) {
@@ -126,12 +127,16 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 
 const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, const std::string& key) const
 {
+    if (Typos.empty())
+        return nullptr;
     const std::optional<std::size_t> index = TypoKeys.Find(TypoIndexName(language, key), TypoKeyAt(*this));
     return index ? &Typos[*index] : nullptr;
 }
 
 const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, const std::string& meant) const
 {
+    if (Typos.empty())
+        return nullptr;
     const std::optional<std::size_t> index
         = TypoMeant.Find(TypoIndexName(language, meant), TypoMeantAt(*this));
     return index ? &Typos[*index] : nullptr;
@@ -141,10 +146,10 @@ void FindTypos(TFormOfFile& form)
 {
     if (form.Languages.size() < 2)
         return;
-    const auto having = LanguagesHaving(form);
+    const std::vector<std::size_t> having = LanguagesHaving(form);
     // Later languages first: the first is most often the one translated from.
-    for (auto language = form.Languages.rbegin(); language != form.Languages.rend(); ++language)
-        FindTyposOf(form, *language, having);
+    for (std::size_t l = form.Languages.size(); l-- > 0;)
+        FindTyposOf(form, l, having);
 }
 
 void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
