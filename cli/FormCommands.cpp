@@ -265,8 +265,10 @@ int RunShowCommand(const TArgs& args, std::ostream& out, std::ostream& err)
     return RunCommand(args, ShowHelp, out, err, [&](const TCommandLine& line) {
         const std::optional<std::string> language = line.Value("--language");
         const bool needsFile = language || line.Value("--lang");
-        TFormSession session(FormOptionsFrom(
-            line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None, true));
+        TFormOptions options = FormOptionsFrom(
+            line, line.Flag("--design"), needsFile ? TLangFileNeed::Existing : TLangFileNeed::None, true);
+        options.SwitchTo = language;
+        TFormSession session(options);
         if (language) {
             RequireLanguage(session, *language);
             session.Switch(*language, { err, std::string(Report) });
@@ -285,7 +287,9 @@ int RunApplyCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string language = line.Required("--language");
         const bool prune = line.Flag("--prune");
         const bool dryRun = line.Flag("--dry-run");
-        TFormSession session(FormOptionsFrom(line, false, TLangFileNeed::Existing, dryRun || !prune));
+        TFormOptions options = FormOptionsFrom(line, false, TLangFileNeed::Existing, dryRun || !prune);
+        options.SwitchTo = language;
+        TFormSession session(options);
         RequireLanguage(session, language);
         session.Switch(language, { err, std::string(Report), prune ? "" : " (use --prune)" });
         const std::optional<std::string> output = line.Value("--output");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 
 #include "Errors.h"
 #include "LangFileChanges.h"
@@ -82,18 +83,23 @@ TFormSession::TFormSession(const TFormOptions& options)
     vcl::SetApplicationExeName(base + std::string(ApplicationExeName));
     vcl::ToolServices().SetProjectName(base + std::string(ProjectFileName));
     RefuseFolder(options.FormPath, options.FormPath);
+    // A language file named on the command line is read while the form is.
+    std::future<TLangFileState> langFile;
+    if (options.Need != TLangFileNeed::None && options.LangFile)
+        langFile = std::async(std::launch::async, &TLangFileState::Read, fs::absolute(*options.LangFile).string(),
+            *options.LangFile);
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
     FLang = FindLang(Form());
     if (options.Need != TLangFileNeed::None)
-        UseLangFile(options);
+        UseLangFile(options, std::move(langFile));
 }
 
 TFormSession::~TFormSession() = default;
 
-void TFormSession::UseLangFile(const TFormOptions& options)
+void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFileState> read)
 {
     std::string path;
     if (options.LangFile) {
@@ -114,9 +120,9 @@ void TFormSession::UseLangFile(const TFormOptions& options)
     FOnCopy = options.OnCopy;
     FTextsOnly = !FLang && options.Designing && !options.OnCopy;
     // Refuse a malformed file before the component changes anything in it.
-    FLangFileState = TLangFileState::Read(path, FLangFileName);
+    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName);
     if (FOnCopy || FTextsOnly)
-        WorkOnCopy(path);
+        WorkOnCopy(path, options);
     if (FLang) {
         if (path != FLang->FullLangFile()) {
             FOriginalLangFile = FLang->LangFile();
@@ -136,25 +142,37 @@ void TFormSession::UseLangFile(const TFormOptions& options)
 }
 
 // Points `path` at a copy of the user's file in a scratch folder: of its
-// lines, the form's sections in every language, which are all that a
-// switch or a capture of the form reads or writes, and the headers, which
-// give the languages; a UTF-16 file is copied whole.
-void TFormSession::WorkOnCopy(std::string& path)
+// lines, every header, which gives the languages, and the form's sections
+// that a switch or a capture reads or writes; a UTF-16 file is copied whole.
+void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
 {
     FScratch = std::make_unique<TScratchFolder>("lang");
     FUserLangFile = path;
     const fs::path copy = FScratch->Path() / fs::path(path).filename();
-    const std::string& form = Form().Name();
-    auto isFormSection = [&](std::string_view section) {
-        const std::size_t dot = section.find('.');
-        const std::string rest(dot == std::string_view::npos ? std::string_view() : section.substr(dot + 1));
-        return dot != std::string_view::npos && (SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings"));
-    };
+    // A switch at run time reads the sections of the language it goes to;
+    // one in the designer first captures the language shown, which deletes
+    // keys in every language; the added TXKTLang looks at every language.
+    if (options.SwitchTo && !options.Designing && FLang)
+        FCopiedLanguage = options.SwitchTo;
     std::optional<TLangFileState> outline;
-    if (vcl::FileExists(path) && !(outline = FLangFileState->WriteOutline(copy.string(), isFormSection)))
+    if (vcl::FileExists(path)
+        && !(outline = FLangFileState->WriteOutline(
+                 copy.string(), [&](std::string_view section) { return CopyKeeps(section, options); })))
         fs::copy_file(path, copy);
     path = copy.string();
     FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName);
+}
+
+bool TFormSession::CopyKeeps(std::string_view section, const TFormOptions& options) const
+{
+    const std::size_t dot = section.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string language(section.substr(0, dot));
+    const std::string rest(section.substr(dot + 1));
+    const std::string& form = Form().Name();
+    return (SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings"))
+        && (!FCopiedLanguage || SameIniName(language, *options.SwitchTo));
 }
 
 // True when an entry of the form's sections carries a charset part, which a
@@ -248,6 +266,8 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
 
 void TFormSession::Switch(const std::string& language, const TChangeReport& report)
 {
+    if (FCopiedLanguage && !SameIniName(language, *FCopiedLanguage))
+        throw std::logic_error("the working copy holds " + *FCopiedLanguage + ", not " + language);
     Reported(
         [&] {
             try {
@@ -266,8 +286,9 @@ int TFormSession::Capture(const std::string& language, const TChangeReport& repo
 
 void TFormSession::ExplainListError(const std::string& language, const vcl::EListError& error)
 {
-    // The entry's place in the file as the switch left it, which the user sees.
-    const std::string path = FLang->FullLangFile();
+    // The entry's place in the file the user sees: as the switch left it,
+    // or the user's own where the switch works on a copy.
+    const std::string path = FOnCopy || FTextsOnly ? FUserLangFile : FLang->FullLangFile();
     const TLangFileText text
         = vcl::FileExists(path) ? ReadLangFileText(path, FLangFileName) : TLangFileText {};
     const std::string section = langfile::FormSectionName(language, Form().Name());

@@ -2,6 +2,7 @@
 // it, with the TXKTLang that works on it, for the commands that take a FORM.
 #pragma once
 
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ struct TFormOptions {
     // --use-charset: the added TXKTLang captures charsets; without it, it
     // does when the form's entries in the file carry them.
     bool UseCharset = false;
+    // The one language a switch at run time goes to, when the command knows
+    // it: a copy then holds only that language's sections of the form.
+    std::optional<std::string> SwitchTo;
 };
 
 // Where the lines about the language file's changes go, and what follows a
@@ -92,9 +96,10 @@ public:
     void SaveForm(const std::string& path);
 
 private:
-    void UseLangFile(const TFormOptions& options);
+    void UseLangFile(const TFormOptions& options, std::future<TLangFileState> read);
     void RestoreLangFile();
-    void WorkOnCopy(std::string& path);
+    void WorkOnCopy(std::string& path, const TFormOptions& options);
+    bool CopyKeeps(std::string_view section, const TFormOptions& options) const;
     bool FormUsesCharsets(const std::string& path) const;
     template <class F> int Reported(F&& operation, const TChangeReport& report);
     int ReportChanges(const vcl::TIniFile& before, const TChangeReport& report);
@@ -108,6 +113,7 @@ private:
     std::optional<std::string> FOriginalLangFile; // set while the form's own LangFile is replaced
     std::optional<TLangFileState> FLangFileState; // as the last operation left the file
     bool FOnCopy = false;
+    std::optional<std::string> FCopiedLanguage; // the only language of the form a copy holds
     // The added TXKTLang captures on a copy; only the changes to the texts
     // are then written into the user's file, which keeps its resource strings.
     bool FTextsOnly = false;

@@ -312,12 +312,10 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         copy.HeaderStart = outline.FText.Size;
         write(block.Header);
         copy.BodyStart = outline.FText.Size;
-        if (keep(block.Name)) {
+        if (keep(block.Name))
             write(BodyText(block));
-        } else {
-            write(std::string(block.Body.Lines, '\n'));
-            copy.Body = TLineRun::Repeated("\n", block.Body.Lines);
-        }
+        else
+            copy.Body = {};
         copy.End = outline.FText.Size;
     }
     out.close();

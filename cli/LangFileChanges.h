@@ -58,12 +58,12 @@ public:
     // the others (erasing a section and writing it again puts it last).
     std::vector<std::string> MovedSections(const TLangFileState& later) const;
 
-    // Writes to `path` (a scratch file) the file line for line, with the
-    // lines before the first header, every header and the sections that
-    // `keep` names as they are, and of every other line only a line break:
-    // those sections read from it as from this file, at the same places.
-    // Returns the state of that file, which only a rename of a new file over
-    // it changes; none, writing nothing, for a UTF-16 file.
+    // Writes to `path` (a scratch file) the lines before the first header,
+    // every header and the sections that `keep` names, as they are here:
+    // those sections read from it as from this file. Returns the state of
+    // that file, which names each line by its place in this file and which
+    // only a rename of a new file over it changes; none, writing nothing,
+    // for a UTF-16 file.
     std::optional<TLangFileState> WriteOutline(
         const std::string& path, const std::function<bool(std::string_view)>& keep) const;
 

@@ -182,19 +182,6 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 
 } // namespace
 
-TLineRun TLineRun::Repeated(std::string_view line, std::size_t count)
-{
-    TLineRun run;
-    TLineRun doubled;
-    doubled.Add(line);
-    for (; count != 0; count >>= 1) {
-        if (count & 1)
-            run.Append(doubled);
-        doubled.Append(doubled);
-    }
-    return run;
-}
-
 void TLineRun::Add(std::string_view line)
 {
     Hash = Hash * LineFactor + LineHash(line);

@@ -20,8 +20,6 @@ struct TLineRun {
     std::uint64_t Hash = 0;
     std::size_t Lines = 0;
 
-    // `count` times the same line.
-    static TLineRun Repeated(std::string_view line, std::size_t count);
     void Add(std::string_view line);
     // This run followed by `next`.
     void Append(const TLineRun& next);

@@ -126,13 +126,12 @@ TEST(LangFileScanTest, LineRunsJoinAsOneRun)
         whole.Add(line);
         (first.Lines < 1 ? first : second).Add(line);
     }
-    first.Append(second);
-    EXPECT_EQ(first, whole);
-    TLineRun blanks;
-    for (int i = 0; i < 5; ++i)
-        blanks.Add("\n");
-    EXPECT_EQ(TLineRun::Repeated("\n", 5), blanks);
-    EXPECT_NE(TLineRun::Repeated("\n", 4), blanks);
+    TLineRun joined = first;
+    joined.Append(second);
+    EXPECT_EQ(joined, whole);
+    TLineRun swapped = second; // the same lines in another order
+    swapped.Append(first);
+    EXPECT_NE(swapped, whole);
 }
 
 } // namespace
