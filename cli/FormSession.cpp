@@ -294,7 +294,8 @@ void TFormSession::ExplainListError(const std::string& language, const vcl::ELis
     const std::string section = langfile::FormSectionName(language, Form().Name());
     if (const TTextSection* s = text.FindSection(section)) {
         for (const TTextEntry& entry : s->Entries) {
-            const langfile::TEntry parsed = langfile::ParseEntry(entry.Key + "=");
+            const std::string key(s->Key(entry));
+            const langfile::TEntry parsed = langfile::ParseEntry(key + "=");
             if (parsed.ComponentName == Form().Name())
                 continue;
             const vcl::TComponent* component = Form().FindComponent(parsed.ComponentName);
@@ -302,7 +303,7 @@ void TFormSession::ExplainListError(const std::string& language, const vcl::ELis
             const int n = vcl::StrToIntDef(parsed.ItemPart, 0);
             if (items.Items && (n < 0 || n >= items.Items->Count()))
                 throw EInputError(FLangFileName, entry.Place.Line, entry.Place.Column,
-                    entry.Key + ": " + error.what() + ": " + component->Name() + " has "
+                    key + ": " + error.what() + ": " + component->Name() + " has "
                         + std::to_string(items.Items->Count()) + " " + items.ItemName + "(s)");
         }
     }

@@ -53,14 +53,22 @@ const TTextSection* TLangFileText::FindSection(std::string_view name) const
     return index ? &Sections[*index] : nullptr;
 }
 
+const TTextEntry* TTextSection::FindEntry(std::string_view key) const
+{
+    auto keyAt = [&](std::size_t i) { return Key(Entries[i]); };
+    if (!EntryIndex) {
+        EntryIndex.emplace();
+        for (std::size_t i = 0; i < Entries.size(); ++i)
+            EntryIndex->Add(keyAt(i), i, keyAt);
+    }
+    const std::optional<std::size_t> index = EntryIndex->Find(key, keyAt);
+    return index ? &Entries[*index] : nullptr;
+}
+
 const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string_view key) const
 {
     const TTextSection* s = FindSection(section);
-    if (!s)
-        return nullptr;
-    const std::optional<std::size_t> index
-        = s->EntryIndex.Find(key, [&](std::size_t i) { return s->Entries[i].Key; });
-    return index ? &s->Entries[*index] : nullptr;
+    return s ? s->FindEntry(key) : nullptr;
 }
 
 TTextLines::TTextLines(std::string_view text, const std::string& fileName)
@@ -161,26 +169,37 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
     file.Sections.emplace_back();
     auto sectionName = [&](std::size_t i) { return std::string_view(file.Sections[i].Name); };
     file.SectionIndex.Add("", 0, sectionName);
+    // Of the section being read only: it finds the first entry of each key.
+    TNameIndex keysOfSection;
+    auto endSection = [&] {
+        file.Sections.back().Keys.shrink_to_fit();
+        file.Sections.back().Entries.shrink_to_fit();
+        keysOfSection = {};
+    };
     for (TTextLines lines(text, fileName); lines.Next();) {
         if (int column = FirstInvalidUtf8(lines.Line()))
             file.InvalidUtf8.push_back({ lines.Place().Line, column });
         if (lines.Kind() == TTextLines::TKind::Header) {
-            TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {} };
+            TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {}, {} };
             const std::size_t firstSection
                 = file.SectionIndex.Add(section.Name, file.Sections.size(), sectionName);
             if (firstSection != file.Sections.size())
                 section.FirstLine = file.Sections[firstSection].Place.Line;
+            endSection();
             file.Sections.push_back(std::move(section));
         } else if (lines.Kind() == TTextLines::TKind::Entry) {
             TTextSection& section = file.Sections.back();
-            TTextEntry entry { std::string(lines.Name()), lines.Place(), 0 };
-            const std::size_t firstEntry = section.EntryIndex.Add(entry.Key, section.Entries.size(),
-                [&](std::size_t i) { return std::string_view(section.Entries[i].Key); });
+            TTextEntry entry { static_cast<std::uint32_t>(section.Keys.size()),
+                static_cast<std::uint32_t>(lines.Name().size()), lines.Place(), 0 };
+            section.Keys += lines.Name();
+            const std::size_t firstEntry = keysOfSection.Add(lines.Name(), section.Entries.size(),
+                [&](std::size_t i) { return section.Key(section.Entries[i]); });
             if (firstEntry != section.Entries.size())
                 entry.FirstLine = section.Entries[firstEntry].Place.Line;
-            section.Entries.push_back(std::move(entry));
+            section.Entries.push_back(entry);
         }
     }
+    endSection();
     return file;
 }
 

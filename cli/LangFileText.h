@@ -4,6 +4,7 @@
 // that the tool can point at a line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,11 @@ private:
     std::optional<TProblem> FProblem;
 };
 
+// An entry of a section: its key is in the section's Keys, so that a record
+// of every entry of a large file stays small.
 struct TTextEntry {
-    std::string Key; // trimmed of blanks and tabs, as the accessor takes it
+    std::uint32_t KeyStart = 0;
+    std::uint32_t KeySize = 0;
     TTextPlace Place;
     int FirstLine = 0; // of the same key earlier in its section, 0 if none
 };
@@ -80,7 +84,17 @@ struct TTextSection {
     TTextPlace Place; // of its "[", or line 0 for the part before the first header
     std::vector<TTextEntry> Entries;
     int FirstLine = 0; // of an earlier section of the same name, 0 if none
-    TNameIndex EntryIndex; // into Entries
+    std::string Keys; // the entries' keys one after another, trimmed as the accessor takes them
+
+    std::string_view Key(const TTextEntry& entry) const
+    {
+        return std::string_view(Keys).substr(entry.KeyStart, entry.KeySize);
+    }
+    // The key's first entry; null if none. The index of the keys is made
+    // when the section is first asked, so only sections asked about have one.
+    const TTextEntry* FindEntry(std::string_view key) const;
+
+    mutable std::optional<TNameIndex> EntryIndex; // into Entries
 };
 
 struct TLangFileText {

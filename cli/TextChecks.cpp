@@ -9,10 +9,10 @@ void CheckEntriesOfSection(const TTextSection& section, bool beforeFirstHeader, 
     for (const TTextEntry& entry : section.Entries) {
         if (beforeFirstHeader)
             report.Problem(entry.Place,
-                "entry " + Shown(entry.Key) + " stands before the first section header: no section holds it");
+                "entry " + Shown(section.Key(entry)) + " stands before the first section header: no section holds it");
         else if (entry.FirstLine != 0)
             report.Problem(entry.Place,
-                "duplicate key " + Shown(entry.Key) + " in [" + section.Name
+                "duplicate key " + Shown(section.Key(entry)) + " in [" + section.Name
                     + "]: the platform reads only the first, at line " + std::to_string(entry.FirstLine));
     }
 }
