@@ -53,16 +53,24 @@ const std::string& TKeyUniverse::Owner(std::string_view key) const
 TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings)
     : FLanguages(languages.size())
 {
-    for (const TLanguageOfForm& language : languages)
-        for (const auto& [key, value] : language.Of(resStrings))
-            if (FIndex.Add(key, FKeys.size(), NameAt()) == FKeys.size()) {
+    // Each entry's key is looked up once, as it is added: its place in
+    // FKeys, for every language in turn.
+    std::vector<std::vector<std::size_t>> keysOf(languages.size());
+    for (std::size_t l = 0; l < languages.size(); ++l)
+        for (const auto& [key, value] : languages[l].Of(resStrings)) {
+            const std::size_t k = FIndex.Add(key, FKeys.size(), NameAt());
+            if (k == FKeys.size()) {
                 FKeys.push_back(key);
-                FOwners.push_back(language.Language);
+                FOwners.push_back(languages[l].Language);
             }
-    FValues.reserve(FKeys.size() * FLanguages);
-    for (const std::string& key : FKeys)
-        for (const TLanguageOfForm& language : languages)
-            FValues.push_back(language.Of(resStrings).Find(key));
+            keysOf[l].push_back(k);
+        }
+    FValues.assign(FKeys.size() * FLanguages, nullptr);
+    for (std::size_t l = 0; l < languages.size(); ++l) {
+        std::size_t i = 0;
+        for (const auto& entry : languages[l].Of(resStrings))
+            FValues[keysOf[l][i++] * FLanguages + l] = &entry.second;
+    }
 }
 
 std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)

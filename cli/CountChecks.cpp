@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -17,6 +18,9 @@ struct TCounted {
 // The count most languages agree on; on a tie, the first language's.
 const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
 {
+    // Almost always every language has the same count.
+    if (std::all_of(counted.begin(), counted.end(), [&](const TCounted& c) { return c.Count == counted.front().Count; }))
+        return counted.front();
     std::map<int, std::size_t> agreeing; // count -> languages that have it
     for (const TCounted& c : counted)
         ++agreeing[c.Count];
@@ -50,11 +54,14 @@ void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, c
     const std::string& key = universe.Keys()[k];
     std::vector<TCounted> accelerators;
     std::vector<TCounted> placeholders;
+    std::string line = key + "=";
     for (std::size_t l = 0; l < form.Languages.size(); ++l) {
         const std::string* value = universe.Value(k, l);
         if (!value)
             continue;
-        const std::string text = resStrings ? *value : langfile::ParseEntry(key + "=" + *value).Text;
+        line.resize(key.size() + 1);
+        line += *value;
+        const std::string text = resStrings ? *value : langfile::ParseEntry(line).Text;
         accelerators.push_back({ &form.Languages[l], AcceleratorCount(text) });
         placeholders.push_back({ &form.Languages[l], PlaceholderCount(text) });
     }

@@ -83,11 +83,11 @@ TFormSession::TFormSession(const TFormOptions& options)
     vcl::SetApplicationExeName(base + std::string(ApplicationExeName));
     vcl::ToolServices().SetProjectName(base + std::string(ProjectFileName));
     RefuseFolder(options.FormPath, options.FormPath);
-    // A language file named on the command line is read while the form is.
+    // A language file named on the command line is read while the form is;
+    // the default launch policy reads it later, here, when no thread is left.
     std::future<TLangFileState> langFile;
     if (options.Need != TLangFileNeed::None && options.LangFile)
-        langFile = std::async(std::launch::async, &TLangFileState::Read, fs::absolute(*options.LangFile).string(),
-            *options.LangFile);
+        langFile = std::async(&TLangFileState::Read, fs::absolute(*options.LangFile).string(), *options.LangFile);
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;
