@@ -854,6 +854,14 @@ TEST_F(IniFileTest, LinesLongerThanTheReadBufferReadWhole)
     EXPECT_EQ(ini.ReadString("s", "k", ""), longValue);
     EXPECT_EQ(ini.ReadString(longName, "j", ""), "2");
     EXPECT_EQ(ini.ReadString("t", "m", ""), "3");
+    // A long line that is no header is read past, not kept; here its CR is
+    // the last byte of a buffer, once of a CR LF and once alone.
+    for (const char* lineBreak : { "\r\n", "\r" }) {
+        const std::string comment = ";" + std::string(2 * vcl::IniReadBufferSize - 2, 'c');
+        TIniFile past(Put("[s]\r\n" + comment + lineBreak + "[t]\r\nm=3"));
+        EXPECT_EQ(Sections(past), (std::vector<std::string> { "s", "t" })) << lineBreak[1];
+        EXPECT_EQ(past.ReadString("t", "m", ""), "3");
+    }
 }
 
 // A writer renames its new file over the old one: what an open TIniFile

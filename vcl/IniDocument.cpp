@@ -64,48 +64,6 @@ private:
     std::string FUnits;
 };
 
-// Adds the pending-break rule to a sink: only the file's last line can lack
-// a line break, and it gets the file's break once something follows it.
-class TIniWriter {
-public:
-    TIniWriter(TByteSink& out, std::string_view lineBreak)
-        : FOut(out)
-        , FLineBreak(lineBreak)
-    {
-    }
-
-    void Raw(std::string_view lines)
-    {
-        if (lines.empty())
-            return;
-        EndPendingLine();
-        FOut.Write(lines);
-        FPendingBreak = !EndsWithLineBreak(lines);
-    }
-
-    void Line(std::string_view text, std::string_view lineBreak)
-    {
-        EndPendingLine();
-        FOut.Write(text);
-        if (lineBreak.empty())
-            FPendingBreak = true;
-        else
-            FOut.Write(lineBreak);
-    }
-
-private:
-    void EndPendingLine()
-    {
-        if (FPendingBreak)
-            FOut.Write(FLineBreak);
-        FPendingBreak = false;
-    }
-
-    TByteSink& FOut;
-    std::string_view FLineBreak;
-    bool FPendingBreak = false;
-};
-
 // Null for what reads as an empty file; the file checked against the size limit.
 std::unique_ptr<TReadFile> OpenIniFile(const std::string& fileName)
 {
@@ -247,10 +205,23 @@ void TIniDocument::ListSections(TStrings& out) const
     }
 }
 
+// A section small enough to search line by line is not kept: millions of
+// tiny sections read one after another then cost no more than one.
 const TSectionBody* TIniDocument::FindSection(std::string_view name)
 {
     std::size_t index = FindBlock(name);
-    return index == NoIniPos ? nullptr : &Body(index);
+    if (index == NoIniPos)
+        return nullptr;
+    TSectionBlock& block = FBlocks[index];
+    if (block.Parsed)
+        return block.Parsed.get();
+    std::unique_ptr<TSectionBody> body = MakeBody(block);
+    if (!body->Indexed()) {
+        FPassing = std::move(body);
+        return FPassing.get();
+    }
+    block.Parsed = std::move(body);
+    return block.Parsed.get();
 }
 
 std::size_t TIniDocument::FindBlock(std::string_view name) const
@@ -263,21 +234,26 @@ TSectionBody& TIniDocument::Body(std::size_t index)
 {
     TSectionBlock& block = FBlocks[index];
     if (!block.Parsed)
-        block.Parsed = std::make_unique<TSectionBody>(BodyText(block));
+        block.Parsed = MakeBody(block);
     return *block.Parsed;
 }
 
-std::string_view TIniDocument::BodyText(const TSectionBlock& block)
+std::unique_ptr<TSectionBody> TIniDocument::MakeBody(const TSectionBlock& block)
 {
-    if (block.BodyStart == block.BodyEnd)
-        return {};
     if (FFile)
-        return ReadBody(block);
+        return std::make_unique<TSectionBody>(ReadBody(block));
+    return std::make_unique<TSectionBody>(BodyText(block));
+}
+
+std::string_view TIniDocument::BodyText(const TSectionBlock& block) const
+{
     return FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
 }
 
-std::string_view TIniDocument::ReadBody(const TSectionBlock& block)
+std::string TIniDocument::ReadBody(const TSectionBlock& block) const
 {
+    if (block.BodyStart == block.BodyEnd)
+        return {};
     // The header is read again with the lines: if the file was written in
     // place since it was indexed, the places found may no longer hold.
     std::size_t headerStart = block.BodyStart - block.Header.size();
@@ -286,7 +262,8 @@ std::string_view TIniDocument::ReadBody(const TSectionBlock& block)
         || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
         || !text.starts_with(block.Header))
         throw TFileChanged {};
-    return Keep(std::move(text)).substr(block.Header.size());
+    text.erase(0, block.Header.size());
+    return text;
 }
 
 bool TIniDocument::Apply(const TIniChange& change)
@@ -312,22 +289,7 @@ bool TIniDocument::ApplyWriteString(std::string_view section, std::string_view k
         std::string_view kept = Keep(std::move(header));
         index = AddBlock(kept.substr(1, section.size()), kept);
     }
-    TSectionBody& body = Body(index);
-    if (std::size_t e = body.Find(key); e != NoIniPos) {
-        const TIniLine& line = body.Line(e);
-        if (line.Value() == value)
-            return false;
-        // Keep the line's key, spacing and "=" as they were.
-        std::string_view old = line.Text;
-        std::size_t valueStart = line.ValueStart;
-        while (valueStart < old.size() && IsIniBlank(old[valueStart]))
-            ++valueStart;
-        body.SetEntryText(e, Keep(std::string(old.substr(0, valueStart)) + EncodeIniValue(value)));
-    } else {
-        body.AddEntry(Keep(std::string(key) + "=" + EncodeIniValue(value)), key.size(), FLineBreak);
-    }
-    body.MarkChanged();
-    return true;
+    return Body(index).WriteValue(key, value, FLineBreak);
 }
 
 bool TIniDocument::ApplyDeleteKey(std::string_view section, std::string_view key)
@@ -335,23 +297,14 @@ bool TIniDocument::ApplyDeleteKey(std::string_view section, std::string_view key
     std::size_t index = FindBlock(section);
     if (index == NoIniPos)
         return false;
-    TSectionBody& body = Body(index);
-    if (body.Find(key) == NoIniPos)
-        return false;
-    body.DeleteEntries(key);
-    body.MarkChanged();
-    return true;
+    return Body(index).DeleteKey(key);
 }
 
 bool TIniDocument::ApplyEraseSection(std::string_view section)
 {
     if (section.empty()) {
         // The lines before the first header have no header to remove.
-        TSectionBody& body = Body(0);
-        bool any = body.DeleteAll();
-        if (any)
-            body.MarkChanged();
-        return any;
+        return Body(0).DeleteAll();
     }
     auto it = FNames.find(section);
     if (it == FNames.end())
@@ -372,9 +325,7 @@ std::size_t TIniDocument::ReviveErased(std::string_view section)
     std::size_t index = it->second;
     FErased.erase(it);
     TSectionBlock& block = FBlocks[index];
-    TSectionBody& body = Body(index);
-    body.DeleteAll();
-    body.MarkChanged();
+    Body(index).DeleteAll();
     block.Erased = false;
     block.NextSameName = NoIniPos;
     FNames.try_emplace(block.Name, TNameChain { index, index });
@@ -414,14 +365,12 @@ void TIniDocument::Render(TByteSink& out)
         if (block.Erased)
             continue;
         writer.Raw(block.Header);
-        if (!block.Parsed || !block.Parsed->Changed()) {
+        if (block.Parsed)
+            block.Parsed->Write(writer);
+        else if (FFile)
+            writer.Raw(ReadBody(block));
+        else
             writer.Raw(BodyText(block));
-            continue;
-        }
-        const TSectionBody& body = *block.Parsed;
-        for (std::size_t i = body.Head(); i != NoIniPos; i = body.Line(i).Next)
-            if (!body.Line(i).Deleted)
-                writer.Line(body.Line(i).Text, LineBreakText(body.Line(i).Break));
     }
 }
 

@@ -57,7 +57,7 @@ public:
     bool IsUnmarkedUtf16() const { return FUnmarkedUtf16; }
     // Adds the section names in file order, each once in its first spelling.
     void ListSections(TStrings& out) const;
-    // The first section of that name, or null; valid while the document lives.
+    // The first section of that name, or null; valid until the next call.
     const TSectionBody* FindSection(std::string_view name);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
@@ -82,8 +82,9 @@ private:
     std::size_t AddBlock(std::string_view name, std::string_view header);
     std::size_t FindBlock(std::string_view name) const;
     TSectionBody& Body(std::size_t index);
-    std::string_view BodyText(const TSectionBlock& block);
-    std::string_view ReadBody(const TSectionBlock& block);
+    std::unique_ptr<TSectionBody> MakeBody(const TSectionBlock& block);
+    std::string_view BodyText(const TSectionBlock& block) const;
+    std::string ReadBody(const TSectionBlock& block) const;
     std::string_view Keep(std::string text) { return FStore.emplace_back(std::move(text)); }
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
@@ -103,7 +104,8 @@ private:
     std::vector<TSectionBlock> FBlocks;
     TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
     TIniNameMap<std::size_t> FErased; // erased sections: the first block each had
-    std::deque<std::string> FStore; // text of changed and added lines
+    std::deque<std::string> FStore; // header lines scanned or added
+    std::unique_ptr<TSectionBody> FPassing; // the small section looked at last
 };
 
 } // namespace vcl

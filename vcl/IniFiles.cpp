@@ -69,8 +69,8 @@ std::string TIniFile::ReadString(
 {
     return OnDocument([&](TIniDocument& document) {
         const TSectionBody* body = document.FindSection(TrimIniBlanks(section));
-        std::size_t entry = body ? body->Find(TrimIniBlanks(key)) : NoIniPos;
-        return entry == NoIniPos ? def : std::string(body->Line(entry).Value());
+        std::optional<TIniEntry> entry = body ? body->Find(TrimIniBlanks(key)) : std::nullopt;
+        return entry ? std::string(entry->Value()) : def;
     });
 }
 
@@ -78,7 +78,7 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 {
     return OnDocument([&](TIniDocument& document) {
         const TSectionBody* body = document.FindSection(TrimIniBlanks(section));
-        return body && body->Find(TrimIniBlanks(key)) != NoIniPos;
+        return body && body->Find(TrimIniBlanks(key));
     });
 }
 

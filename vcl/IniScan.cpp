@@ -73,6 +73,49 @@ private:
     std::size_t FCapacity;
 };
 
+// A line that has not ended within a full buffer and cannot be a header
+// is not kept: only where it ends matters.
+bool MayBeHeader(std::string_view partialLine)
+{
+    std::size_t first = partialLine.find_first_not_of(" \t");
+    return first == std::string_view::npos || partialLine[first] == '[';
+}
+
+// Reads on from `from`, inside a line that began at `lineStart`, to the
+// start of the next line, through the buffer; `lineBreak` gets the break
+// that ends the line.
+std::size_t SkipLine(const TReadFile& file, std::size_t prefix, std::size_t lineStart, std::size_t from,
+    std::size_t end, const TLineBuffer& buffer, TLineBreak& lineBreak)
+{
+    lineBreak = TLineBreak::None;
+    for (std::size_t pos = from;;) {
+        std::size_t want = end == NoIniPos ? buffer.Capacity() : std::min(buffer.Capacity(), end - pos);
+        std::size_t n = file.ReadAt(prefix + pos, buffer.Data(), want);
+        std::string_view seen(buffer.Data(), n);
+        std::size_t found = seen.find_first_of("\r\n");
+        std::size_t contentEnd = found == std::string_view::npos ? pos + n : pos + found;
+        if (contentEnd - lineStart > IniMaxLineLength)
+            RaiseLineTooLong(file);
+        if (found == std::string_view::npos) {
+            if (n < want || n == 0)
+                return contentEnd;
+            pos += n;
+            continue;
+        }
+        if (seen[found] == '\n') {
+            lineBreak = TLineBreak::Lf;
+            return contentEnd + 1;
+        }
+        char after = 0;
+        if (found + 1 < n)
+            after = seen[found + 1];
+        else if (end == NoIniPos || contentEnd + 1 < end)
+            file.ReadAt(prefix + contentEnd + 1, &after, 1);
+        lineBreak = after == '\n' ? TLineBreak::CrLf : TLineBreak::Cr;
+        return contentEnd + (lineBreak == TLineBreak::CrLf ? 2 : 1);
+    }
+}
+
 // Reads the text from `begin`, a line start, to `end`, a line start or
 // NoIniPos for the end of the file, whole lines at a time. `prefix` is the
 // BOM's length.
@@ -90,6 +133,16 @@ TScannedHeaders ScanRange(
         atEnd = n < room;
         std::string_view filled(buffer.Data(), kept + n);
         std::size_t whole = WholeLinesLength(filled, atEnd);
+        if (whole == 0 && !atEnd && !MayBeHeader(filled)) {
+            TLineBreak lineBreak;
+            std::size_t next
+                = SkipLine(file, prefix, textOffset, textOffset + filled.size(), end, buffer, lineBreak);
+            if (textOffset == begin)
+                scanned.FirstBreak = lineBreak;
+            textOffset = next;
+            kept = 0;
+            continue;
+        }
         if (whole == 0 && !atEnd) {
             buffer.Grow(file, filled.size());
             kept = filled.size();

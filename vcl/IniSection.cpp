@@ -1,142 +1,442 @@
 #include "IniSection.h"
 
-#include <cassert>
+#include <algorithm>
 
 namespace vcl {
 
-// A run of lines that are not entries (blank lines, comments, lines
-// without "=") is one record: no edit ever goes between them, and a section
-// of millions of blank lines then costs no more than its text.
-TSectionBody::TSectionBody(std::string_view text)
+namespace {
+
+// A section of at most this many bytes is searched line by line: that
+// costs no more than indexing it, and keeps millions of tiny sections
+// from each having an index.
+constexpr std::size_t SmallSectionSize = 1024;
+
+TIniEntry EntryOf(std::string_view line, const TIniLineParts& parts)
+{
+    TIniEntry entry;
+    entry.Text = line;
+    entry.KeyStart
+        = parts.Name.empty() ? parts.Equals : static_cast<std::size_t>(parts.Name.data() - line.data());
+    entry.KeyLength = parts.Name.size();
+    entry.ValueStart = parts.Equals + 1;
+    return entry;
+}
+
+TIniEntry WithText(TIniEntry parts, std::string_view text)
+{
+    parts.Text = text;
+    return parts;
+}
+
+// Calls visit(start, content, break, next) for each line of `text`.
+template <class F> void ForEachLine(std::string_view text, F&& visit)
 {
     TLineBreaks breaks(text);
-    std::size_t runStart = NoIniPos; // of the run the last record holds
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = breaks.ContentEnd(pos);
-        TIniLine line;
-        line.Text = text.substr(pos, end - pos);
-        line.Break = breaks.BreakAt(end);
-        const std::size_t lineStart = pos;
-        pos = breaks.NextLineStart(end);
-        Classify(line);
-        if (!line.IsEntry && runStart != NoIniPos) {
-            TIniLine& run = FLines.back();
-            run.Text = text.substr(runStart, end - runStart);
-            run.Break = line.Break;
-            run.Next = pos < text.size() ? FLines.size() : NoIniPos;
-            continue;
-        }
-        line.Next = pos < text.size() ? FLines.size() + 1 : NoIniPos;
-        runStart = line.IsEntry ? NoIniPos : lineStart;
-        FLines.push_back(line);
-        if (line.IsEntry)
-            LinkEntry(FLines.size() - 1, true);
+        std::size_t next = breaks.NextLineStart(end);
+        visit(pos, text.substr(pos, end - pos), breaks.BreakAt(end), next);
+        pos = next;
     }
-    if (!FLines.empty())
-        FHead = 0;
 }
 
-std::size_t TSectionBody::Find(std::string_view key) const
+template <class F> void ForEachEntry(std::string_view text, F&& visit)
 {
-    auto it = FKeys.find(key);
-    return it == FKeys.end() ? NoIniPos : it->second.First;
+    ForEachLine(text, [&](std::size_t start, std::string_view line, TLineBreak, std::size_t) {
+        TIniLineParts parts = ClassifyIniLine(line);
+        if (parts.Kind == TIniLineKind::Entry)
+            visit(start, EntryOf(line, parts));
+    });
 }
 
+// The start of the line that ends just before `pos`, a line start after
+// the first line or the end of the text.
+std::size_t LineStartBefore(std::string_view text, std::size_t pos)
+{
+    std::size_t contentEnd = pos;
+    if (pos < text.size() || EndsWithLineBreak(text))
+        contentEnd -= text[pos - 1] == '\n' && pos >= 2 && text[pos - 2] == '\r' ? 2 : 1;
+    if (contentEnd == 0)
+        return 0;
+    std::size_t lineBreak = text.find_last_of("\r\n", contentEnd - 1);
+    return lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+}
+
+} // namespace
+
+void TIniWriter::Raw(std::string_view lines)
+{
+    if (lines.empty())
+        return;
+    EndPendingLine();
+    FOut.Write(lines);
+    FPendingBreak = !EndsWithLineBreak(lines);
+}
+
+void TIniWriter::Line(std::string_view text, std::string_view lineBreak)
+{
+    EndPendingLine();
+    FOut.Write(text);
+    if (lineBreak.empty())
+        FPendingBreak = true;
+    else
+        FOut.Write(lineBreak);
+}
+
+void TIniWriter::EndPendingLine()
+{
+    if (FPendingBreak)
+        FOut.Write(FLineBreak);
+    FPendingBreak = false;
+}
+
+TSectionBody::TSectionBody(std::string_view text)
+    : FText(text)
+{
+    BuildIndex();
+}
+
+TSectionBody::TSectionBody(std::string&& text)
+    : FOwned(std::move(text))
+    , FText(FOwned)
+{
+    BuildIndex();
+}
+
+// The index is sized for a quarter of the entries first: a section of one
+// key written a million times then costs no index for a million keys.
+void TSectionBody::BuildIndex()
+{
+    if (FText.size() <= SmallSectionSize)
+        return;
+    FIndexed = true;
+    std::size_t entries = 0;
+    ForEachEntry(FText, [&](std::size_t, const TIniEntry&) { ++entries; });
+    for (std::size_t room = std::min(entries, std::max<std::size_t>(entries / 4, 1024)); !IndexKeys(room);)
+        room = std::min(room * 2, entries);
+}
+
+// False when the keys need more room.
+bool TSectionBody::IndexKeys(std::size_t room)
+{
+    FKeys.Reset(room);
+    bool fits = true;
+    ForEachEntry(FText, [&](std::size_t start, const TIniEntry& entry) {
+        if (!fits)
+            return;
+        auto same = [&](std::uint32_t at) { return SameIniName(EntryAt(at)->Key(), entry.Key()); };
+        fits = FKeys.Add(TIniNameHash()(entry.Key()), static_cast<std::uint32_t>(start), same)
+            != TIniOffsetIndex::TAdded::Full;
+    });
+    return fits;
+}
+
+std::optional<std::size_t> TSectionBody::FirstInText(std::string_view key) const
+{
+    if (FIndexed) {
+        auto same = [&](std::uint32_t at) { return SameIniName(EntryAt(at)->Key(), key); };
+        return FKeys.Find(TIniNameHash()(key), same);
+    }
+    std::optional<std::size_t> first;
+    ForEachEntry(FText, [&](std::size_t start, const TIniEntry& entry) {
+        if (!first && SameIniName(entry.Key(), key))
+            first = start;
+    });
+    return first;
+}
+
+std::optional<TIniEntry> TSectionBody::EntryAt(std::size_t lineStart) const
+{
+    std::size_t end = std::min(FText.find_first_of("\r\n", lineStart), FText.size());
+    std::string_view line = FText.substr(lineStart, end - lineStart);
+    TIniLineParts parts = ClassifyIniLine(line);
+    if (parts.Kind != TIniLineKind::Entry)
+        return std::nullopt;
+    return EntryOf(line, parts);
+}
+
+const TSectionBody::TKeyEdit* TSectionBody::EditOf(std::string_view key) const
+{
+    if (FEdits.empty())
+        return nullptr;
+    auto it = FEdits.find(key);
+    return it == FEdits.end() ? nullptr : &it->second;
+}
+
+TSectionBody::TKeyEdit& TSectionBody::EditFor(std::string_view key)
+{
+    if (auto it = FEdits.find(key); it != FEdits.end())
+        return it->second;
+    TKeyEdit& edit = FEdits[FEditNames.emplace_back(key)];
+    edit.FileGone = FAllGone;
+    return edit;
+}
+
+std::optional<TIniEntry> TSectionBody::Find(std::string_view key) const
+{
+    if (const TKeyEdit* edit = EditOf(key)) {
+        if (edit->Live)
+            return WithText(edit->Live->Parts, edit->Live->Text);
+        if (edit->FileGone)
+            return std::nullopt;
+        if (edit->ReplacedAt != NoIniPos)
+            return WithText(edit->Parts, edit->Text);
+    }
+    if (FAllGone)
+        return std::nullopt;
+    std::optional<std::size_t> first = FirstInText(key);
+    return first ? EntryAt(*first) : std::nullopt;
+}
+
+// A small section's first values are gathered in one pass; a large one's
+// index finds them.
 void TSectionBody::ListValues(TStrings& out) const
 {
-    for (std::size_t e = FFirstEntry; e != NoIniPos; e = FLines[e].NextEntry) {
-        std::string_view key = FLines[e].Key();
+    auto add = [&](std::string_view key, std::string_view value) {
         std::string line(key);
         line += '=';
-        line += FLines[Find(key)].Value();
+        line += value;
         out.Add(std::move(line));
+    };
+    if (FIndexed) {
+        ForEachLiveLine([&](const TLiveLine& line) {
+            if (line.Entry)
+                add(line.Entry->Key(), Find(line.Entry->Key())->Value());
+        });
+        return;
     }
+    TIniNameMap<std::string_view> first;
+    ForEachLiveLine([&](const TLiveLine& line) {
+        if (line.Entry)
+            first.try_emplace(line.Entry->Key(), line.Entry->Value());
+    });
+    ForEachLiveLine([&](const TLiveLine& line) {
+        if (line.Entry)
+            add(line.Entry->Key(), first.find(line.Entry->Key())->second);
+    });
 }
 
-void TSectionBody::AddEntry(std::string_view text, std::size_t keyLength, TLineBreak lineBreak)
+bool TSectionBody::WriteValue(std::string_view key, std::string_view value, TLineBreak lineBreak)
 {
-    std::size_t index = FLines.size();
-    TIniLine line;
-    line.Text = text;
-    line.KeyLength = keyLength;
-    line.ValueStart = keyLength + 1;
-    line.Break = lineBreak;
-    line.IsEntry = true;
-    if (FLastEntry != NoIniPos) {
-        line.Next = FLines[FLastEntry].Next;
-        FLines[FLastEntry].Next = index;
+    std::optional<TIniEntry> entry = Find(key);
+    if (!entry) {
+        Add(key, value, lineBreak);
+        FChanged = true;
+        return true;
+    }
+    if (entry->Value() == value)
+        return false;
+    std::size_t valueStart = entry->ValueStart;
+    while (valueStart < entry->Text.size() && IsIniBlank(entry->Text[valueStart]))
+        ++valueStart;
+    std::string text = std::string(entry->Text.substr(0, valueStart)) + EncodeIniValue(value);
+    TKeyEdit& edit = EditFor(key);
+    if (edit.Live) {
+        edit.Live->Text = std::move(text);
     } else {
-        line.Next = FHead;
-        FHead = index;
+        if (edit.ReplacedAt == NoIniPos)
+            edit.ReplacedAt = *FirstInText(key);
+        edit.Parts = *entry;
+        edit.Text = std::move(text);
     }
-    FLines.push_back(line);
-    LinkEntry(index, false);
+    FChanged = true;
+    return true;
 }
 
-void TSectionBody::DeleteEntries(std::string_view key)
+void TSectionBody::Add(std::string_view key, std::string_view value, TLineBreak lineBreak)
 {
-    auto it = FKeys.find(key);
-    assert(it != FKeys.end());
-    for (std::size_t e = it->second.First; e != NoIniPos; e = FLines[e].NextSameKey)
-        Unlink(e);
-    FKeys.erase(it);
+    FindLastEntry();
+    TAdded& added = FAdded.emplace_back();
+    added.Text = std::string(key) + "=" + EncodeIniValue(value);
+    added.Parts.KeyLength = key.size();
+    added.Parts.ValueStart = key.size() + 1;
+    added.Break = lineBreak;
+    added.Anchor = FLastAdded ? FLastAdded->Anchor : FLastLine;
+    std::vector<TAdded*>& there = FAddedAt[added.Anchor];
+    added.Index = there.size();
+    there.push_back(&added);
+    TKeyEdit& edit = EditFor(key);
+    edit.FileGone = true;
+    edit.ReplacedAt = NoIniPos;
+    edit.Text.clear();
+    edit.Live = &added;
+    FLastAdded = &added;
+    FLastLine = NoIniPos;
+}
+
+bool TSectionBody::DeleteKey(std::string_view key)
+{
+    if (!Find(key))
+        return false;
+    if (IsLastEntry(key)) {
+        FLastKnown = false;
+        FSearchFrom = FLastAdded ? TPlace { FLastAdded->Anchor, FLastAdded->Index } : TPlace { FLastLine, 0 };
+    }
+    TKeyEdit& edit = EditFor(key);
+    edit.FileGone = true;
+    edit.ReplacedAt = NoIniPos;
+    edit.Text.clear();
+    if (edit.Live)
+        Remove(*edit.Live);
+    edit.Live = nullptr;
+    FChanged = true;
+    return true;
 }
 
 bool TSectionBody::DeleteAll()
 {
-    bool any = false;
-    for (TIniLine& line : FLines) {
-        any = any || !line.Deleted;
-        line.Deleted = true;
-    }
-    FFirstEntry = FLastEntry = NoIniPos;
-    FKeys.clear();
+    bool any = HasLiveLine();
+    FAllGone = true;
+    FEdits.clear();
+    FEditNames.clear();
+    FAddedAt.clear();
+    FAdded.clear();
+    FLastKnown = true;
+    FLastLine = NoIniPos;
+    FLastAdded = nullptr;
+    FChanged = true;
     return any;
 }
 
-// The lines of a body are never headers; an empty key sits at the "=".
-void TSectionBody::Classify(TIniLine& line)
+bool TSectionBody::IsLiveFileEntry(std::size_t lineStart) const
 {
-    TIniLineParts parts = ClassifyIniLine(line.Text);
-    if (parts.Kind != TIniLineKind::Entry)
-        return;
-    line.KeyStart
-        = parts.Name.empty() ? parts.Equals : static_cast<std::size_t>(parts.Name.data() - line.Text.data());
-    line.KeyLength = parts.Name.size();
-    line.ValueStart = parts.Equals + 1;
-    line.IsEntry = true;
+    if (FAllGone)
+        return false;
+    std::optional<TIniEntry> entry = EntryAt(lineStart);
+    if (!entry)
+        return false;
+    const TKeyEdit* edit = EditOf(entry->Key());
+    return !edit || !edit->FileGone;
 }
 
-void TSectionBody::LinkEntry(std::size_t index, bool keepDuplicates)
+bool TSectionBody::HasLiveLine() const
 {
-    TIniLine& line = FLines[index];
-    line.PrevEntry = FLastEntry;
-    if (FLastEntry != NoIniPos)
-        FLines[FLastEntry].NextEntry = index;
-    else
-        FFirstEntry = index;
-    FLastEntry = index;
-    auto [it, inserted] = FKeys.try_emplace(line.Key(), TKeyChain { index, index });
-    assert(inserted || keepDuplicates);
-    (void)keepDuplicates;
-    if (!inserted) {
-        FLines[it->second.Last].NextSameKey = index;
-        it->second.Last = index;
+    bool any = false;
+    ForEachLiveLine([&](const TLiveLine&) { any = true; });
+    return any;
+}
+
+bool TSectionBody::IsLastEntry(std::string_view key) const
+{
+    if (!FLastKnown)
+        return false;
+    if (FLastAdded)
+        return SameIniName(WithText(FLastAdded->Parts, FLastAdded->Text).Key(), key);
+    return FLastLine != NoIniPos && SameIniName(EntryAt(FLastLine)->Key(), key);
+}
+
+// Walks backwards from where the search stands, dropping the removed
+// entries added last on the way. Each search begins where the last one
+// ended or after an entry added there, so all searches together read each
+// line about once.
+void TSectionBody::FindLastEntry()
+{
+    if (FLastKnown)
+        return;
+    TPlace at = FSearchFrom.value_or(
+        TPlace { FText.empty() ? NoIniPos : LineStartBefore(FText, FText.size()), NoIniPos });
+    FLastKnown = true;
+    FLastLine = NoIniPos;
+    FLastAdded = nullptr;
+    FSearchFrom.reset();
+    for (;;) {
+        if (std::vector<TAdded*>* there = AddedAt(at.Line)) {
+            for (std::size_t k = std::min(at.Added, there->size()); k-- > 0;) {
+                if (!(*there)[k]->Gone) {
+                    FLastAdded = (*there)[k];
+                    return;
+                }
+                if (k + 1 == there->size())
+                    there->pop_back();
+            }
+        }
+        if (at.Line == NoIniPos)
+            return;
+        if (IsLiveFileEntry(at.Line)) {
+            FLastLine = at.Line;
+            return;
+        }
+        at = { at.Line == 0 ? NoIniPos : LineStartBefore(FText, at.Line), NoIniPos };
     }
 }
 
-void TSectionBody::Unlink(std::size_t index)
+void TSectionBody::Remove(TAdded& added)
 {
-    TIniLine& line = FLines[index];
-    line.Deleted = true;
-    if (line.PrevEntry != NoIniPos)
-        FLines[line.PrevEntry].NextEntry = line.NextEntry;
-    else
-        FFirstEntry = line.NextEntry;
-    if (line.NextEntry != NoIniPos)
-        FLines[line.NextEntry].PrevEntry = line.PrevEntry;
-    else
-        FLastEntry = line.PrevEntry;
+    added.Gone = true;
+    std::vector<TAdded*>& there = FAddedAt[added.Anchor];
+    if (!there.empty() && there.back() == &added)
+        there.pop_back();
+}
+
+std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line)
+{
+    auto it = FAddedAt.find(line);
+    return it == FAddedAt.end() ? nullptr : &it->second;
+}
+
+const std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line) const
+{
+    auto it = FAddedAt.find(line);
+    return it == FAddedAt.end() ? nullptr : &it->second;
+}
+
+template <class F> void TSectionBody::ForEachLiveLine(F&& visit) const
+{
+    auto visitAdded = [&](std::size_t line) {
+        if (const std::vector<TAdded*>* there = FAddedAt.empty() ? nullptr : AddedAt(line))
+            for (const TAdded* added : *there)
+                if (!added->Gone)
+                    visit(TLiveLine { added->Text, added->Break, WithText(added->Parts, added->Text) });
+    };
+    visitAdded(NoIniPos);
+    if (FAllGone)
+        return;
+    ForEachLine(FText, [&](std::size_t start, std::string_view line, TLineBreak lineBreak, std::size_t next) {
+        TIniLineParts parts = ClassifyIniLine(line);
+        if (parts.Kind != TIniLineKind::Entry) {
+            visit(TLiveLine { line, lineBreak, std::nullopt, start, next });
+            return;
+        }
+        TIniEntry entry = EntryOf(line, parts);
+        const TKeyEdit* edit = EditOf(entry.Key());
+        if (edit && edit->FileGone)
+            return;
+        if (edit && edit->ReplacedAt == start)
+            visit(TLiveLine { edit->Text, lineBreak, WithText(edit->Parts, edit->Text) });
+        else
+            visit(TLiveLine { line, lineBreak, entry, start, next });
+        visitAdded(start);
+    });
+}
+
+void TSectionBody::Write(TIniWriter& out) const
+{
+    if (!FChanged) {
+        out.Raw(FText);
+        return;
+    }
+    // Unchanged file lines that follow each other are written in one piece.
+    std::size_t spanStart = NoIniPos;
+    std::size_t spanEnd = NoIniPos;
+    auto flush = [&] {
+        if (spanStart != NoIniPos)
+            out.Raw(FText.substr(spanStart, spanEnd - spanStart));
+        spanStart = NoIniPos;
+    };
+    ForEachLiveLine([&](const TLiveLine& line) {
+        if (line.Start != NoIniPos && spanStart != NoIniPos && line.Start == spanEnd) {
+            spanEnd = line.Next;
+            return;
+        }
+        flush();
+        if (line.Start != NoIniPos) {
+            spanStart = line.Start;
+            spanEnd = line.Next;
+        } else {
+            out.Line(line.Text, LineBreakText(line.Break));
+        }
+    });
+    flush();
 }
 
 } // namespace vcl

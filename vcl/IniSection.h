@@ -1,74 +1,150 @@
-// The lines of one section of an INI file, split and indexed when the
-// section is first looked at, and the edits made to them.
+// The lines of one section of an INI file, and the edits made to them. The
+// text is read where it stands; what is kept beside it is an index of the
+// first entry of each key (a large section only) and the edits, so that a
+// section costs about its text whatever its lines are.
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Classes.h"
+#include "IniIndex.h"
 #include "IniText.h"
+#include "SysFiles.h"
 
 namespace vcl {
 
-// One line of a section, or a run of lines that are not entries. The texts
-// stay valid as long as the document that holds the section.
-struct TIniLine {
-    std::string_view Text; // without its (last) line break
-    std::size_t KeyStart = 0; // entries: the trimmed key within Text
+// Adds the pending-break rule to a sink: only the file's last line can lack
+// a line break, and it gets the file's break once something follows it.
+class TIniWriter {
+public:
+    TIniWriter(TByteSink& out, std::string_view lineBreak)
+        : FOut(out)
+        , FLineBreak(lineBreak)
+    {
+    }
+
+    // Whole lines as they were read.
+    void Raw(std::string_view lines);
+    void Line(std::string_view text, std::string_view lineBreak);
+
+private:
+    void EndPendingLine();
+
+    TByteSink& FOut;
+    std::string_view FLineBreak;
+    bool FPendingBreak = false;
+};
+
+// An entry line without its break, and where its key and value stand.
+struct TIniEntry {
+    std::string_view Text;
+    std::size_t KeyStart = 0; // the trimmed key; an empty key sits at the "="
     std::size_t KeyLength = 0;
-    std::size_t ValueStart = 0; // entries: just past the "="
-    std::size_t Next = NoIniPos; // the following line in file order
-    std::size_t PrevEntry = NoIniPos; // the live entries in file order
-    std::size_t NextEntry = NoIniPos;
-    std::size_t NextSameKey = NoIniPos;
-    TLineBreak Break = TLineBreak::None;
-    bool IsEntry = false;
-    bool Deleted = false;
+    std::size_t ValueStart = 0; // just past the "="
 
     std::string_view Key() const { return Text.substr(KeyStart, KeyLength); }
     std::string_view Value() const { return ReadIniValue(Text.substr(ValueStart)); }
 };
 
-// The lines between a header and the next one.
+// The lines between a header and the next one; a body's lines are never headers.
 class TSectionBody {
 public:
+    // The text stays where it is and must outlive the body.
     explicit TSectionBody(std::string_view text);
+    // The body keeps the text.
+    explicit TSectionBody(std::string&& text);
+    TSectionBody(const TSectionBody&) = delete;
+    TSectionBody& operator=(const TSectionBody&) = delete;
 
-    // The first entry of the key, or NoIniPos.
-    std::size_t Find(std::string_view key) const;
+    // The first live entry of the key.
+    std::optional<TIniEntry> Find(std::string_view key) const;
     // Adds key=value for every entry, each value as the key's first entry gives it.
     void ListValues(TStrings& out) const;
-    // A new entry goes after the last live entry, or first in the section.
-    void AddEntry(std::string_view text, std::size_t keyLength, TLineBreak lineBreak);
-    // Sets the text of an entry, keeping its key where it was.
-    void SetEntryText(std::size_t entry, std::string_view text) { FLines[entry].Text = text; }
-    void DeleteEntries(std::string_view key);
-    // Returns whether there was anything to delete.
+    // Sets the value of the key's first entry, keeping its key, spacing and
+    // "=" as they were, or adds key=value after the last live entry, or
+    // first in the section. Returns whether that changed anything.
+    bool WriteValue(std::string_view key, std::string_view value, TLineBreak lineBreak);
+    // Removes every entry of the key; returns whether there was one.
+    bool DeleteKey(std::string_view key);
+    // Removes every line; returns whether there was anything to remove.
     bool DeleteAll();
-
-    const TIniLine& Line(std::size_t index) const { return FLines[index]; }
-    // The first line in file order, or NoIniPos.
-    std::size_t Head() const { return FHead; }
     bool Changed() const { return FChanged; }
-    void MarkChanged() { FChanged = true; }
+    // A large section is indexed, and is worth keeping once looked at.
+    bool Indexed() const { return FIndexed; }
+    // Unchanged, the text is written as it was read.
+    void Write(TIniWriter& out) const;
 
 private:
-    struct TKeyChain {
-        std::size_t First;
-        std::size_t Last;
+    // An entry written since the text was read.
+    struct TAdded {
+        std::string Text;
+        TIniEntry Parts; // its Text is set when asked for
+        TLineBreak Break;
+        std::size_t Anchor; // the file line it follows, or NoIniPos for the start
+        std::size_t Index; // among the entries added there
+        bool Gone = false;
+    };
+    // What the edits did to one key.
+    struct TKeyEdit {
+        bool FileGone = false; // every entry of the key in the text is removed
+        std::size_t ReplacedAt = NoIniPos; // the key's first entry in the text, whose text is now Text
+        std::string Text;
+        TIniEntry Parts;
+        TAdded* Live = nullptr; // the entry added since, where there is one
+    };
+    // A place in the order in which lines are written, where the entries
+    // added after a file line come right after it: the first `Added` of
+    // those added at `Line` (NoIniPos: before the first line), then the line.
+    struct TPlace {
+        std::size_t Line;
+        std::size_t Added;
+    };
+    // One line as it is written; Start and Next give a file line unchanged.
+    struct TLiveLine {
+        std::string_view Text;
+        TLineBreak Break;
+        std::optional<TIniEntry> Entry;
+        std::size_t Start = NoIniPos;
+        std::size_t Next = NoIniPos;
     };
 
-    static void Classify(TIniLine& line);
-    void LinkEntry(std::size_t index, bool keepDuplicates);
-    void Unlink(std::size_t index);
+    void BuildIndex();
+    bool IndexKeys(std::size_t room);
+    std::optional<std::size_t> FirstInText(std::string_view key) const;
+    std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
+    const TKeyEdit* EditOf(std::string_view key) const;
+    TKeyEdit& EditFor(std::string_view key);
+    bool IsLiveFileEntry(std::size_t lineStart) const;
+    bool HasLiveLine() const;
+    bool IsLastEntry(std::string_view key) const;
+    void FindLastEntry();
+    void Add(std::string_view key, std::string_view value, TLineBreak lineBreak);
+    void Remove(TAdded& added);
+    std::vector<TAdded*>* AddedAt(std::size_t line);
+    const std::vector<TAdded*>* AddedAt(std::size_t line) const;
+    template <class F> void ForEachLiveLine(F&& visit) const;
 
-    std::vector<TIniLine> FLines;
-    std::size_t FHead = NoIniPos;
-    std::size_t FFirstEntry = NoIniPos;
-    std::size_t FLastEntry = NoIniPos;
-    TIniNameMap<TKeyChain> FKeys; // every live key: its entries in file order
+    std::string FOwned;
+    std::string_view FText;
+    bool FIndexed = false;
+    TIniOffsetIndex FKeys; // the first entry of each key, in a large text
     bool FChanged = false;
+    bool FAllGone = false; // every line of the text is removed
+    TIniNameMap<TKeyEdit> FEdits;
+    std::deque<std::string> FEditNames;
+    std::deque<TAdded> FAdded;
+    std::unordered_map<std::size_t, std::vector<TAdded*>> FAddedAt;
+    // The last live entry: known, or searched for backwards from FSearchFrom.
+    bool FLastKnown = false;
+    std::size_t FLastLine = NoIniPos; // a file entry's start
+    TAdded* FLastAdded = nullptr;
+    std::optional<TPlace> FSearchFrom; // none: from the end
 };
 
 } // namespace vcl

@@ -1,0 +1,213 @@
+// The INI accessor's memory is bounded by the file whatever the file holds:
+// this program counts every byte the heap hands out, so it has a program of
+// its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "TestSupport.h"
+#include "vcl/Classes.h"
+#include "vcl/IniFiles.h"
+
+namespace {
+
+std::atomic<std::size_t> LiveBytes { 0 };
+std::atomic<std::size_t> PeakBytes { 0 };
+
+// Each block carries its size in front of it, so that a delete knows what it frees.
+constexpr std::size_t Header = alignof(std::max_align_t);
+
+void* Allocate(std::size_t size)
+{
+    void* block = std::malloc(size + Header);
+    if (!block)
+        throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = size;
+    std::size_t live = LiveBytes += size;
+    std::size_t peak = PeakBytes.load();
+    while (live > peak && !PeakBytes.compare_exchange_weak(peak, live)) { }
+    return static_cast<char*>(block) + Header;
+}
+
+void Free(void* p) noexcept
+{
+    if (!p)
+        return;
+    void* block = static_cast<char*>(p) - Header;
+    LiveBytes -= *static_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Free(p);
+}
+
+namespace {
+
+using vcl::TIniFile;
+
+// Counts what the accessor lists without keeping it: the list is the
+// caller's memory, not the accessor's.
+class TCountedStrings : public vcl::TStrings {
+public:
+    int Add(std::string) override { return Count++; }
+    int Count = 0;
+};
+
+// About this many bytes of each kind of content.
+constexpr std::size_t FileSize = std::size_t(4) << 20;
+// Read buffers, the write-back's buffer and the like, whatever the file's size.
+constexpr std::size_t Constant = std::size_t(2) << 20;
+
+template <class F> std::string Repeat(std::string text, F&& line)
+{
+    for (std::size_t i = 0; text.size() < FileSize; ++i)
+        text += line(i);
+    return text;
+}
+
+struct TContent {
+    const char* Kind;
+    std::function<std::string()> Make;
+};
+
+const TContent Contents[] = {
+    { "blank lines", [] { return Repeat("[a]\nk=v\n", [](std::size_t) { return "\n"; }); } },
+    { "comment lines", [] { return Repeat("[a]\nk=v\n", [](std::size_t) { return ";c\n"; }); } },
+    { "one huge line", [] { return "[a]\nk=" + std::string(FileSize, 'v') + "\n"; } },
+    { "tiny entries",
+        [] { return Repeat("[a]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); } },
+    { "duplicate keys", [] { return Repeat("[a]\n", [](std::size_t) { return "k=v\n"; }); } },
+    { "language file",
+        [] {
+            return Repeat("", [](std::size_t i) {
+                std::string section = "[Form" + std::to_string(i) + "]\r\n";
+                for (int c = 0; c < 20; ++c)
+                    section += "Component" + std::to_string(c) + ".Caption=Some text " + std::to_string(c)
+                        + "\r\n";
+                return section;
+            });
+        } },
+};
+
+struct TOperation {
+    const char* Name;
+    std::function<void(const std::string&)> Run;
+};
+
+const TOperation Operations[] = {
+    { "open", [](const std::string& path) { TIniFile ini(path); } },
+    { "ReadSections",
+        [](const std::string& path) {
+            TCountedStrings names;
+            TIniFile(path).ReadSections(names);
+        } },
+    { "ReadSectionValues of every section",
+        [](const std::string& path) {
+            TIniFile ini(path);
+            vcl::TStringList names;
+            ini.ReadSections(names);
+            TCountedStrings values;
+            for (const std::string& name : names)
+                ini.ReadSectionValues(name, values);
+        } },
+    { "ReadString", [](const std::string& path) { TIniFile(path).ReadString("a", "k", ""); } },
+    { "WriteString",
+        [](const std::string& path) {
+            TIniFile ini(path);
+            ini.WriteString("a", "k", "new");
+            ini.WriteString("a", "added", "new");
+            ini.UpdateFile();
+        } },
+    { "EraseSection",
+        [](const std::string& path) {
+            TIniFile ini(path);
+            ini.EraseSection("a");
+            ini.UpdateFile();
+        } },
+    { "DeleteKey",
+        [](const std::string& path) {
+            TIniFile ini(path);
+            ini.DeleteKey("a", "k");
+            ini.UpdateFile();
+        } },
+};
+
+// The most the heap held above what it held before `work`.
+std::size_t PeakHeapOf(const std::function<void()>& work)
+{
+    const std::size_t before = LiveBytes.load();
+    PeakBytes = before;
+    work();
+    return PeakBytes.load() - before;
+}
+
+TEST(IniMemory, EveryOperationStaysWithinTwiceTheFileWhateverItHolds)
+{
+    xkttest::TTempDir dir;
+    for (const TContent& content : Contents) {
+        const std::string text = content.Make();
+        const std::string path = dir.File("memory.ini");
+        for (const TOperation& operation : Operations) {
+            xkttest::WriteFile(path, text);
+            std::size_t peak = PeakHeapOf([&] { operation.Run(path); });
+            EXPECT_LE(peak, 2 * text.size() + Constant)
+                << content.Kind << ", " << operation.Name << ": " << peak << " bytes at peak for a file of "
+                << text.size();
+        }
+    }
+}
+
+} // namespace
