@@ -157,19 +157,27 @@ std::optional<TIniEntry> TSectionBody::EntryAt(std::size_t lineStart) const
 
 const TSectionBody::TKeyEdit* TSectionBody::EditOf(std::string_view key) const
 {
-    if (FEdits.empty())
+    if (!FChanges || FChanges->Keys.empty())
         return nullptr;
-    auto it = FEdits.find(key);
-    return it == FEdits.end() ? nullptr : &it->second;
+    auto it = FChanges->Keys.find(key);
+    return it == FChanges->Keys.end() ? nullptr : &it->second;
 }
 
 TSectionBody::TKeyEdit& TSectionBody::EditFor(std::string_view key)
 {
-    if (auto it = FEdits.find(key); it != FEdits.end())
+    TChanges& changes = Changes();
+    if (auto it = changes.Keys.find(key); it != changes.Keys.end())
         return it->second;
-    TKeyEdit& edit = FEdits[FEditNames.emplace_back(key)];
-    edit.FileGone = FAllGone;
+    TKeyEdit& edit = changes.Keys[changes.KeyNames.emplace_back(key)];
+    edit.FileGone = changes.AllGone;
     return edit;
+}
+
+TSectionBody::TChanges& TSectionBody::Changes()
+{
+    if (!FChanges)
+        FChanges = std::make_unique<TChanges>();
+    return *FChanges;
 }
 
 std::optional<TIniEntry> TSectionBody::Find(std::string_view key) const
@@ -182,7 +190,7 @@ std::optional<TIniEntry> TSectionBody::Find(std::string_view key) const
         if (edit->ReplacedAt != NoIniPos)
             return WithText(edit->Parts, edit->Text);
     }
-    if (FAllGone)
+    if (FChanges && FChanges->AllGone)
         return std::nullopt;
     std::optional<std::size_t> first = FirstInText(key);
     return first ? EntryAt(*first) : std::nullopt;
@@ -221,7 +229,6 @@ bool TSectionBody::WriteValue(std::string_view key, std::string_view value, TLin
     std::optional<TIniEntry> entry = Find(key);
     if (!entry) {
         Add(key, value, lineBreak);
-        FChanged = true;
         return true;
     }
     if (entry->Value() == value)
@@ -239,20 +246,20 @@ bool TSectionBody::WriteValue(std::string_view key, std::string_view value, TLin
         edit.Parts = *entry;
         edit.Text = std::move(text);
     }
-    FChanged = true;
     return true;
 }
 
 void TSectionBody::Add(std::string_view key, std::string_view value, TLineBreak lineBreak)
 {
     FindLastEntry();
-    TAdded& added = FAdded.emplace_back();
+    TChanges& changes = Changes();
+    TAdded& added = changes.Added.emplace_back();
     added.Text = std::string(key) + "=" + EncodeIniValue(value);
     added.Parts.KeyLength = key.size();
     added.Parts.ValueStart = key.size() + 1;
     added.Break = lineBreak;
-    added.Anchor = FLastAdded ? FLastAdded->Anchor : FLastLine;
-    std::vector<TAdded*>& there = FAddedAt[added.Anchor];
+    added.Anchor = changes.LastAdded ? changes.LastAdded->Anchor : changes.LastLine;
+    std::vector<TAdded*>& there = changes.AddedAt[added.Anchor];
     added.Index = there.size();
     there.push_back(&added);
     TKeyEdit& edit = EditFor(key);
@@ -260,8 +267,8 @@ void TSectionBody::Add(std::string_view key, std::string_view value, TLineBreak 
     edit.ReplacedAt = NoIniPos;
     edit.Text.clear();
     edit.Live = &added;
-    FLastAdded = &added;
-    FLastLine = NoIniPos;
+    changes.LastAdded = &added;
+    changes.LastLine = NoIniPos;
 }
 
 bool TSectionBody::DeleteKey(std::string_view key)
@@ -269,8 +276,11 @@ bool TSectionBody::DeleteKey(std::string_view key)
     if (!Find(key))
         return false;
     if (IsLastEntry(key)) {
-        FLastKnown = false;
-        FSearchFrom = FLastAdded ? TPlace { FLastAdded->Anchor, FLastAdded->Index } : TPlace { FLastLine, 0 };
+        TChanges& changes = Changes();
+        changes.LastKnown = false;
+        changes.SearchFrom = changes.LastAdded
+            ? TPlace { changes.LastAdded->Anchor, changes.LastAdded->Index }
+            : TPlace { changes.LastLine, 0 };
     }
     TKeyEdit& edit = EditFor(key);
     edit.FileGone = true;
@@ -279,28 +289,21 @@ bool TSectionBody::DeleteKey(std::string_view key)
     if (edit.Live)
         Remove(*edit.Live);
     edit.Live = nullptr;
-    FChanged = true;
     return true;
 }
 
 bool TSectionBody::DeleteAll()
 {
     bool any = HasLiveLine();
-    FAllGone = true;
-    FEdits.clear();
-    FEditNames.clear();
-    FAddedAt.clear();
-    FAdded.clear();
-    FLastKnown = true;
-    FLastLine = NoIniPos;
-    FLastAdded = nullptr;
-    FChanged = true;
+    FChanges = std::make_unique<TChanges>();
+    FChanges->AllGone = true;
+    FChanges->LastKnown = true;
     return any;
 }
 
 bool TSectionBody::IsLiveFileEntry(std::size_t lineStart) const
 {
-    if (FAllGone)
+    if (FChanges && FChanges->AllGone)
         return false;
     std::optional<TIniEntry> entry = EntryAt(lineStart);
     if (!entry)
@@ -318,11 +321,11 @@ bool TSectionBody::HasLiveLine() const
 
 bool TSectionBody::IsLastEntry(std::string_view key) const
 {
-    if (!FLastKnown)
+    if (!FChanges || !FChanges->LastKnown)
         return false;
-    if (FLastAdded)
-        return SameIniName(WithText(FLastAdded->Parts, FLastAdded->Text).Key(), key);
-    return FLastLine != NoIniPos && SameIniName(EntryAt(FLastLine)->Key(), key);
+    if (const TAdded* added = FChanges->LastAdded)
+        return SameIniName(WithText(added->Parts, added->Text).Key(), key);
+    return FChanges->LastLine != NoIniPos && SameIniName(EntryAt(FChanges->LastLine)->Key(), key);
 }
 
 // Walks backwards from where the search stands, dropping the removed
@@ -331,19 +334,20 @@ bool TSectionBody::IsLastEntry(std::string_view key) const
 // line about once.
 void TSectionBody::FindLastEntry()
 {
-    if (FLastKnown)
+    TChanges& changes = Changes();
+    if (changes.LastKnown)
         return;
-    TPlace at = FSearchFrom.value_or(
+    TPlace at = changes.SearchFrom.value_or(
         TPlace { FText.empty() ? NoIniPos : LineStartBefore(FText, FText.size()), NoIniPos });
-    FLastKnown = true;
-    FLastLine = NoIniPos;
-    FLastAdded = nullptr;
-    FSearchFrom.reset();
+    changes.LastKnown = true;
+    changes.LastLine = NoIniPos;
+    changes.LastAdded = nullptr;
+    changes.SearchFrom.reset();
     for (;;) {
         if (std::vector<TAdded*>* there = AddedAt(at.Line)) {
             for (std::size_t k = std::min(at.Added, there->size()); k-- > 0;) {
                 if (!(*there)[k]->Gone) {
-                    FLastAdded = (*there)[k];
+                    changes.LastAdded = (*there)[k];
                     return;
                 }
                 if (k + 1 == there->size())
@@ -353,7 +357,7 @@ void TSectionBody::FindLastEntry()
         if (at.Line == NoIniPos)
             return;
         if (IsLiveFileEntry(at.Line)) {
-            FLastLine = at.Line;
+            changes.LastLine = at.Line;
             return;
         }
         at = { at.Line == 0 ? NoIniPos : LineStartBefore(FText, at.Line), NoIniPos };
@@ -363,33 +367,35 @@ void TSectionBody::FindLastEntry()
 void TSectionBody::Remove(TAdded& added)
 {
     added.Gone = true;
-    std::vector<TAdded*>& there = FAddedAt[added.Anchor];
+    std::vector<TAdded*>& there = Changes().AddedAt[added.Anchor];
     if (!there.empty() && there.back() == &added)
         there.pop_back();
 }
 
 std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line)
 {
-    auto it = FAddedAt.find(line);
-    return it == FAddedAt.end() ? nullptr : &it->second;
+    auto it = Changes().AddedAt.find(line);
+    return it == FChanges->AddedAt.end() ? nullptr : &it->second;
 }
 
 const std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line) const
 {
-    auto it = FAddedAt.find(line);
-    return it == FAddedAt.end() ? nullptr : &it->second;
+    if (!FChanges)
+        return nullptr;
+    auto it = FChanges->AddedAt.find(line);
+    return it == FChanges->AddedAt.end() ? nullptr : &it->second;
 }
 
 template <class F> void TSectionBody::ForEachLiveLine(F&& visit) const
 {
     auto visitAdded = [&](std::size_t line) {
-        if (const std::vector<TAdded*>* there = FAddedAt.empty() ? nullptr : AddedAt(line))
+        if (const std::vector<TAdded*>* there = AddedAt(line))
             for (const TAdded* added : *there)
                 if (!added->Gone)
                     visit(TLiveLine { added->Text, added->Break, WithText(added->Parts, added->Text) });
     };
     visitAdded(NoIniPos);
-    if (FAllGone)
+    if (FChanges && FChanges->AllGone)
         return;
     ForEachLine(FText, [&](std::size_t start, std::string_view line, TLineBreak lineBreak, std::size_t next) {
         TIniLineParts parts = ClassifyIniLine(line);
@@ -411,7 +417,7 @@ template <class F> void TSectionBody::ForEachLiveLine(F&& visit) const
 
 void TSectionBody::Write(TIniWriter& out) const
 {
-    if (!FChanged) {
+    if (!FChanges) {
         out.Raw(FText);
         return;
     }

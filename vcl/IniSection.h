@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,7 +75,7 @@ public:
     bool DeleteKey(std::string_view key);
     // Removes every line; returns whether there was anything to remove.
     bool DeleteAll();
-    bool Changed() const { return FChanged; }
+    bool Changed() const { return FChanges != nullptr; }
     // A large section is indexed, and is worth keeping once looked at.
     bool Indexed() const { return FIndexed; }
     // Unchanged, the text is written as it was read.
@@ -130,21 +131,27 @@ private:
     const std::vector<TAdded*>* AddedAt(std::size_t line) const;
     template <class F> void ForEachLiveLine(F&& visit) const;
 
+    // The edits, made when the first one is.
+    struct TChanges {
+        bool AllGone = false; // every line of the text is removed
+        TIniNameMap<TKeyEdit> Keys;
+        std::deque<std::string> KeyNames;
+        std::deque<TAdded> Added;
+        std::unordered_map<std::size_t, std::vector<TAdded*>> AddedAt;
+        // The last live entry: known, or searched for backwards from SearchFrom.
+        bool LastKnown = false;
+        std::size_t LastLine = NoIniPos; // a file entry's start
+        TAdded* LastAdded = nullptr;
+        std::optional<TPlace> SearchFrom; // none: from the end
+    };
+
+    TChanges& Changes();
+
     std::string FOwned;
     std::string_view FText;
     bool FIndexed = false;
     TIniOffsetIndex FKeys; // the first entry of each key, in a large text
-    bool FChanged = false;
-    bool FAllGone = false; // every line of the text is removed
-    TIniNameMap<TKeyEdit> FEdits;
-    std::deque<std::string> FEditNames;
-    std::deque<TAdded> FAdded;
-    std::unordered_map<std::size_t, std::vector<TAdded*>> FAddedAt;
-    // The last live entry: known, or searched for backwards from FSearchFrom.
-    bool FLastKnown = false;
-    std::size_t FLastLine = NoIniPos; // a file entry's start
-    TAdded* FLastAdded = nullptr;
-    std::optional<TPlace> FSearchFrom; // none: from the end
+    std::unique_ptr<TChanges> FChanges;
 };
 
 } // namespace vcl
