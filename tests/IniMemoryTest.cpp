@@ -130,6 +130,11 @@ const TContent Contents[] = {
     { "tiny entries",
         [] { return Repeat("[a]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); } },
     { "duplicate keys", [] { return Repeat("[a]\n", [](std::size_t) { return "k=v\n"; }); } },
+    { "tiny sections",
+        [] { return Repeat("", [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; }); } },
+    { "duplicate sections", [] { return Repeat("", [](std::size_t) { return "[a]\n"; }); } },
+    { "duplicate sections with entries",
+        [] { return Repeat("", [](std::size_t) { return "[a]\nk=v\n"; }); } },
     { "language file",
         [] {
             return Repeat("", [](std::size_t i) {
@@ -144,41 +149,41 @@ const TContent Contents[] = {
 
 struct TOperation {
     const char* Name;
-    std::function<void(const std::string&)> Run;
+    // The file's path and its section names, which are the caller's memory.
+    std::function<void(const std::string&, const vcl::TStringList&)> Run;
 };
 
 const TOperation Operations[] = {
-    { "open", [](const std::string& path) { TIniFile ini(path); } },
+    { "open", [](const std::string& path, const vcl::TStringList&) { TIniFile ini(path); } },
     { "ReadSections",
-        [](const std::string& path) {
+        [](const std::string& path, const vcl::TStringList&) {
             TCountedStrings names;
             TIniFile(path).ReadSections(names);
         } },
     { "ReadSectionValues of every section",
-        [](const std::string& path) {
+        [](const std::string& path, const vcl::TStringList& names) {
             TIniFile ini(path);
-            vcl::TStringList names;
-            ini.ReadSections(names);
             TCountedStrings values;
             for (const std::string& name : names)
                 ini.ReadSectionValues(name, values);
         } },
-    { "ReadString", [](const std::string& path) { TIniFile(path).ReadString("a", "k", ""); } },
+    { "ReadString",
+        [](const std::string& path, const vcl::TStringList&) { TIniFile(path).ReadString("a", "k", ""); } },
     { "WriteString",
-        [](const std::string& path) {
+        [](const std::string& path, const vcl::TStringList&) {
             TIniFile ini(path);
             ini.WriteString("a", "k", "new");
             ini.WriteString("a", "added", "new");
             ini.UpdateFile();
         } },
     { "EraseSection",
-        [](const std::string& path) {
+        [](const std::string& path, const vcl::TStringList&) {
             TIniFile ini(path);
             ini.EraseSection("a");
             ini.UpdateFile();
         } },
     { "DeleteKey",
-        [](const std::string& path) {
+        [](const std::string& path, const vcl::TStringList&) {
             TIniFile ini(path);
             ini.DeleteKey("a", "k");
             ini.UpdateFile();
@@ -200,9 +205,12 @@ TEST(IniMemory, EveryOperationStaysWithinTwiceTheFileWhateverItHolds)
     for (const TContent& content : Contents) {
         const std::string text = content.Make();
         const std::string path = dir.File("memory.ini");
+        xkttest::WriteFile(path, text);
+        vcl::TStringList names;
+        TIniFile(path).ReadSections(names);
         for (const TOperation& operation : Operations) {
             xkttest::WriteFile(path, text);
-            std::size_t peak = PeakHeapOf([&] { operation.Run(path); });
+            std::size_t peak = PeakHeapOf([&] { operation.Run(path, names); });
             EXPECT_LE(peak, 2 * text.size() + Constant)
                 << content.Kind << ", " << operation.Name << ": " << peak << " bytes at peak for a file of "
                 << text.size();

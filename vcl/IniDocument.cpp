@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <system_error>
+#include <utility>
 
 #include "IniScan.h"
 
@@ -48,17 +49,26 @@ public:
     {
     }
 
+    // A long piece is turned in parts, each ending before a UTF-8 lead byte.
     void Write(std::string_view text) override
     {
-        FUnits.clear();
-        bool encoded = AppendUtf16(FUnits, text, FBigEndian);
-        assert(encoded && "refused at WriteString, or decoded from the file");
-        if (!encoded)
-            throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
-        FOut.Write(FUnits);
+        while (!text.empty()) {
+            std::size_t part = std::min(text.size(), PartSize);
+            while (part < text.size() && (static_cast<unsigned char>(text[part]) & 0xC0) == 0x80)
+                ++part;
+            FUnits.clear();
+            bool encoded = AppendUtf16(FUnits, text.substr(0, part), FBigEndian);
+            assert(encoded && "refused at WriteString, or decoded from the file");
+            if (!encoded)
+                throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence));
+            FOut.Write(FUnits);
+            text.remove_prefix(part);
+        }
     }
 
 private:
+    static constexpr std::size_t PartSize = std::size_t(1) << 20;
+
     TByteSink& FOut;
     bool FBigEndian;
     std::string FUnits;
@@ -75,14 +85,31 @@ std::unique_ptr<TReadFile> OpenIniFile(const std::string& fileName)
     return file;
 }
 
+// The name of a header line.
+std::string_view HeaderName(std::string_view line)
+{
+    line = line.substr(0, std::min(line.find_first_of("\r\n"), line.size()));
+    return *IniHeaderName(line.substr(line.find_first_not_of(" \t")));
+}
+
+// The header line that begins at `lineStart`, with its break.
+std::string_view HeaderLineAt(std::string_view text, std::size_t lineStart)
+{
+    std::size_t end = std::min(text.find_first_of("\r\n", lineStart), text.size());
+    std::size_t next = end;
+    if (next < text.size())
+        next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    return text.substr(lineStart, next - lineStart);
+}
+
+// Untouched text of a file held open is copied through a buffer of this size.
+constexpr std::size_t CopyBufferSize = std::size_t(1) << 20;
+
+constexpr std::uint32_t AddedBlock = std::uint32_t(1) << 31;
+
 } // namespace
 
-// The lines before the first header: the section "".
-TIniDocument::TIniDocument()
-{
-    FBlocks.emplace_back();
-    FNames.emplace(std::string_view(), TNameChain { 0, 0 });
-}
+TIniDocument::TIniDocument() = default;
 
 TIniDocument::~TIniDocument() = default;
 
@@ -115,8 +142,15 @@ std::unique_ptr<TIniDocument> TIniDocument::Open(const std::string& fileName)
         = LooksLikeUnmarkedUtf16(std::string_view(first, file->ReadAt(0, first, sizeof first)));
     document->FStamp = file->Stamp();
     document->FFile = std::move(file);
-    document->ScanFile();
-    return document;
+    if (document->ScanFile())
+        return document;
+    // Mostly headers: the file itself is the smallest record of them. It
+    // stays open, for IsFileUnchanged.
+    std::unique_ptr<TIniDocument> whole(new TIniDocument());
+    whole->FFile = std::move(document->FFile);
+    whole->FStamp = whole->FFile->Stamp();
+    whole->LoadBytes(whole->FFile->ReadWhole(), fileName);
+    return whole;
 }
 
 void TIniDocument::LoadBytes(TFileBytes bytes, const std::string& fileName)
@@ -130,6 +164,7 @@ void TIniDocument::LoadBytes(TFileBytes bytes, const std::string& fileName)
             FSuffix = raw.substr(raw.size() - 1);
         FDecoded = DecodeUtf16(raw, mark == Utf16BeBom);
         FText = FDecoded;
+        FBytes = {}; // the decoded text is all that is read from now on
     } else {
         FUnmarkedUtf16 = LooksLikeUnmarkedUtf16(raw);
         if (raw.starts_with(Utf8Bom)) {
@@ -142,124 +177,203 @@ void TIniDocument::LoadBytes(TFileBytes bytes, const std::string& fileName)
         RaiseIniLineTooLong(fileName);
     if (TLineBreak first = FirstLineBreak(FText); first != TLineBreak::None)
         FLineBreak = first;
-    for (const THeaderLine& header : ScanHeaders(FText, 0))
-        AddHeader(header.LineStart, header.Next, header.Name, header.Line);
-    FBlocks.back().BodyEnd = FText.size();
+    std::size_t headers = 0;
+    ScanHeaders(FText, 0, [&](const THeaderLine&) {
+        ++headers;
+        return true;
+    });
+    IndexNames(headers);
 }
 
-void TIniDocument::ScanFile()
+// False when the headers are so large a part of the file that it is better read whole.
+bool TIniDocument::ScanFile()
 {
     // The file may have shrunk below its BOM since that was read.
     std::size_t fileSize = static_cast<std::size_t>(FStamp.Size);
     std::size_t textSize = fileSize > FPrefix.size() ? fileSize - FPrefix.size() : 0;
     std::vector<TScannedHeaders> ranges = ScanFileHeaders(*FFile, FPrefix.size(), textSize);
+    std::size_t stored = 0;
+    std::size_t headers = 0;
+    for (const TScannedHeaders& range : ranges) {
+        if (range.Dense)
+            return false;
+        stored += range.Store.size();
+        headers += range.Count;
+    }
     if (ranges.front().FirstBreak != TLineBreak::None)
         FLineBreak = ranges.front().FirstBreak;
+    FHeaders.reserve(stored);
     for (TScannedHeaders& range : ranges)
-        AddHeaders(range);
-    FBlocks.back().BodyEnd = ranges.back().End;
+        FHeaders += std::exchange(range.Store, {});
+    FScannedSize = ranges.back().End;
+    FHeadersOnly = true;
+    IndexNames(headers);
+    return true;
 }
 
-void TIniDocument::AddHeaders(TScannedHeaders& scanned)
+// "[]" opens a section that no name reaches.
+void TIniDocument::IndexNames(std::size_t headers)
 {
-    std::string_view lines = Keep(std::move(scanned.Lines));
-    for (const TScannedHeaders::THeader& header : scanned.Headers) {
-        std::string_view line = lines.substr(0, header.Next - header.LineStart);
-        lines.remove_prefix(line.size());
-        AddHeader(header.LineStart, header.Next, line.substr(header.NameStart, header.NameSize), line);
-    }
+    FNames.Fill(headers, [&] {
+        bool fits = true;
+        ForEachBlock([&](const TBlock& block) {
+            if (!fits || block.Id == 0 || block.Name.empty())
+                return;
+            fits = FNames.Add(TIniNameHash()(block.Name), block.Id, [&](TBlockId other) {
+                return SameIniName(HeaderAt(other).Name, block.Name);
+            }) != TIniOffsetIndex::TAdded::Full;
+        });
+        return fits;
+    });
 }
 
-void TIniDocument::AddHeader(
-    std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line)
+// Calls visit(const TBlock&) for every block in file order, the added ones last.
+template <class F> void TIniDocument::ForEachBlock(F&& visit) const
 {
-    FBlocks.back().BodyEnd = lineStart;
-    std::size_t index = AddBlock(name, line);
-    FBlocks[index].BodyStart = next;
-}
-
-std::size_t TIniDocument::AddBlock(std::string_view name, std::string_view header)
-{
-    std::size_t index = FBlocks.size();
-    TSectionBlock& block = FBlocks.emplace_back();
-    block.Name = name;
-    block.Header = header;
-    // "[]" opens a section that no name reaches.
-    if (!name.empty()) {
-        auto [it, inserted] = FNames.try_emplace(name, TNameChain { index, index });
-        block.FirstOfName = inserted;
-        if (!inserted) {
-            FBlocks[it->second.Last].NextSameName = index;
-            it->second.Last = index;
+    TBlock current; // the lines before the first header
+    auto next = [&](TBlockId id, std::size_t lineStart, std::string_view line) {
+        current.BodyEnd = lineStart;
+        visit(static_cast<const TBlock&>(current));
+        current = TBlock { id, line, HeaderName(line), lineStart, lineStart + line.size(), 0 };
+    };
+    if (FHeadersOnly) {
+        for (std::size_t at = 0; at < FHeaders.size();) {
+            TStoredHeader header = StoredHeaderAt(FHeaders, at);
+            next(static_cast<TBlockId>(at + 1), header.LineStart, header.Line);
+            at = header.Next;
         }
+    } else {
+        ScanHeaders(FText, 0, [&](const THeaderLine& header) {
+            next(static_cast<TBlockId>(header.LineStart + 1), header.LineStart, header.Line);
+            return true;
+        });
     }
-    return index;
+    current.BodyEnd = TextSize();
+    visit(static_cast<const TBlock&>(current));
+    for (std::size_t i = 0; i < FAdded.size(); ++i)
+        visit(HeaderAt(static_cast<TBlockId>(AddedBlock + i)));
+}
+
+// The block without where its body ends.
+TIniDocument::TBlock TIniDocument::HeaderAt(TBlockId id) const
+{
+    TBlock block;
+    block.Id = id;
+    if (id == 0)
+        return block;
+    if (id >= AddedBlock) {
+        const TAddedBlock& added = FAdded[id - AddedBlock];
+        block.Header = added.Header;
+        block.Name = added.Name;
+        return block;
+    }
+    if (FHeadersOnly) {
+        TStoredHeader header = StoredHeaderAt(FHeaders, id - 1);
+        block.LineStart = header.LineStart;
+        block.Header = header.Line;
+    } else {
+        block.LineStart = id - 1;
+        block.Header = HeaderLineAt(FText, block.LineStart);
+    }
+    block.Name = HeaderName(block.Header);
+    block.BodyStart = block.LineStart + block.Header.size();
+    return block;
+}
+
+TIniDocument::TBlock TIniDocument::BlockAt(TBlockId id) const
+{
+    TBlock block = HeaderAt(id);
+    if (id >= AddedBlock)
+        return block;
+    block.BodyEnd = TextSize();
+    if (FHeadersOnly) {
+        std::size_t next = id == 0 ? 0 : StoredHeaderAt(FHeaders, id - 1).Next;
+        if (next < FHeaders.size())
+            block.BodyEnd = StoredHeaderAt(FHeaders, next).LineStart;
+    } else {
+        if (std::size_t next = FindHeaderLine(FText, block.BodyStart); next != NoIniPos)
+            block.BodyEnd = next;
+    }
+    return block;
+}
+
+std::optional<TIniDocument::TBlockId> TIniDocument::FindBlock(std::string_view name) const
+{
+    if (name.empty())
+        return 0;
+    if (auto it = FNameStates.find(name); it != FNameStates.end())
+        return it->second.Erased ? std::nullopt : std::optional(it->second.First);
+    if (std::optional<TBlockId> id = FNames.Find(
+            TIniNameHash()(name), [&](TBlockId other) { return SameIniName(HeaderAt(other).Name, name); }))
+        return id;
+    if (auto it = FAddedNames.find(name); it != FAddedNames.end())
+        return it->second;
+    return std::nullopt;
+}
+
+bool TIniDocument::IsErased(const TBlock& block) const
+{
+    if (block.Name.empty() || FNameStates.empty())
+        return false;
+    auto it = FNameStates.find(block.Name);
+    return it != FNameStates.end() && (block.Id != it->second.First || it->second.Erased);
+}
+
+bool TIniDocument::IsListed(const TBlock& block) const
+{
+    return block.Id != 0 && !block.Name.empty() && !IsErased(block) && FindBlock(block.Name) == block.Id;
 }
 
 void TIniDocument::ListSections(TStrings& out) const
 {
-    for (std::size_t i = 1; i < FBlocks.size(); ++i) {
-        const TSectionBlock& block = FBlocks[i];
-        if (!block.Erased && block.FirstOfName)
+    ForEachBlock([&](const TBlock& block) {
+        if (IsListed(block))
             out.Add(std::string(block.Name));
-    }
+    });
 }
 
 // A section small enough to search line by line is not kept: millions of
 // tiny sections read one after another then cost no more than one.
 const TSectionBody* TIniDocument::FindSection(std::string_view name)
 {
-    std::size_t index = FindBlock(name);
-    if (index == NoIniPos)
+    std::optional<TBlockId> id = FindBlock(name);
+    if (!id)
         return nullptr;
-    TSectionBlock& block = FBlocks[index];
-    if (block.Parsed)
-        return block.Parsed.get();
-    std::unique_ptr<TSectionBody> body = MakeBody(block);
+    if (auto it = FBodies.find(*id); it != FBodies.end())
+        return it->second.get();
+    std::unique_ptr<TSectionBody> body = MakeBody(BlockAt(*id));
     if (!body->Indexed()) {
         FPassing = std::move(body);
         return FPassing.get();
     }
-    block.Parsed = std::move(body);
-    return block.Parsed.get();
+    return (FBodies[*id] = std::move(body)).get();
 }
 
-std::size_t TIniDocument::FindBlock(std::string_view name) const
+TSectionBody& TIniDocument::Body(TBlockId id)
 {
-    auto it = FNames.find(name);
-    return it == FNames.end() ? NoIniPos : it->second.First;
+    std::unique_ptr<TSectionBody>& body = FBodies[id];
+    if (!body)
+        body = MakeBody(BlockAt(id));
+    return *body;
 }
 
-TSectionBody& TIniDocument::Body(std::size_t index)
+std::unique_ptr<TSectionBody> TIniDocument::MakeBody(const TBlock& block) const
 {
-    TSectionBlock& block = FBlocks[index];
-    if (!block.Parsed)
-        block.Parsed = MakeBody(block);
-    return *block.Parsed;
+    if (FHeadersOnly)
+        return std::make_unique<TSectionBody>(ReadBlock(block));
+    return std::make_unique<TSectionBody>(FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart));
 }
 
-std::unique_ptr<TSectionBody> TIniDocument::MakeBody(const TSectionBlock& block)
-{
-    if (FFile)
-        return std::make_unique<TSectionBody>(ReadBody(block));
-    return std::make_unique<TSectionBody>(BodyText(block));
-}
-
-std::string_view TIniDocument::BodyText(const TSectionBlock& block) const
-{
-    return FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
-}
-
-std::string TIniDocument::ReadBody(const TSectionBlock& block) const
+// The body of a block of the file held open.
+std::string TIniDocument::ReadBlock(const TBlock& block) const
 {
     if (block.BodyStart == block.BodyEnd)
         return {};
     // The header is read again with the lines: if the file was written in
     // place since it was indexed, the places found may no longer hold.
-    std::size_t headerStart = block.BodyStart - block.Header.size();
-    std::string text(block.BodyEnd - headerStart, '\0');
+    std::string text(block.BodyEnd - block.LineStart, '\0');
     if (FFile->Stamp() != FStamp
-        || FFile->ReadAt(FPrefix.size() + headerStart, text.data(), text.size()) != text.size()
+        || FFile->ReadAt(FPrefix.size() + block.LineStart, text.data(), text.size()) != text.size()
         || !text.starts_with(block.Header))
         throw TFileChanged {};
     text.erase(0, block.Header.size());
@@ -279,57 +393,52 @@ bool TIniDocument::Apply(const TIniChange& change)
     return false;
 }
 
+// A section erased and written again, as when resource strings are saved,
+// goes back where its first occurrence stood, keeping its header line:
+// saving the same entries again then changes no byte.
 bool TIniDocument::ApplyWriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::size_t index = FindBlock(section);
-    if (index == NoIniPos && FErased.contains(section))
-        index = ReviveErased(section);
-    if (index == NoIniPos) {
-        std::string header = "[" + std::string(section) + "]" + std::string(LineBreakText(FLineBreak));
-        std::string_view kept = Keep(std::move(header));
-        index = AddBlock(kept.substr(1, section.size()), kept);
+    std::optional<TBlockId> id = FindBlock(section);
+    if (!id) {
+        if (auto it = FNameStates.find(section); it != FNameStates.end()) {
+            it->second.Erased = false;
+            id = it->second.First;
+            Body(*id).DeleteAll();
+        } else {
+            id = AddSection(section);
+        }
     }
-    return Body(index).WriteValue(key, value, FLineBreak);
+    return Body(*id).WriteValue(key, value, FLineBreak);
+}
+
+TIniDocument::TBlockId TIniDocument::AddSection(std::string_view section)
+{
+    TAddedBlock& added = FAdded.emplace_back();
+    added.Header = "[" + std::string(section) + "]" + std::string(LineBreakText(FLineBreak));
+    added.Name = std::string_view(added.Header).substr(1, section.size());
+    const TBlockId id = static_cast<TBlockId>(AddedBlock + FAdded.size() - 1);
+    FAddedNames.emplace(added.Name, id);
+    FBodies[id] = std::make_unique<TSectionBody>(std::string_view());
+    return id;
 }
 
 bool TIniDocument::ApplyDeleteKey(std::string_view section, std::string_view key)
 {
-    std::size_t index = FindBlock(section);
-    if (index == NoIniPos)
-        return false;
-    return Body(index).DeleteKey(key);
+    std::optional<TBlockId> id = FindBlock(section);
+    return id && Body(*id).DeleteKey(key);
 }
 
+// The lines before the first header have no header to remove. An erased
+// name keeps the block it found, for when it is written again.
 bool TIniDocument::ApplyEraseSection(std::string_view section)
 {
-    if (section.empty()) {
-        // The lines before the first header have no header to remove.
+    if (section.empty())
         return Body(0).DeleteAll();
-    }
-    auto it = FNames.find(section);
-    if (it == FNames.end())
+    std::optional<TBlockId> id = FindBlock(section);
+    if (!id)
         return false;
-    for (std::size_t i = it->second.First; i != NoIniPos; i = FBlocks[i].NextSameName)
-        FBlocks[i].Erased = true;
-    FErased.try_emplace(FBlocks[it->second.First].Name, it->second.First);
-    FNames.erase(it);
+    FNameStates.try_emplace(HeaderAt(*id).Name, TNameState { *id, true }).first->second.Erased = true;
     return true;
-}
-
-// A section erased and written again, as when resource strings are saved,
-// goes back where its first occurrence stood, keeping its header line:
-// saving the same entries again then changes no byte.
-std::size_t TIniDocument::ReviveErased(std::string_view section)
-{
-    auto it = FErased.find(section);
-    std::size_t index = it->second;
-    FErased.erase(it);
-    TSectionBlock& block = FBlocks[index];
-    Body(index).DeleteAll();
-    block.Erased = false;
-    block.NextSameName = NoIniPos;
-    FNames.try_emplace(block.Name, TNameChain { index, index });
-    return index;
 }
 
 bool TIniDocument::IsFileUnchanged(const std::string& fileName) const
@@ -358,19 +467,54 @@ void TIniDocument::Save(const std::string& fileName)
     });
 }
 
+// Blocks that follow each other untouched are copied as one stretch of text.
 void TIniDocument::Render(TByteSink& out)
 {
     TIniWriter writer(out, LineBreakText(FLineBreak));
-    for (const TSectionBlock& block : FBlocks) {
-        if (block.Erased)
-            continue;
+    std::optional<TBlock> untouched; // from its start to `to`
+    std::size_t to = 0;
+    auto flush = [&] {
+        if (untouched)
+            CopyText(writer, *untouched, to);
+        untouched.reset();
+    };
+    ForEachBlock([&](const TBlock& block) {
+        const bool erased = IsErased(block);
+        auto body = FBodies.find(block.Id);
+        if (!erased && (body == FBodies.end() || !body->second->Changed()) && block.Id < AddedBlock) {
+            if (!untouched)
+                untouched = block;
+            to = block.BodyEnd;
+            return;
+        }
+        flush();
+        if (erased)
+            return;
         writer.Raw(block.Header);
-        if (block.Parsed)
-            block.Parsed->Write(writer);
-        else if (FFile)
-            writer.Raw(ReadBody(block));
+        body->second->Write(writer);
+    });
+    flush();
+}
+
+// The text from where `first` begins to `to`, as it was read.
+void TIniDocument::CopyText(TIniWriter& out, const TBlock& first, std::size_t to) const
+{
+    if (!FHeadersOnly) {
+        out.Raw(FText.substr(first.LineStart, to - first.LineStart));
+        return;
+    }
+    std::string buffer(std::min(to - first.LineStart, CopyBufferSize), '\0');
+    for (std::size_t at = first.LineStart; at < to;) {
+        std::size_t n = std::min(buffer.size(), to - at);
+        std::string_view piece(buffer.data(), n);
+        if (FFile->Stamp() != FStamp || FFile->ReadAt(FPrefix.size() + at, buffer.data(), n) != n
+            || (at == first.LineStart && !piece.starts_with(first.Header.substr(0, n))))
+            throw TFileChanged {};
+        if (at == first.LineStart)
+            out.Raw(piece);
         else
-            writer.Raw(BodyText(block));
+            out.RawContinued(piece);
+        at += n;
     }
 }
 

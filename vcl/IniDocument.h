@@ -1,41 +1,30 @@
 // The lines of an INI file as the accessor sees them: the sections and
-// where they stand, each section's lines split when first looked at, the
-// edits applied to them, and the file written back keeping every byte that
-// no edit touched.
+// where they stand (an index of their names' offsets, no record of each),
+// each section indexed when first looked at, the edits applied to them, and the file written back keeping
+// every byte that no edit touched.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "IniFiles.h"
+#include "IniIndex.h"
 #include "IniSection.h"
 #include "IniText.h"
 #include "SysFiles.h"
 
 namespace vcl {
 
-struct TScannedHeaders;
-
 // A document that reads its sections from the file when they are looked at
 // found that the file was written in place since it was opened.
 struct TFileChanged { };
-
-// A header line and the lines up to the next header; the first block holds
-// the lines before the first header (the section "").
-struct TSectionBlock {
-    std::string_view Name; // trimmed
-    std::string_view Header; // the header line with its break
-    std::size_t BodyStart = 0; // the lines up to the next header, as offsets in the text
-    std::size_t BodyEnd = 0;
-    std::size_t NextSameName = NoIniPos;
-    bool FirstOfName = false; // the one a name finds; "[]" has none
-    bool Erased = false;
-    std::unique_ptr<TSectionBody> Parsed;
-};
 
 class TIniDocument {
 public:
@@ -47,7 +36,8 @@ public:
     // file stays open and only where each section lies is kept: a section's
     // lines are read when it is first looked at, and TFileChanged is raised
     // then if the file was written in place since. A UTF-16 file, which
-    // must be converted, is read whole.
+    // must be converted, is read whole, and so is a file whose headers take
+    // more than about a quarter of it (it stays open all the same).
     static std::unique_ptr<TIniDocument> Open(const std::string& fileName);
     ~TIniDocument();
 
@@ -69,42 +59,69 @@ public:
     void Save(const std::string& fileName);
 
 private:
-    struct TNameChain {
-        std::size_t First;
-        std::size_t Last;
+    // A section's header line and the lines up to the next header, named by
+    // where it stands: 0 is the lines before the first header (the section
+    // ""), a section of the file is 1 + its header's offset in FText, or
+    // in FHeaders where only the headers are kept, and an added section is
+    // AddedBlock + its place in FAdded.
+    using TBlockId = std::uint32_t;
+    struct TBlock {
+        TBlockId Id = 0;
+        std::string_view Header; // with its break; empty for block 0
+        std::string_view Name; // trimmed
+        std::size_t LineStart = 0; // offsets in the text
+        std::size_t BodyStart = 0;
+        std::size_t BodyEnd = 0;
+    };
+    struct TAddedBlock {
+        std::string Header;
+        std::string_view Name;
+    };
+    // A name erased at least once: every block of it after the one it
+    // finds stays erased, and that one comes back when written again.
+    struct TNameState {
+        TBlockId First;
+        bool Erased;
     };
 
     TIniDocument();
     void LoadBytes(TFileBytes bytes, const std::string& fileName);
-    void ScanFile();
-    void AddHeaders(TScannedHeaders& scanned);
-    void AddHeader(std::size_t lineStart, std::size_t next, std::string_view name, std::string_view line);
-    std::size_t AddBlock(std::string_view name, std::string_view header);
-    std::size_t FindBlock(std::string_view name) const;
-    TSectionBody& Body(std::size_t index);
-    std::unique_ptr<TSectionBody> MakeBody(const TSectionBlock& block);
-    std::string_view BodyText(const TSectionBlock& block) const;
-    std::string ReadBody(const TSectionBlock& block) const;
-    std::string_view Keep(std::string text) { return FStore.emplace_back(std::move(text)); }
+    bool ScanFile();
+    void IndexNames(std::size_t headers);
+    template <class F> void ForEachBlock(F&& visit) const;
+    TBlock HeaderAt(TBlockId id) const;
+    TBlock BlockAt(TBlockId id) const;
+    std::size_t TextSize() const { return FHeadersOnly ? FScannedSize : FText.size(); }
+    std::optional<TBlockId> FindBlock(std::string_view name) const;
+    bool IsErased(const TBlock& block) const;
+    bool IsListed(const TBlock& block) const;
+    TSectionBody& Body(TBlockId id);
+    std::unique_ptr<TSectionBody> MakeBody(const TBlock& block) const;
+    std::string ReadBlock(const TBlock& block) const;
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
     bool ApplyEraseSection(std::string_view section);
-    std::size_t ReviveErased(std::string_view section);
+    TBlockId AddSection(std::string_view section);
     void Render(TByteSink& out);
+    void CopyText(TIniWriter& out, const TBlock& first, std::size_t to) const;
 
     TFileBytes FBytes; // the whole file, when it was read at once
     std::string FDecoded; // the text of a UTF-16 file, as UTF-8
     std::string_view FText; // the file without its BOM, when it was read at once
-    std::unique_ptr<TReadFile> FFile; // else the file, where sections are read from
+    std::unique_ptr<TReadFile> FFile; // the file, where it is kept open
     TReadFile::TStamp FStamp {};
+    bool FHeadersOnly = false; // sections are read from FFile as they are looked at
+    std::string FHeaders; // then the header lines, as IniScan.h keeps them
+    std::size_t FScannedSize = 0; // and the text's size when it was scanned
     std::string_view FPrefix; // the BOM, written back as it was
-    std::string_view FSuffix; // a UTF-16 file's odd last byte
+    std::string FSuffix; // a UTF-16 file's odd last byte
     bool FUnmarkedUtf16 = false;
     TLineBreak FLineBreak = TLineBreak::CrLf; // the file's own; CR LF for a file without any
-    std::vector<TSectionBlock> FBlocks;
-    TIniNameMap<TNameChain> FNames; // every live section: its blocks in file order
-    TIniNameMap<std::size_t> FErased; // erased sections: the first block each had
-    std::deque<std::string> FStore; // header lines scanned or added
+    TIniOffsetIndex FNames; // the first block of each name in the file
+    std::deque<TAddedBlock> FAdded;
+    TIniNameMap<TBlockId> FAddedNames;
+    TIniNameMap<TNameState> FNameStates;
+    std::unordered_map<TBlockId, std::unique_ptr<TSectionBody>> FBodies; // changed or large sections
     std::unique_ptr<TSectionBody> FPassing; // the small section looked at last
 };
 

@@ -5,6 +5,7 @@
 // and a map node.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,20 @@ public:
         FOffsets = std::make_unique_for_overwrite<std::uint32_t[]>(FSlots);
     }
     std::size_t Room() const { return FRoom; }
+
+    // Fills the table with `addAll()`, which returns false when an Add
+    // found it full: first with room for an eighth of at most `most` names,
+    // then with twice as much, and so on. Names that repeat then take no
+    // room of their own, and the table is never held twice.
+    template <class TAddAll> void Fill(std::size_t most, TAddAll&& addAll)
+    {
+        for (std::size_t room = std::min(most, std::max<std::size_t>(most / 8, 1024));;
+             room = std::min(room * 2, most)) {
+            Reset(room);
+            if (addAll())
+                return;
+        }
+    }
 
     // `same(offset)` tells whether the name at `offset` is the one hashed.
     template <class TSame> std::optional<std::uint32_t> Find(std::size_t hash, TSame&& same) const
@@ -65,12 +80,25 @@ public:
     }
 
 private:
-    // 0 marks a free slot.
-    static std::uint8_t Tag(std::size_t hash) { return static_cast<std::uint8_t>((hash >> 56) | 0x80); }
+    // The name hash's bits mixed, so that names that differ only in their
+    // last letters do not crowd one place: the tag from its top byte (0
+    // marks a free slot), the slot from its low half.
+    static std::uint64_t Mixed(std::uint64_t hash)
+    {
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        hash *= 0xc4ceb9fe1a85ec53ull;
+        return hash ^ (hash >> 33);
+    }
+    static std::uint8_t Tag(std::size_t hash)
+    {
+        return static_cast<std::uint8_t>((Mixed(hash) >> 56) | 0x80);
+    }
     std::size_t Home(std::size_t hash) const
     {
         return static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) * FSlots) >> 32);
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Mixed(hash))) * FSlots) >> 32);
     }
     std::size_t Next(std::size_t i) const { return i + 1 == FSlots ? 0 : i + 1; }
 

@@ -1,6 +1,8 @@
 #include "IniScan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -28,13 +30,17 @@ std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
     return (cr == std::string_view::npos ? lf : std::max(lf, cr)) + 1;
 }
 
+// Headers may take up to a quarter of what a stretch has read, and this
+// much besides for a stretch that begins with a few.
+constexpr std::size_t DenseSlack = std::size_t(64) << 10;
+
 void KeepHeaderLines(std::string_view piece, std::size_t offset, TScannedHeaders& scanned)
 {
-    for (const THeaderLine& header : ScanHeaders(piece, offset)) {
-        std::size_t nameStart = static_cast<std::size_t>(header.Name.data() - header.Line.data());
-        scanned.Headers.push_back({ header.LineStart, header.Next, nameStart, header.Name.size() });
-        scanned.Lines += header.Line;
-    }
+    ScanHeaders(piece, offset, [&](const THeaderLine& header) {
+        StoreHeader(scanned.Store, header.LineStart, header.Line);
+        ++scanned.Count;
+        return true;
+    });
 }
 
 // A reused buffer of whole lines; a line longer than the buffer makes it grow.
@@ -119,8 +125,8 @@ std::size_t SkipLine(const TReadFile& file, std::size_t prefix, std::size_t line
 // Reads the text from `begin`, a line start, to `end`, a line start or
 // NoIniPos for the end of the file, whole lines at a time. `prefix` is the
 // BOM's length.
-TScannedHeaders ScanRange(
-    const TReadFile& file, std::size_t prefix, std::size_t begin, std::size_t end, std::size_t capacity)
+TScannedHeaders ScanRange(const TReadFile& file, std::size_t prefix, std::size_t begin, std::size_t end,
+    std::size_t capacity, std::atomic<bool>& dense)
 {
     TScannedHeaders scanned;
     TLineBuffer buffer(capacity);
@@ -153,6 +159,12 @@ TScannedHeaders ScanRange(
             scanned.FirstBreak = FirstLineBreak(filled.substr(0, whole));
         KeepHeaderLines(filled.substr(0, whole), textOffset, scanned);
         textOffset += whole;
+        if (scanned.Store.size() > (textOffset - begin) / 4 + DenseSlack)
+            dense = true;
+        if (dense) {
+            scanned.Dense = true;
+            return scanned;
+        }
         kept = filled.size() - whole;
         std::memmove(buffer.Data(), buffer.Data() + whole, kept);
     }
@@ -198,6 +210,22 @@ std::size_t IniScanStretches(std::size_t textSize)
     return std::clamp<std::size_t>((textSize + IniScanRangeSize - 1) / IniScanRangeSize, 1, cores);
 }
 
+void StoreHeader(std::string& store, std::size_t lineStart, std::string_view line)
+{
+    const std::uint32_t fields[2]
+        = { static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(line.size()) };
+    store.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    store += line;
+}
+
+TStoredHeader StoredHeaderAt(std::string_view store, std::size_t at)
+{
+    std::uint32_t fields[2];
+    std::memcpy(fields, store.data() + at, sizeof fields);
+    std::size_t line = at + sizeof fields;
+    return { fields[0], store.substr(line, fields[1]), line + fields[1] };
+}
+
 void RaiseIniLineTooLong(const std::string& fileName)
 {
     RaiseReadError(fileName,
@@ -210,8 +238,10 @@ std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t 
 {
     std::size_t capacity = std::min(IniReadBufferSize, textSize + 1);
     std::vector<std::size_t> starts = RangeStarts(file, prefix, textSize);
+    std::atomic<bool> dense = false;
     auto scan = [&](std::size_t i) {
-        return ScanRange(file, prefix, starts[i], i + 1 < starts.size() ? starts[i + 1] : NoIniPos, capacity);
+        return ScanRange(
+            file, prefix, starts[i], i + 1 < starts.size() ? starts[i + 1] : NoIniPos, capacity, dense);
     };
     // The default launch policy lets a program that is out of threads scan
     // every stretch on this one.

@@ -12,19 +12,28 @@
 
 namespace vcl {
 
-// The header lines of a file, copied into one string one after another.
+// The header lines of a stretch of a file, one after another, each after
+// its line's offset in the text and its length (4 bytes each, in the
+// machine's order: a file holds at most IniMaxFileSize bytes).
 struct TScannedHeaders {
-    struct THeader {
-        std::size_t LineStart; // offsets in the text
-        std::size_t Next;
-        std::size_t NameStart; // in the line
-        std::size_t NameSize;
-    };
-    std::string Lines;
-    std::vector<THeader> Headers;
+    std::string Store;
+    std::size_t Count = 0;
+    // The headers were too large a part of the stretch to keep apart from
+    // the text, and the scan stopped: the file is better read whole.
+    bool Dense = false;
     TLineBreak FirstBreak = TLineBreak::None; // the one that ends the stretch's first line
     std::size_t End = 0; // where the stretch ends in the text
 };
+
+struct TStoredHeader {
+    std::size_t LineStart; // in the text
+    std::string_view Line; // with its break
+    std::size_t Next; // the next header's place in the store
+};
+
+void StoreHeader(std::string& store, std::size_t lineStart, std::string_view line);
+// The header stored at `at`.
+TStoredHeader StoredHeaderAt(std::string_view store, std::size_t at);
 
 // How many stretches a text of `textSize` bytes is scanned in: one per
 // IniScanRangeSize, but no more than the machine has cores.
@@ -34,7 +43,8 @@ std::size_t IniScanStretches(std::size_t textSize);
 [[noreturn]] void RaiseIniLineTooLong(const std::string& fileName);
 
 // The headers of the text of `file` that follows a BOM of `prefix` bytes,
-// `textSize` bytes long, in file order: one TScannedHeaders per stretch.
+// `textSize` bytes long, in file order: one TScannedHeaders per stretch;
+// once one stretch is dense, every other stops too.
 // EInOutError for a line longer than IniMaxLineLength.
 std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize);
 

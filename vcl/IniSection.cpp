@@ -73,6 +73,12 @@ void TIniWriter::Raw(std::string_view lines)
     FPendingBreak = !EndsWithLineBreak(lines);
 }
 
+void TIniWriter::RawContinued(std::string_view bytes)
+{
+    FOut.Write(bytes);
+    FPendingBreak = !EndsWithLineBreak(bytes);
+}
+
 void TIniWriter::Line(std::string_view text, std::string_view lineBreak)
 {
     EndPendingLine();
@@ -103,8 +109,6 @@ TSectionBody::TSectionBody(std::string&& text)
     BuildIndex();
 }
 
-// The index is sized for a quarter of the entries first: a section of one
-// key written a million times then costs no index for a million keys.
 void TSectionBody::BuildIndex()
 {
     if (FText.size() <= SmallSectionSize)
@@ -112,14 +116,11 @@ void TSectionBody::BuildIndex()
     FIndexed = true;
     std::size_t entries = 0;
     ForEachEntry(FText, [&](std::size_t, const TIniEntry&) { ++entries; });
-    for (std::size_t room = std::min(entries, std::max<std::size_t>(entries / 4, 1024)); !IndexKeys(room);)
-        room = std::min(room * 2, entries);
+    FKeys.Fill(entries, [&] { return IndexKeys(); });
 }
 
-// False when the keys need more room.
-bool TSectionBody::IndexKeys(std::size_t room)
+bool TSectionBody::IndexKeys()
 {
-    FKeys.Reset(room);
     bool fits = true;
     ForEachEntry(FText, [&](std::size_t start, const TIniEntry& entry) {
         if (!fits)

@@ -32,6 +32,8 @@ public:
 
     // Whole lines as they were read.
     void Raw(std::string_view lines);
+    // Bytes that follow those of the last Raw in the text they were read from.
+    void RawContinued(std::string_view bytes);
     void Line(std::string_view text, std::string_view lineBreak);
 
 private:
@@ -116,7 +118,7 @@ private:
     };
 
     void BuildIndex();
-    bool IndexKeys(std::size_t room);
+    bool IndexKeys();
     std::optional<std::size_t> FirstInText(std::string_view key) const;
     std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
     const TKeyEdit* EditOf(std::string_view key) const;

@@ -182,31 +182,22 @@ TIniLineParts ClassifyIniLine(std::string_view line)
     return parts;
 }
 
-std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset)
+std::size_t FindHeaderLine(std::string_view text, std::size_t from)
 {
-    std::vector<THeaderLine> headers;
-    TLineBreaks breaks(lines);
-    const char* text = lines.data();
-    for (std::size_t pos = 0; pos < lines.size();) {
-        const void* hit = std::memchr(text + pos, '[', lines.size() - pos);
-        if (!hit)
-            break;
-        std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    for (std::size_t pos = from; pos < text.size();) {
+        std::size_t bracket = text.find('[', pos);
+        if (bracket == std::string_view::npos)
+            return NoIniPos;
         std::size_t lineStart = bracket;
-        while (lineStart > 0 && IsIniBlank(text[lineStart - 1]))
+        while (lineStart > from && IsIniBlank(text[lineStart - 1]))
             --lineStart;
-        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
-            pos = bracket + 1;
-            continue;
-        }
-        std::size_t end = breaks.ContentEnd(bracket);
-        std::size_t next = breaks.NextLineStart(end);
-        if (std::optional<std::string_view> name = IniHeaderName(lines.substr(bracket, end - bracket)))
-            headers.push_back(
-                { offset + lineStart, offset + next, *name, lines.substr(lineStart, next - lineStart) });
-        pos = next;
+        std::size_t end = std::min(text.find_first_of("\r\n", bracket), text.size());
+        if ((lineStart == from || text[lineStart - 1] == '\n' || text[lineStart - 1] == '\r')
+            && IniHeaderName(text.substr(bracket, end - bracket)))
+            return lineStart;
+        pos = bracket + 1;
     }
-    return headers;
+    return NoIniPos;
 }
 
 // --- Values -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,9 +126,38 @@ struct THeaderLine {
     std::string_view Line; // with its line break
 };
 
-// The header lines of `lines`, whole lines that begin at `offset` in the
-// text. Looks at each "[" instead of at each line, which skips most of it.
-std::vector<THeaderLine> ScanHeaders(std::string_view lines, std::size_t offset);
+// Where the first header line at or after `from`, a line start, begins;
+// NoIniPos if there is none. Reads only up to the end of that line.
+std::size_t FindHeaderLine(std::string_view text, std::size_t from);
+
+// Calls visit(const THeaderLine&) for each header line of `lines`, whole
+// lines that begin at `offset` in the text, until it returns false. Looks at
+// each "[" instead of at each line, which skips most of it.
+template <class F> void ScanHeaders(std::string_view lines, std::size_t offset, F&& visit)
+{
+    TLineBreaks breaks(lines);
+    const char* text = lines.data();
+    for (std::size_t pos = 0; pos < lines.size();) {
+        const void* hit = std::memchr(text + pos, '[', lines.size() - pos);
+        if (!hit)
+            return;
+        std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+        std::size_t lineStart = bracket;
+        while (lineStart > 0 && IsIniBlank(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') {
+            pos = bracket + 1;
+            continue;
+        }
+        std::size_t end = breaks.ContentEnd(bracket);
+        std::size_t next = breaks.NextLineStart(end);
+        if (std::optional<std::string_view> name = IniHeaderName(lines.substr(bracket, end - bracket)))
+            if (!visit(THeaderLine {
+                    offset + lineStart, offset + next, *name, lines.substr(lineStart, next - lineStart) }))
+                return;
+        pos = next;
+    }
+}
 
 // --- Values -----------------------------------------------------------------
 
