@@ -116,7 +116,9 @@ TOptions TakeOptions(int& argc, char** argv)
         if (arg.starts_with("--sizes="))
             options.Sizes = SplitList(std::string(arg.substr(8)));
         else if (arg.starts_with("--dir="))
-            options.Dir = arg.substr(6);
+            // Absolute: a component resolves a relative language file
+            // against the program's folder, not the working folder.
+            options.Dir = std::filesystem::absolute(arg.substr(6)).string();
         else if (arg.starts_with("--summary-out="))
             options.SummaryOut = arg.substr(14);
         else if (arg.starts_with("--combine="))
