@@ -69,7 +69,7 @@ bench:
 	  --summary-out=$(BENCH_OUT)/summary-2cores$(BENCH_RUN).txt $(BENCH_FLAGS)
 
 # The same with a language file ten times the largest (500 MB, generated
-# for the run; about 2 GB of memory and 10 minutes), outside CI.
+# for the run; about 4 GB of memory and a quarter of an hour), outside CI.
 bench-large:
 	$(MAKE) bench BENCH_FLAGS="--sizes=0.5MB,5MB,50MB,500MB $(BENCH_FLAGS)"
 
