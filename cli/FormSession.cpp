@@ -198,13 +198,12 @@ std::vector<std::string> TFormSession::LangFileSections() const
     return FLangFileState ? FLangFileState->SectionNames() : std::vector<std::string>();
 }
 
-int TFormSession::ReportChanges(const vcl::TIniFile& before, const TChangeReport& report)
+int TFormSession::ReportChanges(const TChangeReport& report)
 {
     std::optional<TLangFileState> after = FLangFileState->ReadIfChanged();
     if (!after)
         return 0;
-    const vcl::TIniFile afterIni(FLang->FullLangFile());
-    std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after, before, afterIni);
+    std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after);
     if (FTextsOnly)
         std::erase_if(
             changes, [&](const TKeyChange& c) { return IsResStringSectionOf(c.Section, Form().Name()); });
@@ -249,19 +248,18 @@ void TFormSession::WriteTextChanges(const std::vector<TKeyChange>& changes) cons
 
 template <class F> int TFormSession::Reported(F&& operation, const TChangeReport& report)
 {
+    // The state holds the file open: it reads the lines as they were even
+    // after the component has renamed a new file over it.
     if (!FLangFileState)
         FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName);
-    // Opened before the operation, it reads the file as it was even after
-    // the component has renamed a new one over it.
-    const vcl::TIniFile before(FLang->FullLangFile());
     try {
         operation();
     } catch (...) {
         // What the component wrote before the error stays in the file.
-        ReportChanges(before, report);
+        ReportChanges(report);
         throw;
     }
-    return ReportChanges(before, report);
+    return ReportChanges(report);
 }
 
 void TFormSession::Switch(const std::string& language, const TChangeReport& report)

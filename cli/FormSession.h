@@ -102,7 +102,7 @@ private:
     bool CopyKeeps(std::string_view section, const TFormOptions& options) const;
     bool FormUsesCharsets(const std::string& path) const;
     template <class F> int Reported(F&& operation, const TChangeReport& report);
-    int ReportChanges(const vcl::TIniFile& before, const TChangeReport& report);
+    int ReportChanges(const TChangeReport& report);
     void WriteTextChanges(const std::vector<TKeyChange>& changes) const;
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 

@@ -20,10 +20,24 @@ namespace {
 // without its time changing, so its text is compared instead.
 constexpr auto RacyInterval = std::chrono::seconds(2);
 
-// A section as the accessor reads it: every entry, and the first of each key.
+// A section as the accessor reads it: each key once, in file order, with
+// the value of its first entry.
 struct TSectionValues {
     std::vector<std::pair<std::string, std::string>> Entries;
     TNameIndex Index;
+
+    TSectionValues(std::string_view body, const std::string& fileName)
+    {
+        auto keyAt = [&](std::size_t p) { return std::string_view(Entries[p].first); };
+        for (TTextLines lines(body, fileName); lines.NextOrProblem();) {
+            if (lines.Kind() != TTextLines::TKind::Entry)
+                continue;
+            if (Index.Add(lines.Name(), Entries.size(), keyAt) != Entries.size())
+                continue;
+            const std::string_view line = lines.Line();
+            Entries.emplace_back(lines.Name(), vcl::ReadIniValue(line.substr(line.find('=') + 1)));
+        }
+    }
 
     const std::string* Value(const std::string& key) const
     {
@@ -31,19 +45,6 @@ struct TSectionValues {
         return i ? &Entries[*i].second : nullptr;
     }
 };
-
-TSectionValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
-{
-    vcl::TStringList lines;
-    ini.ReadSectionValues(section, lines);
-    TSectionValues values;
-    for (int i = 0; i < lines.Count(); ++i) {
-        values.Entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
-        values.Index.Add(values.Entries.back().first, values.Entries.size() - 1,
-            [&](std::size_t p) { return std::string_view(values.Entries[p].first); });
-    }
-    return values;
-}
 
 void AddAddedKeys(const std::string& section, const TSectionValues& now, const TSectionValues* earlier,
     std::vector<TKeyChange>& changes)
@@ -234,16 +235,16 @@ const TScannedBlock* TLangFileState::Find(std::string_view name) const
     return i ? &FText.Blocks[FFirstBlocks[*i]] : nullptr;
 }
 
-void TLangFileState::AddChangesOf(const TScannedBlock& block, const TLangFileState& later,
-    const vcl::TIniFile& ini, const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const
+void TLangFileState::AddChangesOf(
+    const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const
 {
     const TScannedBlock* now = later.Find(block.Name);
     if (now && block.Body == now->Body)
         return;
-    const TSectionValues before = ReadValues(ini, block.Name);
-    const std::optional<TSectionValues> after
-        = now ? std::optional<TSectionValues>(ReadValues(laterIni, now->Name)) : std::nullopt;
     const std::string body = BodyText(block); // the places point into it
+    const TSectionValues before(body, FFileName);
+    const std::optional<TSectionValues> after
+        = now ? std::optional<TSectionValues>(std::in_place, later.BodyText(*now), FFileName) : std::nullopt;
     const TEntryPlaces places(body, block.Line + 1, FFileName);
     for (const auto& [key, value] : before.Entries) {
         TKeyChange change { block.Name, key, value, std::nullopt, places.Of(key) };
@@ -258,16 +259,15 @@ void TLangFileState::AddChangesOf(const TScannedBlock& block, const TLangFileSta
         AddAddedKeys(block.Name, *after, &before, changes);
 }
 
-std::vector<TKeyChange> TLangFileState::ChangesTo(
-    const TLangFileState& later, const vcl::TIniFile& ini, const vcl::TIniFile& laterIni) const
+std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) const
 {
     std::vector<TKeyChange> changes;
     for (std::size_t i : FFirstBlocks)
-        AddChangesOf(FText.Blocks[i], later, ini, laterIni, changes);
+        AddChangesOf(FText.Blocks[i], later, changes);
     for (std::size_t i : later.FFirstBlocks) {
-        const std::string& name = later.FText.Blocks[i].Name;
-        if (!Find(name))
-            AddAddedKeys(name, ReadValues(laterIni, name), nullptr, changes);
+        const TScannedBlock& block = later.FText.Blocks[i];
+        if (!Find(block.Name))
+            AddAddedKeys(block.Name, TSectionValues(later.BodyText(block), FFileName), nullptr, changes);
     }
     return changes;
 }

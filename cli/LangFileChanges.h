@@ -48,12 +48,10 @@ public:
     // the accessor lists them.
     std::vector<std::string> SectionNames() const;
 
-    // Changes from this state to `later`, with the values as `ini` (opened
-    // on this state's file before it changed) and `laterIni` read them: per
-    // section in file order, removed and changed keys in this state's
-    // order, then added ones.
-    std::vector<TKeyChange> ChangesTo(
-        const TLangFileState& later, const vcl::TIniFile& ini, const vcl::TIniFile& laterIni) const;
+    // Changes from this state to `later`, with the values as the accessor
+    // reads them from the lines of each state's file: per section in file
+    // order, removed and changed keys in this state's order, then added ones.
+    std::vector<TKeyChange> ChangesTo(const TLangFileState& later) const;
     // Sections of both states that stand elsewhere in `later`, relative to
     // the others (erasing a section and writing it again puts it last).
     std::vector<std::string> MovedSections(const TLangFileState& later) const;
@@ -80,8 +78,7 @@ private:
     std::string Text(std::size_t offset, std::size_t size) const;
     std::string BodyText(const TScannedBlock& block) const;
     const TScannedBlock* Find(std::string_view name) const;
-    void AddChangesOf(const TScannedBlock& block, const TLangFileState& later, const vcl::TIniFile& ini,
-        const vcl::TIniFile& laterIni, std::vector<TKeyChange>& changes) const;
+    void AddChangesOf(const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
 
     std::string FPath;
     std::string FFileName;

@@ -177,6 +177,25 @@ TEST_F(TUserFilesTest, CaptureRefusesANewOrAnotherLanguageUnlessAsked)
     }
 }
 
+// The values a report shows are the accessor's: outer quotes and blanks
+// gone, a duplicate key read as its first entry.
+TEST_F(TUserFilesTest, ReportedValuesReadAsTheAccessorReadsThem)
+{
+    WriteFile(Dir.File("lang.ini"),
+        "[English.EditForm]\n"
+        "EditForm.C=Editor\n"
+        "OpenButton.C=Open\n"
+        "[German.EditForm]\n"
+        "EditForm.C =  \"Editor\"  \n"
+        "OpenButton.C=\"Oeffnen\"\n"
+        "OpenButton.C=Open\n");
+    const TRun run = Run({ "capture", "Edit.dfm", "--language", "German", "--force", "--dry-run" });
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+        "lang.ini:6:1: would change OpenButton.C in [German.EditForm] from 'Oeffnen' to 'Open'\n"
+        "dry run: capturing German of EditForm into lang.ini would change 1 key(s); nothing is written\n");
+}
+
 TEST_F(TUserFilesTest, CaptureDryRunPrintsWhatWouldChangeAndWritesNothing)
 {
     const TRun over = Run({ "capture", "Edit.dfm", "--language", "German", "--force", "--dry-run" });
