@@ -72,8 +72,10 @@ struct TCapturedText {
 };
 // The texts a capture of the form would write, the form's caption first
 // (where the form's class has one), then its named components' in their
-// order; empty ones only for the caption.
-std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session);
+// order; empty ones only for the caption. Without `withLines` every Line
+// is 0, and the form file is not searched for them.
+std::vector<TCapturedText> CapturedTexts(
+    const vcl::TComponent& root, const TFormSession& session, bool withLines = true);
 
 // A form file against the file's sections for it (null when there are
 // none): texts no language has, texts the file cannot carry,

@@ -248,7 +248,7 @@ void RequireLanguage(const TFormSession& session, const std::string& language)
 // older IDE saved the form in.
 bool HoldsCodePageBytes(const TFormSession& session)
 {
-    for (const TCapturedText& text : CapturedTexts(session.Form(), session))
+    for (const TCapturedText& text : CapturedTexts(session.Form(), session, false))
         for (std::size_t i = 0; i < text.Text.size();) {
             const std::size_t n = Utf8SequenceLength(text.Text, i);
             if (n == 0)

@@ -55,8 +55,23 @@ int LineOf(const std::optional<vcl::TFormValue>& value)
     return value ? value->Line : 0;
 }
 
+// The form file, where it is searched for the lines of the texts.
+struct TTextLinesOf {
+    const vcl::TFormFile& File;
+    bool Wanted;
+
+    int Line(const vcl::TComponent& c, const std::string& property) const
+    {
+        return Wanted ? LineOf(File.FileValue(c, property)) : 0;
+    }
+    int ItemLine(const vcl::TComponent& c, const std::string& collection, int item) const
+    {
+        return Wanted ? LineOf(File.FileItemValue(c, collection, item, "Text")) : 0;
+    }
+};
+
 void AddItemTexts(const vcl::TComponent& c, const XKTLang::TTextItems& items, const std::string& owner,
-    const vcl::TFormFile& file, std::vector<TCapturedText>& texts)
+    const TTextLinesOf& file, std::vector<TCapturedText>& texts)
 {
     // The collection's property: "Sections" for a section, "Panels" for a panel.
     std::string collection = items.ItemName;
@@ -66,12 +81,11 @@ void AddItemTexts(const vcl::TComponent& c, const XKTLang::TTextItems& items, co
         const std::string text = vcl::GetStrProp(*items.Items->Items(j), "Text");
         if (!text.empty())
             texts.push_back({ c.Name() + "." + std::to_string(j) + ".T", text,
-                "item " + std::to_string(j) + " of " + owner,
-                LineOf(file.FileItemValue(c, collection, j, "Text")) });
+                "item " + std::to_string(j) + " of " + owner, file.ItemLine(c, collection, j) });
     }
 }
 
-void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const vcl::TFormFile& file,
+void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const TTextLinesOf& file,
     std::vector<TCapturedText>& texts)
 {
     for (const char* property : { "caption", "hint", "text" }) {
@@ -82,8 +96,8 @@ void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const 
         if (text.empty() || (std::string_view(property) == "caption" && text == "-"))
             continue;
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(property[0])));
-        texts.push_back({ c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner,
-            LineOf(file.FileValue(c, prop->Name)) });
+        texts.push_back(
+            { c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner, file.Line(c, prop->Name) });
     }
 }
 
@@ -98,13 +112,13 @@ std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
 
 } // namespace
 
-std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session)
+std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session, bool withLines)
 {
     std::vector<TCapturedText> texts;
-    const vcl::TFormFile& file = session.File();
+    const TTextLinesOf file { session.File(), withLines };
     if (const vcl::TPropInfo* caption = vcl::GetPropInfo(root, "caption"))
         texts.push_back({ root.Name() + ".C", vcl::GetStrProp(root, *caption), "the form's caption",
-            LineOf(file.FileValue(root, "Caption")), langfile::TStoredAs::FormCaption });
+            file.Line(root, "Caption"), langfile::TStoredAs::FormCaption });
     for (int i = 0; i < root.ComponentCount(); ++i) {
         const vcl::TComponent& c = *root.Components(i);
         // A component without a name is never captured.
