@@ -29,6 +29,10 @@ void BM_Floor(benchmark::State& state, const TSizeFiles* files)
 {
     std::vector<char> buffer;
     std::vector<std::string_view> lines;
+    // Once untimed, so that the buffer and the lines have their size: a large
+    // file gets a single iteration, which would otherwise time the kernel
+    // handing out their memory.
+    SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
     TUsageMeter meter;
     meter.Start();
     for (auto _ : state) {
