@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 
 #include "Errors.h"
@@ -87,67 +86,6 @@ public:
 
 } // namespace
 
-// The text of the file, read from the file held open where the system
-// lets a file held open be replaced; else, and for a UTF-16 file, which is
-// converted, held whole.
-class TLangFileState::TSource {
-public:
-    TSource(const std::string& path, const std::string& fileName)
-        : FFileName(fileName)
-    {
-        try {
-            FFile = vcl::TReadFile::Open(path);
-        } catch (const vcl::EInOutError&) {
-            throw EInputError(fileName, "cannot open the language file");
-        }
-        if (!FFile)
-            return;
-        char start[4];
-        const std::string_view bytes(start, ReadFile(0, start, sizeof start));
-        FUtf16 = !vcl::Utf16Mark(bytes).empty();
-        if (bytes.starts_with(vcl::Utf8Bom))
-            FMark = vcl::Utf8Bom;
-        if (FUtf16 || !vcl::CanReplaceOpenFiles()) {
-            FFile.reset();
-            FText = ReadLangFileTextBytes(path, fileName);
-            FSize = FText.size();
-        } else {
-            const std::size_t size = static_cast<std::size_t>(FFile->Stamp().Size);
-            FSize = size - std::min(size, FMark.size());
-        }
-    }
-
-    std::size_t Size() const { return FSize; }
-    bool IsUtf16() const { return FUtf16; }
-    std::string_view Mark() const { return FMark; }
-
-    std::size_t Read(std::size_t offset, char* into, std::size_t size) const
-    {
-        if (FFile)
-            return ReadFile(FMark.size() + offset, into, size);
-        const std::string_view text = std::string_view(FText).substr(std::min(offset, FText.size()), size);
-        std::memcpy(into, text.data(), text.size());
-        return text.size();
-    }
-
-private:
-    std::size_t ReadFile(std::uint64_t offset, char* into, std::size_t size) const
-    {
-        try {
-            return FFile->ReadAt(offset, into, size);
-        } catch (const vcl::EInOutError&) {
-            throw EInputError(FFileName, "cannot read the language file");
-        }
-    }
-
-    std::string FFileName;
-    std::unique_ptr<vcl::TReadFile> FFile;
-    std::string FText;
-    std::size_t FSize = 0;
-    std::string_view FMark; // a UTF-8 BOM before the text
-    bool FUtf16 = false;
-};
-
 TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
 {
     try {
@@ -169,7 +107,7 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
     std::error_code ec;
     const fs::file_time_type written = fs::last_write_time(path, ec);
     state.FRacy = !state.FStamp.Exists || ec || fs::file_time_type::clock::now() - written < RacyInterval;
-    auto source = std::make_shared<const TSource>(path, fileName);
+    auto source = std::make_shared<const TLangFileSource>(path, fileName);
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source->Read(offset, into, size); },
         source->Size(), fileName);
@@ -322,7 +260,7 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     if (!out)
         throw EInputError(path, "cannot write a working copy of the language file");
     outline.FStamp = StampOf(path);
-    outline.FSource = std::make_shared<const TSource>(path, FFileName);
+    outline.FSource = std::make_shared<const TLangFileSource>(path, FFileName);
     outline.IndexNames();
     return outline;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LangFileScan.h"
+#include "LangFileSource.h"
 #include "LangFileText.h"
 #include "NameIndex.h"
 #include "vcl/Classes.h"
@@ -71,7 +72,6 @@ private:
         vcl::TReadFile::TStamp File; // which file, its size and time of last writing
         bool operator==(const TStamp&) const = default;
     };
-    class TSource;
     void IndexNames();
     static TStamp StampOf(const std::string& path);
     bool SameText(const TLangFileState& other) const;
@@ -84,7 +84,7 @@ private:
     std::string FFileName;
     TStamp FStamp;
     bool FRacy = false; // written so recently that a later write may keep the stamp
-    std::shared_ptr<const TSource> FSource; // null for a missing file
+    std::shared_ptr<const TLangFileSource> FSource; // null for a missing file
     TScannedText FText;
     std::vector<std::size_t> FFirstBlocks; // the first block of each name, in file order
     TNameIndex FNameIndex; // into FFirstBlocks

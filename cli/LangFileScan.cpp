@@ -76,6 +76,60 @@ std::size_t FirstLineEnd(std::string_view lines)
     return breaks.NextLineStart(breaks.ContentEnd(0));
 }
 
+// A text read from `offset` on through a buffer, whole lines at a time; a
+// line longer than the buffer makes it grow, up to `longest` bytes.
+class TWholeLines {
+public:
+    TWholeLines(const TReadText& read, std::size_t size, std::size_t offset, std::size_t longest)
+        : FRead(read)
+        , FSize(size)
+        , FOffset(offset)
+        , FLongest(longest)
+        , FBuffer(std::min(vcl::IniReadBufferSize, size + 1))
+    {
+    }
+
+    // The next whole lines; none after the last, or at a line longer than allowed.
+    std::optional<std::string_view> Next()
+    {
+        FOffset += FTaken;
+        std::memmove(FBuffer.data(), FBuffer.data() + FTaken, FKept - FTaken);
+        FKept -= FTaken;
+        FTaken = 0;
+        while (!FAtEnd) {
+            const std::size_t want = std::min(FBuffer.size() - FKept, FSize - std::min(FSize, FOffset + FKept));
+            const std::size_t n = FRead(FOffset + FKept, FBuffer.data() + FKept, want);
+            FAtEnd = n < want || FOffset + FKept + n >= FSize;
+            FKept += n;
+            const std::string_view filled(FBuffer.data(), FKept);
+            FTaken = WholeLinesLength(filled, FAtEnd);
+            if (FTaken != 0 || FAtEnd)
+                return filled.substr(0, FTaken);
+            if (FBuffer.size() > FLongest) {
+                FTooLong = true;
+                break;
+            }
+            FBuffer.resize(FBuffer.size() * 2);
+        }
+        return std::nullopt;
+    }
+
+    // Where the lines Next() gave last begin in the text.
+    std::size_t Offset() const { return FOffset; }
+    bool TooLong() const { return FTooLong; }
+
+private:
+    const TReadText& FRead;
+    std::size_t FSize;
+    std::size_t FOffset; // of the buffer's first byte
+    std::size_t FLongest;
+    std::vector<char> FBuffer;
+    std::size_t FKept = 0; // bytes in the buffer
+    std::size_t FTaken = 0; // of them, given out by Next()
+    bool FAtEnd = false;
+    bool FTooLong = false;
+};
+
 // The stretch from the first line start at or after `begin` up to the first
 // line start at or after `end`, read through a buffer of whole lines.
 class TStretchReader {
@@ -84,50 +138,26 @@ public:
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
-        , FBuffer(std::min(vcl::IniReadBufferSize, size + 1))
     {
     }
 
     TStretchScan Scan(std::size_t begin, std::size_t end)
     {
         // From the byte before `begin`, which tells whether a line starts there.
-        std::size_t offset = begin == 0 ? 0 : begin - 1; // of the buffer's first byte
+        TWholeLines pieces(FRead, FSize, begin == 0 ? 0 : begin - 1, vcl::IniMaxLineLength + 1);
         bool skipFirst = begin != 0;
-        std::size_t kept = 0;
-        for (bool atEnd = false; !atEnd;) {
-            const std::size_t want = std::min(FBuffer.size() - kept, FSize - std::min(FSize, offset + kept));
-            const std::size_t n = FRead(offset + kept, FBuffer.data() + kept, want);
-            atEnd = n < want || offset + kept + n >= FSize;
-            const std::string_view filled(FBuffer.data(), kept + n);
-            const std::size_t whole = WholeLinesLength(filled, atEnd);
-            if (whole == 0 && !atEnd) {
-                if (!Grow()) {
-                    Refuse(TTextLines::TProblem { 1, LineTooLong });
-                    break;
-                }
-                kept = filled.size();
-                continue;
-            }
-            const std::size_t from = skipFirst ? FirstLineEnd(filled.substr(0, whole)) : 0;
+        while (const std::optional<std::string_view> piece = pieces.Next()) {
+            const std::size_t from = skipFirst ? FirstLineEnd(*piece) : 0;
             skipFirst = false;
-            if (!ScanLines(filled.substr(from, whole - from), offset + from, end))
-                break;
-            offset += whole;
-            kept = filled.size() - whole;
-            std::memmove(FBuffer.data(), FBuffer.data() + whole, kept);
+            if (!ScanLines(piece->substr(from), pieces.Offset() + from, end))
+                return std::move(FScan);
         }
+        if (pieces.TooLong())
+            Refuse(TTextLines::TProblem { 1, LineTooLong });
         return std::move(FScan);
     }
 
 private:
-    bool Grow()
-    {
-        if (FBuffer.size() > vcl::IniMaxLineLength + 1)
-            return false;
-        FBuffer.resize(FBuffer.size() * 2);
-        return true;
-    }
-
     void Refuse(TTextLines::TProblem problem) { FScan.Problem.emplace(FScan.Lines + 1, std::move(problem)); }
 
     // False once a line of the next stretch or a refused one is reached.
@@ -154,7 +184,6 @@ private:
     const TReadText& FRead;
     std::size_t FSize;
     const std::string& FFileName;
-    std::vector<char> FBuffer;
     TStretchScan FScan;
 };
 
@@ -192,6 +221,14 @@ void TLineRun::Append(const TLineRun& next)
 {
     Hash = Hash * LineFactorPower(next.Lines) + next.Hash;
     Lines += next.Lines;
+}
+
+void ReadLinePieces(const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines)
+{
+    // A line can be no longer than the text.
+    TWholeLines pieces(read, size, 0, size + 1);
+    while (const std::optional<std::string_view> piece = pieces.Next())
+        lines(*piece);
 }
 
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)

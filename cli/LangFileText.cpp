@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "Errors.h"
+#include "LangFileScan.h"
+#include "LangFileSource.h"
 #include "TextOut.h"
 
 namespace xktcli {
@@ -71,10 +73,11 @@ const TTextEntry* TLangFileText::FindEntry(std::string_view section, std::string
     return s ? s->FindEntry(key) : nullptr;
 }
 
-TTextLines::TTextLines(std::string_view text, const std::string& fileName)
+TTextLines::TTextLines(std::string_view text, const std::string& fileName, int linesBefore)
     : FText(text)
     , FFileName(fileName)
     , FBreaks(text)
+    , FLineNo(linesBefore)
 {
 }
 
@@ -157,50 +160,97 @@ std::string ReadLangFileTextBytes(const std::string& path, const std::string& fi
     return TextOfBytes(std::move(bytes));
 }
 
+namespace {
+
+// A language file's lines, taken in pieces of whole lines in file order.
+class TLangFileTextReader {
+    auto SectionName()
+    {
+        return [this](std::size_t i) { return std::string_view(FFile.Sections[i].Name); };
+    }
+
+public:
+    explicit TLangFileTextReader(const std::string& fileName)
+    {
+        FFile.FileName = fileName;
+        FFile.Sections.emplace_back();
+        FFile.SectionIndex.Add("", 0, SectionName());
+    }
+
+    void Add(std::string_view piece)
+    {
+        TTextLines lines(piece, FFile.FileName, FLines);
+        while (lines.Next()) {
+            FLines = lines.Place().Line;
+            if (int column = FirstInvalidUtf8(lines.Line()))
+                FFile.InvalidUtf8.push_back({ FLines, column });
+            if (lines.Kind() == TTextLines::TKind::Header)
+                AddSection(lines);
+            else if (lines.Kind() == TTextLines::TKind::Entry)
+                AddEntry(lines);
+        }
+    }
+
+    TLangFileText Finish()
+    {
+        EndSection();
+        return std::move(FFile);
+    }
+
+private:
+    void AddSection(const TTextLines& lines)
+    {
+        TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {}, {} };
+        const std::size_t first = FFile.SectionIndex.Add(section.Name, FFile.Sections.size(), SectionName());
+        if (first != FFile.Sections.size())
+            section.FirstLine = FFile.Sections[first].Place.Line;
+        EndSection();
+        FFile.Sections.push_back(std::move(section));
+    }
+
+    void AddEntry(const TTextLines& lines)
+    {
+        TTextSection& section = FFile.Sections.back();
+        TTextEntry entry { static_cast<std::uint32_t>(section.Keys.size()),
+            static_cast<std::uint32_t>(lines.Name().size()), lines.Place(), 0 };
+        section.Keys += lines.Name();
+        const std::size_t first = FKeysOfSection.Add(lines.Name(), section.Entries.size(),
+            [&](std::size_t i) { return section.Key(section.Entries[i]); });
+        if (first != section.Entries.size())
+            entry.FirstLine = section.Entries[first].Place.Line;
+        section.Entries.push_back(entry);
+    }
+
+    void EndSection()
+    {
+        FFile.Sections.back().Keys.shrink_to_fit();
+        FFile.Sections.back().Entries.shrink_to_fit();
+        FKeysOfSection = {};
+    }
+
+    TLangFileText FFile;
+    int FLines = 0; // read so far
+    TNameIndex FKeysOfSection; // of the section being read only: the first entry of each key
+};
+
+} // namespace
+
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
 {
-    return ParseLangFileText(ReadLangFileTextBytes(path, fileName), fileName);
+    const TLangFileSource source(path, fileName);
+    if (!source.Exists())
+        throw EInputError(fileName, "cannot open the language file");
+    TLangFileTextReader reader(fileName);
+    ReadLinePieces([&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
+        source.Size(), [&](std::string_view piece) { reader.Add(piece); });
+    return reader.Finish();
 }
 
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName)
 {
-    TLangFileText file;
-    file.FileName = fileName;
-    file.Sections.emplace_back();
-    auto sectionName = [&](std::size_t i) { return std::string_view(file.Sections[i].Name); };
-    file.SectionIndex.Add("", 0, sectionName);
-    // Of the section being read only: it finds the first entry of each key.
-    TNameIndex keysOfSection;
-    auto endSection = [&] {
-        file.Sections.back().Keys.shrink_to_fit();
-        file.Sections.back().Entries.shrink_to_fit();
-        keysOfSection = {};
-    };
-    for (TTextLines lines(text, fileName); lines.Next();) {
-        if (int column = FirstInvalidUtf8(lines.Line()))
-            file.InvalidUtf8.push_back({ lines.Place().Line, column });
-        if (lines.Kind() == TTextLines::TKind::Header) {
-            TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {}, {} };
-            const std::size_t firstSection
-                = file.SectionIndex.Add(section.Name, file.Sections.size(), sectionName);
-            if (firstSection != file.Sections.size())
-                section.FirstLine = file.Sections[firstSection].Place.Line;
-            endSection();
-            file.Sections.push_back(std::move(section));
-        } else if (lines.Kind() == TTextLines::TKind::Entry) {
-            TTextSection& section = file.Sections.back();
-            TTextEntry entry { static_cast<std::uint32_t>(section.Keys.size()),
-                static_cast<std::uint32_t>(lines.Name().size()), lines.Place(), 0 };
-            section.Keys += lines.Name();
-            const std::size_t firstEntry = keysOfSection.Add(lines.Name(), section.Entries.size(),
-                [&](std::size_t i) { return section.Key(section.Entries[i]); });
-            if (firstEntry != section.Entries.size())
-                entry.FirstLine = section.Entries[firstEntry].Place.Line;
-            section.Entries.push_back(entry);
-        }
-    }
-    endSection();
-    return file;
+    TLangFileTextReader reader(fileName);
+    reader.Add(text);
+    return reader.Finish();
 }
 
 TExistingLangFile ReadExistingLangFile(const std::string& fileName)

@@ -34,8 +34,9 @@ public:
         int Column = 0;
         std::string Text;
     };
-    // `text` must outlive the object; `fileName` is the file as messages name it.
-    TTextLines(std::string_view text, const std::string& fileName);
+    // `text` must outlive the object; `fileName` is the file as messages
+    // name it; `linesBefore` lines of the file come before `text`.
+    TTextLines(std::string_view text, const std::string& fileName, int linesBefore = 0);
 
     // Moves to the next line; false after the last.
     bool Next();
@@ -114,9 +115,9 @@ struct TLangFileText {
 using vcl::IniNameKey;
 using vcl::SameIniName;
 
-// Every line of the text at `path`, shown as `fileName` in messages:
-// EInputError when it cannot be read and, as TTextLines raises it, at a
-// line that the accessor would drop.
+// Every line of the text at `path`, shown as `fileName` in messages, read
+// through a buffer: EInputError when it cannot be read and, as TTextLines
+// raises it, at a line that the accessor would drop.
 TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
 // The same for the text (as vcl::IniFileText gives it) already read.
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName);
