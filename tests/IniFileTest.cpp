@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -1026,6 +1027,42 @@ TEST_F(IniFileTest, ReadingAndWritingBackKeepsEveryByte)
     ini.UpdateFile();
     EXPECT_FALSE(Identity(path).Inode == before.Inode) << "the file was not written back";
     EXPECT_EQ(xkttest::ReadFile(path), HandEditedFile);
+}
+
+// An entry is added after the last live one, and stays where it went when
+// the entries around it are removed. Script: "+key=value" writes, "-key"
+// deletes, "!" erases the section, all in [s].
+TEST_F(IniFileTest, AddedEntriesKeepTheirPlaceAmongRemovedOnes)
+{
+    struct TCase {
+        const char* File;
+        const char* Script;
+        const char* Written;
+    };
+    const TCase cases[] = {
+        { "[s]\r\nk=1\r\n;c\r\n", "+n=2 -k", "[s]\r\nn=2\r\n;c\r\n" },
+        { "[s]\r\na=1\r\n;x\r\nb=2\r\n;y\r\n", "-b +n=3", "[s]\r\na=1\r\nn=3\r\n;x\r\n;y\r\n" },
+        { "[s]\na=1\n;y\n", "+n=1 -n +m=2", "[s]\na=1\nm=2\n;y\n" },
+        { "[s]\ra=1\r;c\rb=2\r", "-a -b +n=1", "[s]\rn=1\r;c\r" },
+        { "[s]\na=1\nb=2", "+n=1 -b -n +m=2 -a +o=3", "[s]\nm=2\no=3\n" },
+        { "[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n", "! +a=2", "[s]\r\na=2\r\n[t]\r\n" },
+    };
+    for (const TCase& c : cases) {
+        const std::string path = Put(c.File);
+        TIniFile ini(path);
+        std::istringstream script(c.Script);
+        for (std::string step; script >> step;) {
+            const std::size_t equals = step.find('=');
+            if (step[0] == '+')
+                ini.WriteString("s", step.substr(1, equals - 1), step.substr(equals + 1));
+            else if (step[0] == '-')
+                ini.DeleteKey("s", step.substr(1));
+            else
+                ini.EraseSection("s");
+        }
+        ini.UpdateFile();
+        EXPECT_EQ(xkttest::ReadFile(path), c.Written) << c.Script;
+    }
 }
 
 // A UTF-16LE file of Latin-1 text as one byte per character, so that its

@@ -406,12 +406,11 @@ template <class F> void TSectionBody::ForEachLiveLine(F&& visit) const
         }
         TIniEntry entry = EntryOf(line, parts);
         const TKeyEdit* edit = EditOf(entry.Key());
-        if (edit && edit->FileGone)
-            return;
         if (edit && edit->ReplacedAt == start)
             visit(TLiveLine { edit->Text, lineBreak, WithText(edit->Parts, edit->Text) });
-        else
+        else if (!edit || !edit->FileGone)
             visit(TLiveLine { line, lineBreak, entry, start, next });
+        // Entries added after a line stay there when the line is removed.
         visitAdded(start);
     });
 }
