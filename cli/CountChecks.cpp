@@ -19,7 +19,8 @@ struct TCounted {
 const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
 {
     // Almost always every language has the same count.
-    if (std::all_of(counted.begin(), counted.end(), [&](const TCounted& c) { return c.Count == counted.front().Count; }))
+    if (std::all_of(counted.begin(), counted.end(),
+            [&](const TCounted& c) { return c.Count == counted.front().Count; }))
         return counted.front();
     std::map<int, std::size_t> agreeing; // count -> languages that have it
     for (const TCounted& c : counted)

@@ -96,8 +96,8 @@ void AddPropertyTexts(const vcl::TComponent& c, const std::string& owner, const 
         if (text.empty() || (std::string_view(property) == "caption" && text == "-"))
             continue;
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(property[0])));
-        texts.push_back(
-            { c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner, file.Line(c, prop->Name) });
+        texts.push_back({ c.Name() + "." + letter, text, "the " + std::string(property) + " of " + owner,
+            file.Line(c, prop->Name) });
     }
 }
 
@@ -112,7 +112,8 @@ std::vector<std::string> ResStringNamesOf(const XKTLang::TXKTLang& lang)
 
 } // namespace
 
-std::vector<TCapturedText> CapturedTexts(const vcl::TComponent& root, const TFormSession& session, bool withLines)
+std::vector<TCapturedText> CapturedTexts(
+    const vcl::TComponent& root, const TFormSession& session, bool withLines)
 {
     std::vector<TCapturedText> texts;
     const TTextLinesOf file { session.File(), withLines };

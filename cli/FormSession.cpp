@@ -87,7 +87,8 @@ TFormSession::TFormSession(const TFormOptions& options)
     // the default launch policy reads it later, here, when no thread is left.
     std::future<TLangFileState> langFile;
     if (options.Need != TLangFileNeed::None && options.LangFile)
-        langFile = std::async(&TLangFileState::Read, fs::absolute(*options.LangFile).string(), *options.LangFile);
+        langFile
+            = std::async(&TLangFileState::Read, fs::absolute(*options.LangFile).string(), *options.LangFile);
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;

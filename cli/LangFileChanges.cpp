@@ -143,7 +143,9 @@ bool TLangFileState::SameText(const TLangFileState& other) const
     return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
         && FText.Lead == other.FText.Lead
         && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-            [](const TScannedBlock& a, const TScannedBlock& b) { return a.Header == b.Header && a.Body == b.Body; });
+            [](const TScannedBlock& a, const TScannedBlock& b) {
+                return a.Header == b.Header && a.Body == b.Body;
+            });
 }
 
 std::vector<std::string> TLangFileState::SectionNames() const

@@ -78,7 +78,8 @@ private:
     std::string Text(std::size_t offset, std::size_t size) const;
     std::string BodyText(const TScannedBlock& block) const;
     const TScannedBlock* Find(std::string_view name) const;
-    void AddChangesOf(const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
+    void AddChangesOf(
+        const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
 
     std::string FPath;
     std::string FFileName;

@@ -97,7 +97,8 @@ public:
         FKept -= FTaken;
         FTaken = 0;
         while (!FAtEnd) {
-            const std::size_t want = std::min(FBuffer.size() - FKept, FSize - std::min(FSize, FOffset + FKept));
+            const std::size_t want
+                = std::min(FBuffer.size() - FKept, FSize - std::min(FSize, FOffset + FKept));
             const std::size_t n = FRead(FOffset + FKept, FBuffer.data() + FKept, want);
             FAtEnd = n < want || FOffset + FKept + n >= FSize;
             FKept += n;
@@ -173,8 +174,9 @@ private:
             ++FScan.Lines;
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
             if (lines.Kind() == TTextLines::TKind::Header)
-                FScan.Blocks.push_back({ std::string(line), std::string(lines.Name()), pieceOffset + lines.Begin(),
-                    pieceOffset + lines.End(), 0, static_cast<int>(FScan.Lines), {} });
+                FScan.Blocks.push_back(
+                    { std::string(line), std::string(lines.Name()), pieceOffset + lines.Begin(),
+                        pieceOffset + lines.End(), 0, static_cast<int>(FScan.Lines), {} });
             else
                 (FScan.Blocks.empty() ? FScan.Lead : FScan.Blocks.back().Body).Add(line);
         }
@@ -223,7 +225,8 @@ void TLineRun::Append(const TLineRun& next)
     Lines += next.Lines;
 }
 
-void ReadLinePieces(const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines)
+void ReadLinePieces(
+    const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines)
 {
     // A line can be no longer than the text.
     TWholeLines pieces(read, size, 0, size + 1);

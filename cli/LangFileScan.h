@@ -49,7 +49,8 @@ using TReadText = std::function<std::size_t(std::size_t offset, char* into, std:
 
 // Hands the text of `size` bytes to `lines` in pieces of whole lines, in
 // order, read through one buffer on this thread.
-void ReadLinePieces(const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines);
+void ReadLinePieces(
+    const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines);
 
 // Scans a text of `size` bytes. EInputError at the first line, in file
 // order, that TTextLines refuses, and for a line longer than the accessor

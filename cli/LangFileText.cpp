@@ -241,7 +241,8 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
     if (!source.Exists())
         throw EInputError(fileName, "cannot open the language file");
     TLangFileTextReader reader(fileName);
-    ReadLinePieces([&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
+    ReadLinePieces(
+        [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
         source.Size(), [&](std::string_view piece) { reader.Add(piece); });
     return reader.Finish();
 }

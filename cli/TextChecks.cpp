@@ -9,7 +9,8 @@ void CheckEntriesOfSection(const TTextSection& section, bool beforeFirstHeader, 
     for (const TTextEntry& entry : section.Entries) {
         if (beforeFirstHeader)
             report.Problem(entry.Place,
-                "entry " + Shown(section.Key(entry)) + " stands before the first section header: no section holds it");
+                "entry " + Shown(section.Key(entry))
+                    + " stands before the first section header: no section holds it");
         else if (entry.FirstLine != 0)
             report.Problem(entry.Place,
                 "duplicate key " + Shown(section.Key(entry)) + " in [" + section.Name

@@ -905,13 +905,13 @@ TEST_F(IniFileTest, AFileChangedBeforeTheWriteBackGetsThePendingChanges)
         bool Renamed; // else written in place, to another size
         bool ReadBetween;
     };
-    const TCase cases[] = {
-        { "renamed over, to the same size", true, false },
-        { "written in place", false, false },
+    const TCase cases[]
+        = { { "renamed over, to the same size", true, false },
+              { "written in place", false, false },
 #if !defined(_WIN32) // Windows reads the file whole when it is opened
-        { "written in place, read in between", false, true },
+              { "written in place, read in between", false, true },
 #endif
-    };
+          };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string path = Put("[a]\r\nk=old\r\n[b]\r\nk=1\r\n");

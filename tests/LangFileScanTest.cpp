@@ -35,7 +35,8 @@ TScannedText ScanInOnePiece(const std::string& text)
     int line = 0;
     for (TTextLines lines(text, "lang.ini"); lines.Next();) {
         ++line;
-        const std::string_view bytes = std::string_view(text).substr(lines.Begin(), lines.End() - lines.Begin());
+        const std::string_view bytes
+            = std::string_view(text).substr(lines.Begin(), lines.End() - lines.Begin());
         if (lines.Kind() == TTextLines::TKind::Header)
             scanned.Blocks.push_back(
                 { std::string(bytes), std::string(lines.Name()), lines.Begin(), lines.End(), 0, line, {} });
@@ -43,7 +44,8 @@ TScannedText ScanInOnePiece(const std::string& text)
             (scanned.Blocks.empty() ? scanned.Lead : scanned.Blocks.back().Body).Add(bytes);
     }
     for (std::size_t i = 0; i < scanned.Blocks.size(); ++i)
-        scanned.Blocks[i].End = i + 1 < scanned.Blocks.size() ? scanned.Blocks[i + 1].HeaderStart : text.size();
+        scanned.Blocks[i].End
+            = i + 1 < scanned.Blocks.size() ? scanned.Blocks[i + 1].HeaderStart : text.size();
     return scanned;
 }
 
@@ -105,7 +107,8 @@ TEST(LangFileScanTest, TheFirstRefusedLineInFileOrderIsNamedByItsLine)
         ADD_FAILURE() << "no error";
     } catch (const xktcli::EInputError& e) {
         EXPECT_STREQ(e.what(),
-            "lang.ini:2:1: neither an entry (key=value), a section header nor a comment (the platform ignores it)");
+            "lang.ini:2:1: neither an entry (key=value), a section header nor a comment (the platform "
+            "ignores it)");
     }
     text.erase(9, std::strlen("also no equals sign\r\n"));
     try {
