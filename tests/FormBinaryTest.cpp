@@ -525,6 +525,18 @@ TEST(FormBinaryTest, TheRawBytesOfAFormMarkedAsUtf8AreUtf8)
     EXPECT_EQ(FormBinaryToText(unicode, "test.dfm"), CaptionForm("#1055#1088"));
 }
 
+// A reference to a component of another form or data module is a dotted
+// identifier, in both formats.
+TEST(FormBinaryTest, AReferenceIntoAnotherModuleConvertsBothWays)
+{
+    const std::string text = "object Form1: TForm\r\n  DataSource = Data1.Source1\r\nend\r\n";
+    const std::string binary = FormTextToBinary(text, "test.dfm");
+    EXPECT_EQ(binary,
+        "TPF0" + Short("TForm") + Short("Form1") + Short("DataSource") + "\x07" + Short("Data1.Source1")
+            + '\0' + '\0');
+    EXPECT_EQ(FormBinaryToText(binary, "test.dfm"), text);
+}
+
 struct TConvertRefusalCase {
     const char* Name;
     std::optional<int> CodePage;
@@ -568,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertRefusalTest,
             CaptionBinary("\x14" + Le32(1) + "\xCF"), "test.dfm: byte 24: a UTF-8 string that is not UTF-8" },
         TConvertRefusalCase { "SingleOutOfRange", std::nullopt, CaptionForm("3.5e38s"),
             "test.dfm:2:13: float out of the range of a single" },
-        TConvertRefusalCase { "CurrencyOutOfRange", std::nullopt, CaptionForm("1e15c"),
+        TConvertRefusalCase { "CurrencyOutOfRange", std::nullopt, CaptionForm("2e11c"),
             "test.dfm:2:13: float out of the range of a currency" },
         TConvertRefusalCase { "InfiniteDouble", std::nullopt,
             CaptionBinary("\x15" + std::string("\0\0\0\0\0\0\xF0\x7F", 8)),

@@ -49,6 +49,10 @@ inline constexpr std::uint8_t BinaryFlagInline = 4;
 // NUL-ended name, 2 bytes of memory flags and the 32-bit size of the data.
 inline constexpr std::string_view ResourceHeaderType { "\xFF\x0A\x00", 3 };
 
+// A currency is a 64-bit count of ten-thousandths; through a double (the
+// text's float) it comes back exactly up to this many.
+inline constexpr double MaxExactCurrency = 0x1p50;
+
 bool IsIntegerTag(TBinaryTag tag);
 bool IsFloatTag(TBinaryTag tag);
 

@@ -220,8 +220,7 @@ std::string TBinaryToText::Number(TBinaryTag tag, std::size_t at)
     if (!std::isfinite(value))
         FIn.Fail(
             at, "a float the text format has no notation for (infinite, not a number or beyond a double)");
-    // Ten-thousandths beyond 2^50 do not come back exactly through a double.
-    if (tag == TBinaryTag::Currency && !(std::fabs(value) * 10000 < 0x1p50))
+    if (tag == TBinaryTag::Currency && !(std::fabs(value) * 10000 < MaxExactCurrency))
         FIn.Fail(at, "a currency too large for the text format to hold exactly");
     const char* letter = tag == TBinaryTag::Single ? "s"
         : tag == TBinaryTag::Currency              ? "c"
@@ -233,7 +232,7 @@ std::string TBinaryToText::Number(TBinaryTag tag, std::size_t at)
 std::string TBinaryToText::Text(TBinaryTag tag, std::size_t at, const std::string& indent)
 {
     if (tag == TBinaryTag::Ident) {
-        return " " + ReadName(false);
+        return " " + ReadName(true);
     }
     if (tag == TBinaryTag::WString)
         return FormatStringValue(FIn.ReadWideString(at), LayoutFor(indent));

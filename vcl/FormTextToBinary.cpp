@@ -232,8 +232,7 @@ void TTextToBinary::ConvertFloat()
         break;
     case 'c':
     case 'C':
-        // Ten-thousandths in 64 bits.
-        if (!(std::fabs(value) * 10000 < 0x1p63))
+        if (!(std::fabs(value) * 10000 < MaxExactCurrency))
             FLex.Fail(Tok().Begin, "float out of the range of a currency");
         FOut += EncodeBinaryFloat(value, TBinaryTag::Currency);
         break;
