@@ -526,15 +526,27 @@ TEST(FormBinaryTest, TheRawBytesOfAFormMarkedAsUtf8AreUtf8)
 }
 
 // A reference to a component of another form or data module is a dotted
-// identifier, in both formats.
-TEST(FormBinaryTest, AReferenceIntoAnotherModuleConvertsBothWays)
+// identifier, in both formats, and so may a class name be (a component
+// name may not).
+TEST(FormBinaryTest, DottedReferencesAndClassNamesConvertBothWays)
 {
-    const std::string text = "object Form1: TForm\r\n  DataSource = Data1.Source1\r\nend\r\n";
+    const std::string text = "object Form1: Forms.TForm\r\n  DataSource = Data1.Source1\r\nend\r\n";
     const std::string binary = FormTextToBinary(text, "test.dfm");
     EXPECT_EQ(binary,
-        "TPF0" + Short("TForm") + Short("Form1") + Short("DataSource") + "\x07" + Short("Data1.Source1")
+        "TPF0" + Short("Forms.TForm") + Short("Form1") + Short("DataSource") + "\x07" + Short("Data1.Source1")
             + '\0' + '\0');
     EXPECT_EQ(FormBinaryToText(binary, "test.dfm"), text);
+}
+
+// A length byte of 0xF0 or more is where the prefix byte would be.
+TEST(FormBinaryTest, AClassNameOf240BytesOrMoreHasThePrefixByte)
+{
+    const std::string cls = "T" + std::string(239, 'x');
+    const std::string text = "object Form1: " + cls + "\r\nend\r\n";
+    const std::string binary = FormTextToBinary(text, "test.dfm");
+    EXPECT_EQ(binary, "TPF0\xF0" + Short(cls) + Short("Form1") + '\0' + '\0');
+    EXPECT_EQ(FormBinaryToText(binary, "test.dfm"), text);
+    EXPECT_EQ(Read(binary)->Root()->ClassName(), cls);
 }
 
 struct TConvertRefusalCase {
@@ -588,6 +600,8 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertRefusalTest,
         TConvertRefusalCase { "HugeCurrency", std::nullopt,
             CaptionBinary("\x10" + Le32(0) + Le32(0x01000000)),
             "test.dfm: byte 24: a currency too large for the text format to hold exactly" },
+        TConvertRefusalCase { "DottedComponentName", std::nullopt, "object A.B: TForm\r\nend\r\n",
+            "test.dfm:1:8: invalid component name 'A.B'" },
         TConvertRefusalCase { "ByteStringNotInTheCodePage", 936, CaptionBinary("\x06" + Short("a\x81")),
             "test.dfm: byte 24: code page 936: the bytes are not text in it" }),
     [](const testing::TestParamInfo<TConvertRefusalCase>& info) { return std::string(info.param.Name); });

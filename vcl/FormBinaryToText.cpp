@@ -149,7 +149,7 @@ void TBinaryToText::ConvertHeader(const std::string& indent)
             childPos = " [" + position + "]";
         }
     }
-    std::string cls = ReadName(false);
+    std::string cls = ReadName(true);
     std::string name = FIn.PeekByte() == 0 ? FIn.ReadShortString() : ReadName(false);
     FOut += indent + keyword + " " + (name.empty() ? cls : name + ": " + cls) + childPos + LineBreak;
 }

@@ -108,6 +108,8 @@ void TTextToBinary::ConvertHeader()
     TToken cls = Tok();
     FLex.Next();
     if (FLex.IsSymbol(':')) {
+        if (cls.Text.find('.') != std::string::npos)
+            FLex.Fail(cls.Begin, "invalid component name '" + cls.Text + "'");
         FLex.Next();
         if (Tok().Kind != TTokenKind::Ident || IsReservedWord(Tok()))
             FLex.Fail(Tok().Begin, "class name expected");
@@ -125,7 +127,9 @@ void TTextToBinary::ConvertHeader()
         FLex.Next();
         FLex.Expect(']', "']'");
     }
-    if (flags)
+    // A class name's length byte of 0xF0 or more would read as the prefix:
+    // such a name gets one, without flags.
+    if (flags || cls.Text.size() >= BinaryPrefixMask)
         FOut += char(BinaryPrefixMask | flags) + childPos;
     FOut += Short(cls) + Short(name);
 }
