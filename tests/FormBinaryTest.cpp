@@ -526,15 +526,27 @@ TEST(FormBinaryTest, TheRawBytesOfAFormMarkedAsUtf8AreUtf8)
 }
 
 // A reference to a component of another form or data module is a dotted
-// identifier, in both formats, and so may a class name be (a component
-// name may not).
+// identifier, in both formats, and so may a class name or a set element be
+// (a component name may not).
 TEST(FormBinaryTest, DottedReferencesAndClassNamesConvertBothWays)
 {
-    const std::string text = "object Form1: Forms.TForm\r\n  DataSource = Data1.Source1\r\nend\r\n";
+    const std::string text
+        = "object Form1: Forms.TForm\r\n  DataSource = Data1.Source1\r\n  Anchors = [a.b]\r\nend\r\n";
     const std::string binary = FormTextToBinary(text, "test.dfm");
     EXPECT_EQ(binary,
         "TPF0" + Short("Forms.TForm") + Short("Form1") + Short("DataSource") + "\x07" + Short("Data1.Source1")
-            + '\0' + '\0');
+            + Short("Anchors") + "\x0B" + Short("a.b") + '\0' + '\0' + '\0');
+    EXPECT_EQ(FormBinaryToText(binary, "test.dfm"), text);
+}
+
+TEST(FormBinaryTest, InheritedInlineAndChildPositionsConvertBothWays)
+{
+    const std::string text = "inherited Form1: TForm1\r\n  inline Frame: TFrame [2]\r\n  end\r\nend\r\n";
+    const std::string binary = FormTextToBinary(text, "test.dfm");
+    EXPECT_EQ(binary,
+        "TPF0\xF1" + Short("TForm1") + Short("Form1") + '\0' // inherited
+            + "\xF6\x02\x02" + Short("TFrame") + Short("Frame") + '\0' + '\0' // inline, position Int8 2
+            + '\0');
     EXPECT_EQ(FormBinaryToText(binary, "test.dfm"), text);
 }
 
@@ -602,6 +614,14 @@ INSTANTIATE_TEST_SUITE_P(FormBinaryTest, FormConvertRefusalTest,
             "test.dfm: byte 24: a currency too large for the text format to hold exactly" },
         TConvertRefusalCase { "DottedComponentName", std::nullopt, "object A.B: TForm\r\nend\r\n",
             "test.dfm:1:8: invalid component name 'A.B'" },
+        TConvertRefusalCase { "KeywordAsValue", std::nullopt, CaptionBinary("\x07" + Short("End")),
+            "test.dfm: byte 25: a name the text format cannot hold" },
+        TConvertRefusalCase { "PropertyNamedInline", std::nullopt,
+            "TPF0" + Short("TForm") + Short("Form1") + Short("inline") + "\x08" + '\0' + '\0',
+            "test.dfm: byte 16: a property name the text format reads as the start of an object" },
+        TConvertRefusalCase { "SetLongerThanALine", std::nullopt,
+            CaptionBinary("\x0B" + ManyPe(Short(std::string(255, 's')), 300) + '\0'),
+            "test.dfm: byte 24: a set too long for a line of the text format" },
         TConvertRefusalCase { "ByteStringNotInTheCodePage", 936, CaptionBinary("\x06" + Short("a\x81")),
             "test.dfm: byte 24: code page 936: the bytes are not text in it" }),
     [](const testing::TestParamInfo<TConvertRefusalCase>& info) { return std::string(info.param.Name); });

@@ -6,6 +6,7 @@
 
 #include "FormBinary.h"
 #include "FormConvert.h"
+#include "FormLexer.h"
 #include "FormWriter.h"
 #include "IniText.h"
 
@@ -46,6 +47,14 @@ bool IsTextNamePart(std::string_view part)
     return true;
 }
 
+TToken IdentToken(std::string name)
+{
+    TToken tok;
+    tok.Kind = TTokenKind::Ident;
+    tok.Text = std::move(name);
+    return tok;
+}
+
 // A name, or with `dotted` a path of names with dots between them.
 bool IsTextName(std::string_view name, bool dotted)
 {
@@ -80,7 +89,7 @@ private:
     std::string Number(TBinaryTag tag, std::size_t at);
     std::string Text(TBinaryTag tag, std::size_t at, const std::string& indent);
     std::string List(const std::string& indent);
-    std::string Set();
+    std::string Set(std::size_t at);
     std::string Binary(std::size_t at, const std::string& indent);
     std::string Collection(const std::string& indent);
     // The name at `at`; EFormFileError where the text format cannot hold it.
@@ -110,7 +119,7 @@ std::string TBinaryToText::ReadName(bool dotted)
 {
     std::size_t at = FIn.Pos();
     std::string name = FIn.ReadShortString();
-    if (!IsTextName(name, dotted))
+    if (!IsTextName(name, dotted) || IsReservedWord(IdentToken(name)))
         FIn.Fail(at, "a name the text format cannot hold");
     return name;
 }
@@ -143,10 +152,10 @@ void TBinaryToText::ConvertHeader(const std::string& indent)
         keyword = first & BinaryFlagInline ? "inline" : first & BinaryFlagInherited ? "inherited" : "object";
         if (first & BinaryFlagChildPos) {
             std::size_t at = FIn.Pos();
-            std::string position = Value(indent);
-            if (position.find_first_not_of("-0123456789") != std::string::npos)
+            auto tag = TBinaryTag(FIn.ReadByte());
+            if (!IsIntegerTag(tag))
                 FIn.Fail(at, "integer expected");
-            childPos = " [" + position + "]";
+            childPos = " [" + std::to_string(FIn.ReadIntegerOf(tag)) + "]";
         }
     }
     std::string cls = ReadName(true);
@@ -157,7 +166,10 @@ void TBinaryToText::ConvertHeader(const std::string& indent)
 void TBinaryToText::ConvertProperties(const std::string& indent)
 {
     while (FIn.PeekByte() != 0) {
+        std::size_t at = FIn.Pos();
         std::string name = ReadName(true);
+        if (IsObjectKeyword(IdentToken(name)))
+            FIn.Fail(at, "a property name the text format reads as the start of an object");
         FOut += indent + name + " =" + Value(indent) + LineBreak;
     }
     FIn.ReadByte();
@@ -201,7 +213,7 @@ std::string TBinaryToText::TaggedValue(TBinaryTag tag, std::size_t at, const std
     case TBinaryTag::List:
         return List(indent);
     case TBinaryTag::Set:
-        return " " + Set();
+        return " " + Set(at);
     case TBinaryTag::Binary:
         return Binary(at, indent);
     case TBinaryTag::Collection:
@@ -263,11 +275,16 @@ std::string TBinaryToText::List(const std::string& indent)
     return out + ")";
 }
 
-std::string TBinaryToText::Set()
+// On one line, as the IDE writes a set.
+std::string TBinaryToText::Set(std::size_t at)
 {
     std::string out = "[";
-    while (FIn.PeekByte() != 0)
-        out += (out.size() > 1 ? ", " : "") + ReadName(false);
+    while (FIn.PeekByte() != 0) {
+        out += (out.size() > 1 ? ", " : "") + ReadName(true);
+        // Room for the indent and the property's name before it.
+        if (out.size() > MaxFormLineLength - 512)
+            FIn.Fail(at, "a set too long for a line of the text format");
+    }
     FIn.ReadByte();
     return out + "]";
 }
