@@ -114,8 +114,8 @@ void TSectionBody::BuildIndex()
     if (FText.size() <= SmallSectionSize)
         return;
     FIndexed = true;
-    std::size_t entries = 0;
-    ForEachEntry(FText, [&](std::size_t, const TIniEntry&) { ++entries; });
+    // Every entry has an "=": far quicker to count than entries.
+    const auto entries = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '='));
     FKeys.Fill(entries, [&] { return IndexKeys(); });
 }
 
