@@ -88,14 +88,14 @@ std::unique_ptr<TReadFile> OpenIniFile(const std::string& fileName)
 // The name of a header line.
 std::string_view HeaderName(std::string_view line)
 {
-    line = line.substr(0, std::min(line.find_first_of("\r\n"), line.size()));
+    line = line.substr(0, IniLineEnd(line, 0));
     return *IniHeaderName(line.substr(line.find_first_not_of(" \t")));
 }
 
 // The header line that begins at `lineStart`, with its break.
 std::string_view HeaderLineAt(std::string_view text, std::size_t lineStart)
 {
-    std::size_t end = std::min(text.find_first_of("\r\n", lineStart), text.size());
+    std::size_t end = IniLineEnd(text, lineStart);
     std::size_t next = end;
     if (next < text.size())
         next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;

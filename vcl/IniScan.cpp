@@ -98,11 +98,11 @@ std::size_t SkipLine(const TReadFile& file, std::size_t prefix, std::size_t line
         std::size_t want = end == NoIniPos ? buffer.Capacity() : std::min(buffer.Capacity(), end - pos);
         std::size_t n = file.ReadAt(prefix + pos, buffer.Data(), want);
         std::string_view seen(buffer.Data(), n);
-        std::size_t found = seen.find_first_of("\r\n");
-        std::size_t contentEnd = found == std::string_view::npos ? pos + n : pos + found;
+        std::size_t found = IniLineEnd(seen, 0);
+        std::size_t contentEnd = pos + found;
         if (contentEnd - lineStart > IniMaxLineLength)
             RaiseLineTooLong(file);
-        if (found == std::string_view::npos) {
+        if (found == n) {
             if (n < want || n == 0)
                 return contentEnd;
             pos += n;

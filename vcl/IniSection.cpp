@@ -148,7 +148,7 @@ std::optional<std::size_t> TSectionBody::FirstInText(std::string_view key) const
 
 std::optional<TIniEntry> TSectionBody::EntryAt(std::size_t lineStart) const
 {
-    std::size_t end = std::min(FText.find_first_of("\r\n", lineStart), FText.size());
+    std::size_t end = IniLineEnd(FText, lineStart);
     std::string_view line = FText.substr(lineStart, end - lineStart);
     TIniLineParts parts = ClassifyIniLine(line);
     if (parts.Kind != TIniLineKind::Entry)

@@ -191,7 +191,7 @@ std::size_t FindHeaderLine(std::string_view text, std::size_t from)
         std::size_t lineStart = bracket;
         while (lineStart > from && IsIniBlank(text[lineStart - 1]))
             --lineStart;
-        std::size_t end = std::min(text.find_first_of("\r\n", bracket), text.size());
+        std::size_t end = IniLineEnd(text, bracket);
         if ((lineStart == from || text[lineStart - 1] == '\n' || text[lineStart - 1] == '\r')
             && IniHeaderName(text.substr(bracket, end - bracket)))
             return lineStart;

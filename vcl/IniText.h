@@ -90,6 +90,16 @@ private:
     std::size_t FNextCr = NoIniPos;
 };
 
+// Where the content of the line that holds `from` ends: at its break or at
+// the end of the text. For a look at one line; a walk through many lines
+// uses TLineBreaks.
+inline std::size_t IniLineEnd(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && text[from] != '\n' && text[from] != '\r')
+        ++from;
+    return from;
+}
+
 // The file's own line break is the one that ends its first line.
 TLineBreak FirstLineBreak(std::string_view text);
 // The lines of `text` without their breaks; no empty line after a last break.
