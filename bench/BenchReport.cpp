@@ -421,20 +421,21 @@ void TSummary::PrintGrowthGoal()
 
 void TSummary::PrintPeakGoals()
 {
-    for (const auto& [workload, bySize] : FInput.Peaks)
+    for (const auto& [workload, peaks] : FInput.Peaks)
         PrintJudged(workload + " peak memory <= " + Fixed(MaxPeakOverFile, 0) + " x file (50 MB and up)",
-            true, MaxPeakOverFile,
-            [&](const std::string& size) { return Find(bySize, size) / Find(FInput.LangFileBytes, size); });
+            true, MaxPeakOverFile, [&, &bySize = peaks](const std::string& size) {
+                return Find(bySize, size) / Find(FInput.LangFileBytes, size);
+            });
 }
 
 // Reading the language file once: what a run read, less the form file
 // where it reads one and the program's own start, over the file's size.
 void TSummary::PrintReadGoals()
 {
-    for (const auto& [workload, bySize] : FInput.Reads) {
+    for (const auto& [workload, reads] : FInput.Reads) {
         const bool form = IsOneOf(workload, ReadsForm);
         PrintJudged(workload + " reads the language file once (50 MB and up)", true, MaxFileReads,
-            [&](const std::string& size) {
+            [&, &bySize = reads](const std::string& size) {
                 const double read
                     = Find(bySize, size) - ReadSlackBytes - (form ? Find(FInput.FormFileBytes, size) : 0.0);
                 return std::max(read, 1e-3) / Find(FInput.LangFileBytes, size);
