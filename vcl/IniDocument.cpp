@@ -121,17 +121,25 @@ std::unique_ptr<TIniDocument> TIniDocument::ReadWhole(const std::string& fileNam
     return document;
 }
 
+// Taken before the file is read: a write in place after it leaves the
+// stamp behind, so that the document is not taken for the file's newest state.
+void TIniDocument::Stamp(const TReadFile& file)
+{
+    FStamp = file.Stamp();
+    FStamped = true;
+}
+
+// Read whole or not, an opened document knows the file's stamp.
 std::unique_ptr<TIniDocument> TIniDocument::Open(const std::string& fileName)
 {
-    if (!CanReplaceOpenFiles())
-        return ReadWhole(fileName);
     std::unique_ptr<TIniDocument> document(new TIniDocument());
     std::unique_ptr<TReadFile> file = OpenIniFile(fileName);
     if (!file)
         return document;
+    document->Stamp(*file);
     char mark[Utf8Bom.size()];
     std::string_view start(mark, file->ReadAt(0, mark, sizeof mark));
-    if (!Utf16Mark(start).empty()) {
+    if (!CanReplaceOpenFiles() || !Utf16Mark(start).empty()) {
         document->LoadBytes(file->ReadWhole(), fileName);
         return document;
     }
@@ -140,15 +148,13 @@ std::unique_ptr<TIniDocument> TIniDocument::Open(const std::string& fileName)
     char first[4096];
     document->FUnmarkedUtf16
         = LooksLikeUnmarkedUtf16(std::string_view(first, file->ReadAt(0, first, sizeof first)));
-    document->FStamp = file->Stamp();
     document->FFile = std::move(file);
     if (document->ScanFile())
         return document;
-    // Mostly headers: the file itself is the smallest record of them. It
-    // stays open, for IsFileUnchanged.
+    // Mostly headers: the file itself is the smallest record of them.
     std::unique_ptr<TIniDocument> whole(new TIniDocument());
     whole->FFile = std::move(document->FFile);
-    whole->FStamp = whole->FFile->Stamp();
+    whole->Stamp(*whole->FFile);
     whole->LoadBytes(whole->FFile->ReadWhole(), fileName);
     return whole;
 }
@@ -443,7 +449,7 @@ bool TIniDocument::ApplyEraseSection(std::string_view section)
 
 bool TIniDocument::IsFileUnchanged(const std::string& fileName) const
 {
-    if (!FFile)
+    if (!FStamped)
         return false;
     // The same identity means the same file, so its own stamp is the one read.
     std::unique_ptr<TReadFile> named = TReadFile::Open(fileName);

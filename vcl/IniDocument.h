@@ -51,9 +51,10 @@ public:
     const TSectionBody* FindSection(std::string_view name);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
-    // Whether FILE is still the file this document reads its sections from,
-    // not renamed over nor written in place since it was opened (by size and
-    // modification time). False for a document read whole.
+    // Whether FILE is still the file this document was read from, not
+    // renamed over nor written in place since it was opened (by identity,
+    // size and modification time). False for a document of no file, and
+    // for one read whole by ReadWhole.
     bool IsFileUnchanged(const std::string& fileName) const;
     // Replaces the file with the document, in the encoding it was read in.
     void Save(const std::string& fileName);
@@ -85,6 +86,7 @@ private:
     };
 
     TIniDocument();
+    void Stamp(const TReadFile& file);
     void LoadBytes(TFileBytes bytes, const std::string& fileName);
     bool ScanFile();
     void IndexNames(std::size_t headers);
@@ -110,6 +112,7 @@ private:
     std::string_view FText; // the file without its BOM, when it was read at once
     std::unique_ptr<TReadFile> FFile; // the file, where it is kept open
     TReadFile::TStamp FStamp {};
+    bool FStamped = false; // read from a file, whose stamp FStamp is
     bool FHeadersOnly = false; // sections are read from FFile as they are looked at
     std::string FHeaders; // then the header lines, as IniScan.h keeps them
     std::size_t FScannedSize = 0; // and the text's size when it was scanned
