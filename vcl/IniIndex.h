@@ -33,16 +33,16 @@ public:
 
     // Fills the table with `addAll()`, which returns false when an Add
     // found it full: first with room for an eighth of at most `most` names,
-    // then with twice as much, and so on. Names that repeat then take no
-    // room of their own, and the table is never held twice.
+    // then, if that was too little, for all of them. Names that mostly
+    // repeat then take no room of their own, names that do not are added
+    // about once and an eighth, and the table is never held twice.
     template <class TAddAll> void Fill(std::size_t most, TAddAll&& addAll)
     {
-        for (std::size_t room = std::min(most, std::max<std::size_t>(most / 8, 1024));;
-             room = std::min(room * 2, most)) {
-            Reset(room);
-            if (addAll())
-                return;
-        }
+        Reset(std::min(most, std::max<std::size_t>(most / 8, 1024)));
+        if (addAll())
+            return;
+        Reset(most);
+        addAll();
     }
 
     // `same(offset)` tells whether the name at `offset` is the one hashed.
