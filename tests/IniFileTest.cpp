@@ -825,7 +825,7 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
 // a file of 500 MB on a machine of 15 cores was scanned on 62.
 TEST(IniScanTest, StretchesAreOnePerRangeAndAtMostOnePerCore)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = vcl::UsableCores();
     const std::size_t range = vcl::IniScanRangeSize;
     EXPECT_EQ(vcl::IniScanStretches(0), 1u);
     EXPECT_EQ(vcl::IniScanStretches(range), 1u);

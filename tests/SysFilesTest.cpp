@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +22,7 @@
 #include "TestSupport.h"
 #include "vcl/FormFiles.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniScan.h"
 #include "vcl/SysFiles.h"
 
 namespace {
@@ -318,4 +320,28 @@ TEST_F(SysFilesTest, SignalsDuringAWriteLeaveTheOldFileAndExitStatus2)
         EXPECT_EQ(ReadFile(path), "[s]\nk=v\n") << c.Name;
         EXPECT_EQ(FolderEntries(Dir.Path), std::vector<std::string> { "lang.ini" }) << c.Name;
     }
+}
+
+// A process limited to one core (as `taskset -c 0` limits it) scans on one
+// thread, however many cores the machine has.
+TEST(UsableCoresTest, TheAffinityBoundsTheCoresAndTheScanThreads)
+{
+    std::size_t cores = 0;
+    std::size_t stretches = 0;
+    std::thread limited([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        ASSERT_EQ(::sched_getaffinity(0, sizeof one, &one), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &one))
+            ++first;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        cores = vcl::UsableCores();
+        stretches = vcl::IniScanStretches(64 * vcl::IniScanRangeSize);
+    });
+    limited.join();
+    EXPECT_EQ(cores, 1u);
+    EXPECT_EQ(stretches, 1u);
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
-#include <thread>
 
 namespace vcl {
 
@@ -206,7 +205,7 @@ std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, 
 
 std::size_t IniScanStretches(std::size_t textSize)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = UsableCores();
     return std::clamp<std::size_t>((textSize + IniScanRangeSize - 1) / IniScanRangeSize, 1, cores);
 }
 

@@ -101,6 +101,10 @@ TFileBytes ReadFileBytes(const std::string& fileName);
 // (Windows): there a reader reads the file whole and closes it.
 bool CanReplaceOpenFiles();
 
+// The cores this process may run on (its affinity, as `taskset` sets it),
+// at least one; the machine may have more.
+std::size_t UsableCores();
+
 // A buffer for `size` bytes of a file; a large one asks for huge pages.
 std::unique_ptr<char[], TFileBufferRelease> AllocateFileBuffer(std::size_t size);
 

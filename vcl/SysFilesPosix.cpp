@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -133,6 +135,14 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
 bool CanReplaceOpenFiles()
 {
     return true;
+}
+
+std::size_t UsableCores()
+{
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    return std::max(1, CPU_COUNT(&cores));
 }
 
 // --- Writing ----------------------------------------------------------------

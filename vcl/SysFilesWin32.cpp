@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <system_error>
 
@@ -167,6 +169,15 @@ std::size_t TReadFile::ReadAt(std::uint64_t offset, char* into, std::size_t size
 bool CanReplaceOpenFiles()
 {
     return false;
+}
+
+std::size_t UsableCores()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system))
+        return 1;
+    return std::max(1, std::popcount(static_cast<std::uint64_t>(process)));
 }
 
 // --- Writing ----------------------------------------------------------------
