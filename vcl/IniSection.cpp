@@ -156,6 +156,18 @@ std::optional<TIniEntry> TSectionBody::EntryAt(std::size_t lineStart) const
     return EntryOf(line, parts);
 }
 
+// Most keys have one entry: a file line found as its key's first entry is
+// not read again, neither to compare its key nor for its value.
+TIniEntry TSectionBody::FirstEntryOf(const TLiveLine& line) const
+{
+    const std::string_view key = line.Entry->Key();
+    if (line.Start == NoIniPos || EditOf(key))
+        return *Find(key);
+    auto same = [&](std::uint32_t at) { return at == line.Start || SameIniName(EntryAt(at)->Key(), key); };
+    const std::size_t first = *FKeys.Find(TIniNameHash()(key), same);
+    return first == line.Start ? *line.Entry : *EntryAt(first);
+}
+
 const TSectionBody::TKeyEdit* TSectionBody::EditOf(std::string_view key) const
 {
     if (!FChanges || FChanges->Keys.empty())
@@ -210,7 +222,7 @@ void TSectionBody::ListValues(TStrings& out) const
     if (FIndexed) {
         ForEachLiveLine([&](const TLiveLine& line) {
             if (line.Entry)
-                add(line.Entry->Key(), Find(line.Entry->Key())->Value());
+                add(line.Entry->Key(), FirstEntryOf(line).Value());
         });
         return;
     }

@@ -121,6 +121,7 @@ private:
     bool IndexKeys();
     std::optional<std::size_t> FirstInText(std::string_view key) const;
     std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
+    TIniEntry FirstEntryOf(const TLiveLine& line) const;
     const TKeyEdit* EditOf(std::string_view key) const;
     TKeyEdit& EditFor(std::string_view key);
     bool IsLiveFileEntry(std::size_t lineStart) const;
