@@ -44,11 +44,44 @@ std::string IniNameKey(std::string_view name)
     return key;
 }
 
+namespace {
+
+// Eight bytes with their ASCII capitals lower-cased, all at once: a byte's
+// top bit marks it as at least "A" and not past "Z" after its own top bit
+// is cleared (so no carry crosses into the next byte), and as ASCII.
+std::uint64_t AsciiLower8(std::uint64_t bytes)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    const std::uint64_t low7 = bytes & (0x7F * Ones);
+    const std::uint64_t fromA = low7 + (0x80 - 'A') * Ones;
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * Ones;
+    const std::uint64_t capitals = (fromA ^ pastZ) & ~bytes & (0x80 * Ones);
+    return bytes | capitals >> 2;
+}
+
+std::uint64_t MixIn(std::uint64_t h, std::uint64_t bytes)
+{
+    h = (h ^ AsciiLower8(bytes)) * 0xff51afd7ed558ccdull;
+    return h ^ h >> 32;
+}
+
+} // namespace
+
+// Eight bytes a step: a key is hashed for every line of a section read.
 std::size_t TIniNameHash::operator()(std::string_view name) const
 {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : name)
-        h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    std::uint64_t h = name.size() * 0x9e3779b97f4a7c15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, name.data() + i, 8);
+        h = MixIn(h, bytes);
+    }
+    if (i < name.size()) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, name.data() + i, name.size() - i);
+        h = MixIn(h, bytes);
+    }
     return static_cast<std::size_t>(h);
 }
 
