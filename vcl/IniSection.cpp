@@ -1,6 +1,8 @@
 #include "IniSection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vcl {
 
@@ -10,6 +12,32 @@ namespace {
 // costs no more than indexing it, and keeps millions of tiny sections
 // from each having an index.
 constexpr std::size_t SmallSectionSize = 1024;
+
+// How many bytes of `text` are `c`, eight at a time: a byte of the word
+// xor-ed with c in every byte is zero where c stands, and a zero byte is
+// one whose top bit stays clear after adding 0x7F to its low seven bits.
+std::size_t CountByte(std::string_view text, char c)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Low7 = 0x7F * Ones;
+    const std::uint64_t pattern = static_cast<unsigned char>(c) * Ones;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i + 8 <= text.size()) {
+        std::uint64_t lanes = 0; // a count in each byte, flushed before it reaches 256
+        for (int words = 0; words < 255 && i + 8 <= text.size(); ++words, i += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, text.data() + i, 8);
+            bytes ^= pattern;
+            lanes += ~(((bytes & Low7) + Low7) | bytes) >> 7 & Ones;
+        }
+        for (int lane = 0; lane < 8; ++lane)
+            count += lanes >> 8 * lane & 0xFF;
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == c;
+    return count;
+}
 
 TIniEntry EntryOf(std::string_view line, const TIniLineParts& parts)
 {
@@ -115,7 +143,7 @@ void TSectionBody::BuildIndex()
         return;
     FIndexed = true;
     // Every entry has an "=": far quicker to count than entries.
-    const auto entries = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '='));
+    const std::size_t entries = CountByte(FText, '=');
     FKeys.Fill(entries, [&] { return IndexKeys(); });
 }
 

@@ -77,12 +77,16 @@ std::size_t TIniNameHash::operator()(std::string_view name) const
         std::memcpy(&bytes, name.data() + i, 8);
         h = MixIn(h, bytes);
     }
-    if (i < name.size()) {
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, name.data() + i, name.size() - i);
-        h = MixIn(h, bytes);
-    }
-    return static_cast<std::size_t>(h);
+    if (i == name.size())
+        return static_cast<std::size_t>(h);
+    // The last eight bytes, overlapping those hashed, spare a call to copy the rest.
+    std::uint64_t bytes = 0;
+    if (name.size() >= 8)
+        std::memcpy(&bytes, name.data() + name.size() - 8, 8);
+    else
+        for (std::size_t k = 0; k < name.size(); ++k)
+            bytes |= std::uint64_t(static_cast<unsigned char>(name[k])) << 8 * k;
+    return static_cast<std::size_t>(MixIn(h, bytes));
 }
 
 // --- Lines ------------------------------------------------------------------
