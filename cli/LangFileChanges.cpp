@@ -273,7 +273,10 @@ std::string ExistingLangFilePath(const std::string& fileName)
     RefuseFolder(path, fileName);
     if (!vcl::FileExists(path))
         throw EInputError(fileName, "no such language file");
-    TLangFileState::Read(path, fileName);
+    const TLangFileSource source(path, fileName);
+    CheckLangTextLines(
+        [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
+        source.Size(), fileName);
     return path;
 }
 

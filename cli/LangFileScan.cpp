@@ -110,7 +110,9 @@ public:
                 FTooLong = true;
                 break;
             }
-            FBuffer.resize(FBuffer.size() * 2);
+            // No larger than the rest of the text needs: a buffer grown past
+            // it would cost more than the file.
+            FBuffer.resize(std::min(FBuffer.size() * 2, FSize - FOffset + 1));
         }
         return std::nullopt;
     }
@@ -135,10 +137,11 @@ private:
 // line start at or after `end`, read through a buffer of whole lines.
 class TStretchReader {
 public:
-    TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName)
+    TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks)
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
+        , FKeepBlocks(keepBlocks)
     {
     }
 
@@ -172,6 +175,8 @@ private:
                 return false;
             }
             ++FScan.Lines;
+            if (!FKeepBlocks)
+                continue;
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
             if (lines.Kind() == TTextLines::TKind::Header)
                 FScan.Blocks.push_back(
@@ -186,6 +191,7 @@ private:
     const TReadText& FRead;
     std::size_t FSize;
     const std::string& FFileName;
+    bool FKeepBlocks;
     TStretchScan FScan;
 };
 
@@ -234,12 +240,15 @@ void ReadLinePieces(
         lines(*piece);
 }
 
-TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
+namespace {
+
+TScannedText ScanStretches(
+    const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks)
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
     auto scan = [&](std::size_t begin) {
-        return TStretchReader(read, size, fileName).Scan(begin, std::min(size, begin + stretch));
+        return TStretchReader(read, size, fileName, keepBlocks).Scan(begin, std::min(size, begin + stretch));
     };
     // The default launch policy lets a program that is out of threads scan
     // every stretch on this one.
@@ -251,6 +260,18 @@ TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::st
     for (std::future<TStretchScan>& next : later)
         stretches.push_back(next.get());
     return JoinStretches(std::move(stretches), size, fileName);
+}
+
+} // namespace
+
+TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
+{
+    return ScanStretches(read, size, fileName, true);
+}
+
+void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName)
+{
+    ScanStretches(read, size, fileName, false);
 }
 
 } // namespace xktcli

@@ -56,5 +56,7 @@ void ReadLinePieces(
 // order, that TTextLines refuses, and for a line longer than the accessor
 // reads (vcl::IniMaxLineLength).
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName);
+// The same checks of every line, keeping nothing of the text.
+void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName);
 
 } // namespace xktcli

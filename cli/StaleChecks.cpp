@@ -9,10 +9,8 @@ namespace xktcli {
 
 void CheckStale(const vcl::TIniFile& ini, const TLangFileReport& report)
 {
-    vcl::TStringList sections;
-    ini.ReadSections(sections);
     vcl::TStringList names;
-    langfile::CollectLanguages(sections, names);
+    langfile::ReadLanguages(ini, names);
     std::unordered_set<std::string> languages; // IniNameKey(language)
     for (const std::string& name : names)
         languages.insert(IniNameKey(name));

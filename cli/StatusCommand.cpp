@@ -52,10 +52,8 @@ struct TLanguageStatus {
 
 std::vector<std::string> TargetLanguages(const vcl::TIniFile& ini, const std::string& source)
 {
-    vcl::TStringList sections;
-    ini.ReadSections(sections);
     vcl::TStringList languages;
-    langfile::CollectLanguages(sections, languages);
+    langfile::ReadLanguages(ini, languages);
     std::vector<std::string> targets;
     for (const std::string& language : languages)
         if (!SameIniName(language, source))

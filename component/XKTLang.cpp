@@ -99,10 +99,7 @@ void TXKTLang::ScanLanguages()
     // A file that cannot be created simply yields no sections.
     if (!FileExists(FFullLangFile))
         FileCreateEmpty(FFullLangFile);
-    TIniFile ini(FFullLangFile);
-    TStringList sections;
-    ini.ReadSections(sections);
-    CollectLanguages(sections, *FLanguages);
+    ReadLanguages(TIniFile(FFullLangFile), *FLanguages);
 }
 
 void TXKTLang::SetLanguages(const TStrings& value)

@@ -185,17 +185,46 @@ TEntry ParseEntry(std::string_view line)
     return entry;
 }
 
+namespace {
+
+// Section names given one by one, of which only the languages are kept.
+class TLanguagesOfSections : public vcl::TStrings {
+public:
+    TLanguagesOfSections()
+    {
+        FFound.SetSorted(true);
+        FFound.SetDuplicates(vcl::TDuplicates::dupIgnore);
+    }
+
+    int Add(std::string section) override
+    {
+        const std::size_t dot = section.find('.');
+        if (dot != std::string::npos)
+            FFound.Add(section.substr(0, dot));
+        return 0;
+    }
+
+    const vcl::TStringList& Found() const { return FFound; }
+
+private:
+    vcl::TStringList FFound;
+};
+
+} // namespace
+
 void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& languages)
 {
-    vcl::TStringList found;
-    found.SetSorted(true);
-    found.SetDuplicates(vcl::TDuplicates::dupIgnore);
-    for (const std::string& section : sectionNames) {
-        std::size_t dot = section.find('.');
-        if (dot != std::string::npos)
-            found.Add(section.substr(0, dot));
-    }
-    languages.Assign(found);
+    TLanguagesOfSections found;
+    for (const std::string& section : sectionNames)
+        found.Add(section);
+    languages.Assign(found.Found());
+}
+
+void ReadLanguages(const vcl::TIniFile& ini, vcl::TStrings& languages)
+{
+    TLanguagesOfSections found;
+    ini.ReadSections(found);
+    languages.Assign(found.Found());
 }
 
 std::string ResStringKey(std::string_view name)

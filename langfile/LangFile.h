@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vcl/Classes.h"
+#include "vcl/IniFiles.h"
 
 namespace langfile {
 
@@ -68,6 +69,9 @@ TEntry ParseEntry(std::string_view line);
 // dotted name before its first ".", sorted and compared ignoring case by the
 // system locale, each once in the spelling met first. Replaces `languages`.
 void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& languages);
+// The same for the sections of `ini`, taken one at a time: only the
+// languages are kept, not a list of millions of section names.
+void ReadLanguages(const vcl::TIniFile& ini, vcl::TStrings& languages);
 
 // The longest resource-string name the file keeps.
 inline constexpr std::size_t MaxResStringNameLength = 30;

@@ -1,98 +1,16 @@
 // The INI accessor's memory is bounded by the file whatever the file holds:
-// this program counts every byte the heap hands out, so it has a program of
-// its own.
+// this program counts every byte the heap hands out (HeapCount.cpp), so it
+// has a program of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 
+#include "HeapCount.h"
 #include "TestSupport.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
-
-namespace {
-
-std::atomic<std::size_t> LiveBytes { 0 };
-std::atomic<std::size_t> PeakBytes { 0 };
-
-// Each block carries its size in front of it, so that a delete knows what it frees.
-constexpr std::size_t Header = alignof(std::max_align_t);
-
-void* Allocate(std::size_t size)
-{
-    void* block = std::malloc(size + Header);
-    if (!block)
-        throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    std::size_t live = LiveBytes += size;
-    std::size_t peak = PeakBytes.load();
-    while (live > peak && !PeakBytes.compare_exchange_weak(peak, live)) { }
-    return static_cast<char*>(block) + Header;
-}
-
-void Free(void* p) noexcept
-{
-    if (!p)
-        return;
-    void* block = static_cast<char*>(p) - Header;
-    LiveBytes -= *static_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
 
 namespace {
 
@@ -190,15 +108,6 @@ const TOperation Operations[] = {
         } },
 };
 
-// The most the heap held above what it held before `work`.
-std::size_t PeakHeapOf(const std::function<void()>& work)
-{
-    const std::size_t before = LiveBytes.load();
-    PeakBytes = before;
-    work();
-    return PeakBytes.load() - before;
-}
-
 TEST(IniMemory, EveryOperationStaysWithinTwiceTheFileWhateverItHolds)
 {
     xkttest::TTempDir dir;
@@ -210,7 +119,7 @@ TEST(IniMemory, EveryOperationStaysWithinTwiceTheFileWhateverItHolds)
         TIniFile(path).ReadSections(names);
         for (const TOperation& operation : Operations) {
             xkttest::WriteFile(path, text);
-            std::size_t peak = PeakHeapOf([&] { operation.Run(path, names); });
+            std::size_t peak = xkttest::PeakHeapOf([&] { operation.Run(path, names); });
             EXPECT_LE(peak, 2 * text.size() + Constant)
                 << content.Kind << ", " << operation.Name << ": " << peak << " bytes at peak for a file of "
                 << text.size();

@@ -1,0 +1,146 @@
+// The tool's commands read a language file in memory bounded by the file,
+// whatever the file holds: this program counts every byte the heap hands
+// out (HeapCount.cpp), so it has a program of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "HeapCount.h"
+#include "TestSupport.h"
+#include "cli/Commands.h"
+
+namespace {
+
+// About this many bytes of each kind of content.
+constexpr std::size_t FileSize = std::size_t(4) << 20;
+// Read buffers, the form, the component and the like, whatever the file's size.
+constexpr std::size_t Constant = std::size_t(4) << 20;
+
+// Takes what a command prints without keeping it.
+class TDiscard : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+std::string ExampleLangFile()
+{
+    return xkttest::ReadFile(std::string(XKT_EXAMPLES_DIR) + "/lang.ini");
+}
+
+template <class F> std::string Repeat(std::string text, F&& line)
+{
+    for (std::size_t i = 0; text.size() < FileSize; ++i)
+        text += line(i);
+    return text;
+}
+
+// The shipped example's language file with `lines` after its English form
+// texts, so that every command reads them as part of a form's section.
+std::string InEnglishForm(const std::function<std::string(std::size_t)>& lines)
+{
+    const std::string example = ExampleLangFile();
+    const std::size_t next = example.find("[English.MainForm.ResStrings]");
+    std::string text = Repeat(example.substr(0, next), lines);
+    return text + example.substr(next);
+}
+
+const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture" };
+
+struct TContent {
+    const char* Kind;
+    std::function<std::string()> Make;
+    std::vector<std::string> Commands; // those held to the bound
+};
+
+const TContent Contents[] = {
+    { "blank lines", [] { return InEnglishForm([](std::size_t) { return "\n"; }); }, AllCommands },
+    { "comment lines", [] { return InEnglishForm([](std::size_t) { return ";c\n"; }); }, AllCommands },
+    { "one huge line",
+        [] {
+            return InEnglishForm([](std::size_t i) {
+                return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
+            });
+        },
+        { "languages" } },
+    { "tiny entries",
+        [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
+        { "languages", "show", "capture" } },
+    { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
+        { "languages", "show", "capture" } },
+    { "duplicate sections",
+        [] { return Repeat(ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\n"; }); },
+        { "languages" } },
+    { "duplicate sections with entries",
+        [] {
+            return Repeat(
+                ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
+        },
+        { "languages" } },
+    { "tiny sections",
+        [] {
+            return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
+        },
+        { "languages" } },
+};
+
+std::string Form()
+{
+    return std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm";
+}
+
+struct TCommand {
+    const char* Name;
+    std::function<std::vector<std::string>(const std::string& langFile)> Args;
+};
+
+const TCommand Commands[] = {
+    { "languages",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "languages", langFile };
+        } },
+    { "check",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "check", langFile };
+        } },
+    { "show",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "show", Form(), "--lang", langFile, "--language", "German" };
+        } },
+    { "capture",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "capture", Form(), "--lang", langFile, "--language", "English",
+                "--force" };
+        } },
+};
+
+TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
+{
+    xkttest::TTempDir dir;
+    TDiscard discard;
+    std::ostream out(&discard);
+    for (const TContent& content : Contents) {
+        const std::string text = content.Make();
+        const std::string path = dir.File("lang.ini");
+        for (const TCommand& command : Commands) {
+            if (std::find(content.Commands.begin(), content.Commands.end(), command.Name)
+                == content.Commands.end())
+                continue;
+            xkttest::WriteFile(path, text);
+            const std::vector<std::string> args = command.Args(path);
+            int exit = -1;
+            const std::size_t peak = xkttest::PeakHeapOf([&] { exit = xktcli::RunTool(args, out, out); });
+            EXPECT_LE(exit, 1) << content.Kind << ", " << command.Name;
+            EXPECT_LE(peak, 2 * text.size() + Constant)
+                << content.Kind << ", " << command.Name << ": " << peak << " bytes at peak for a file of "
+                << text.size();
+        }
+    }
+}
+
+} // namespace
