@@ -1,6 +1,7 @@
 #include "IniSection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -196,9 +197,40 @@ TIniEntry TSectionBody::FirstEntryOf(const TLiveLine& line) const
     return first == line.Start ? *line.Entry : *EntryAt(first);
 }
 
+std::size_t TSectionBody::EditedBit(std::string_view key) const
+{
+    const std::size_t hash = TIniNameHash()(key);
+    return (hash ^ hash >> 29) & (FChanges->EditedBits.size() * 64 - 1);
+}
+
+bool TSectionBody::MaybeEdited(std::string_view key) const
+{
+    const std::size_t bit = EditedBit(key);
+    return FChanges->EditedBits[bit / 64] >> bit % 64 & 1;
+}
+
+// About sixteen bits a key keep most keys without an edit out of the map;
+// the bits are laid anew for all keys when there are more than an eighth
+// as many keys as bits, which costs each key about one more time.
+void TSectionBody::MarkEdited(std::string_view key)
+{
+    TChanges& changes = *FChanges;
+    auto mark = [&](std::string_view name) {
+        const std::size_t bit = EditedBit(name);
+        changes.EditedBits[bit / 64] |= std::uint64_t(1) << bit % 64;
+    };
+    if (changes.EditedBits.size() * 64 >= changes.Keys.size() * 8) {
+        mark(key);
+        return;
+    }
+    changes.EditedBits.assign(std::bit_ceil(std::max<std::size_t>(changes.Keys.size() * 16, 1024)) / 64, 0);
+    for (std::string_view name : changes.KeyNames)
+        mark(name);
+}
+
 const TSectionBody::TKeyEdit* TSectionBody::EditOf(std::string_view key) const
 {
-    if (!FChanges || FChanges->Keys.empty())
+    if (!FChanges || FChanges->Keys.empty() || !MaybeEdited(key))
         return nullptr;
     auto it = FChanges->Keys.find(key);
     return it == FChanges->Keys.end() ? nullptr : &it->second;
@@ -211,6 +243,7 @@ TSectionBody::TKeyEdit& TSectionBody::EditFor(std::string_view key)
         return it->second;
     TKeyEdit& edit = changes.Keys[changes.KeyNames.emplace_back(key)];
     edit.FileGone = changes.AllGone;
+    MarkEdited(key);
     return edit;
 }
 
@@ -421,7 +454,7 @@ std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line)
 
 const std::vector<TSectionBody::TAdded*>* TSectionBody::AddedAt(std::size_t line) const
 {
-    if (!FChanges)
+    if (!FChanges || FChanges->AddedAt.empty())
         return nullptr;
     auto it = FChanges->AddedAt.find(line);
     return it == FChanges->AddedAt.end() ? nullptr : &it->second;

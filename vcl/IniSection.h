@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -122,6 +123,9 @@ private:
     std::optional<std::size_t> FirstInText(std::string_view key) const;
     std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
     TIniEntry FirstEntryOf(const TLiveLine& line) const;
+    std::size_t EditedBit(std::string_view key) const;
+    bool MaybeEdited(std::string_view key) const;
+    void MarkEdited(std::string_view key);
     const TKeyEdit* EditOf(std::string_view key) const;
     TKeyEdit& EditFor(std::string_view key);
     bool IsLiveFileEntry(std::size_t lineStart) const;
@@ -139,6 +143,9 @@ private:
         bool AllGone = false; // every line of the text is removed
         TIniNameMap<TKeyEdit> Keys;
         std::deque<std::string> KeyNames;
+        // A bit per name hash, set for each of Keys: most lines a changed
+        // section is written with have no edit, and are known so at once.
+        std::vector<std::uint64_t> EditedBits;
         std::deque<TAdded> Added;
         std::unordered_map<std::size_t, std::vector<TAdded*>> AddedAt;
         // The last live entry: known, or searched for backwards from SearchFrom.
