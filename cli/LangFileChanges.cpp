@@ -120,8 +120,8 @@ void TLangFileState::IndexNames()
 {
     const std::vector<TScannedBlock>& blocks = FText.Blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (FNameIndex.Add(blocks[i].Name, FFirstBlocks.size(),
-                [&](std::size_t p) { return std::string_view(blocks[FFirstBlocks[p]].Name); })
+        if (FNameIndex.Add(FText.Name(blocks[i]), FFirstBlocks.size(),
+                [&](std::size_t p) { return FText.Name(blocks[FFirstBlocks[p]]); })
             == FFirstBlocks.size())
             FFirstBlocks.push_back(i);
 }
@@ -143,8 +143,8 @@ bool TLangFileState::SameText(const TLangFileState& other) const
     return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
         && FText.Lead == other.FText.Lead
         && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-            [](const TScannedBlock& a, const TScannedBlock& b) {
-                return a.Header == b.Header && a.Body == b.Body;
+            [&](const TScannedBlock& a, const TScannedBlock& b) {
+                return FText.Header(a) == other.FText.Header(b) && a.Body == b.Body;
             });
 }
 
@@ -152,7 +152,7 @@ std::vector<std::string> TLangFileState::SectionNames() const
 {
     std::vector<std::string> names;
     for (std::size_t i : FFirstBlocks)
-        names.push_back(FText.Blocks[i].Name);
+        names.emplace_back(FText.Name(FText.Blocks[i]));
     return names;
 }
 
@@ -170,15 +170,16 @@ std::string TLangFileState::BodyText(const TScannedBlock& block) const
 
 const TScannedBlock* TLangFileState::Find(std::string_view name) const
 {
-    const std::optional<std::size_t> i = FNameIndex.Find(
-        name, [&](std::size_t p) { return std::string_view(FText.Blocks[FFirstBlocks[p]].Name); });
+    const std::optional<std::size_t> i
+        = FNameIndex.Find(name, [&](std::size_t p) { return FText.Name(FText.Blocks[FFirstBlocks[p]]); });
     return i ? &FText.Blocks[FFirstBlocks[*i]] : nullptr;
 }
 
 void TLangFileState::AddChangesOf(
     const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const
 {
-    const TScannedBlock* now = later.Find(block.Name);
+    const std::string name(FText.Name(block));
+    const TScannedBlock* now = later.Find(name);
     if (now && block.Body == now->Body)
         return;
     const std::string body = BodyText(block); // the places point into it
@@ -187,7 +188,7 @@ void TLangFileState::AddChangesOf(
         = now ? std::optional<TSectionValues>(std::in_place, later.BodyText(*now), FFileName) : std::nullopt;
     const TEntryPlaces places(body, block.Line + 1, FFileName);
     for (const auto& [key, value] : before.Entries) {
-        TKeyChange change { block.Name, key, value, std::nullopt, places.Of(key) };
+        TKeyChange change { name, key, value, std::nullopt, places.Of(key) };
         const std::string* afterValue = after ? after->Value(key) : nullptr;
         if (afterValue && *afterValue == value)
             continue;
@@ -196,7 +197,7 @@ void TLangFileState::AddChangesOf(
         changes.push_back(std::move(change));
     }
     if (after)
-        AddAddedKeys(block.Name, *after, &before, changes);
+        AddAddedKeys(name, *after, &before, changes);
 }
 
 std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) const
@@ -206,8 +207,9 @@ std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) c
         AddChangesOf(FText.Blocks[i], later, changes);
     for (std::size_t i : later.FFirstBlocks) {
         const TScannedBlock& block = later.FText.Blocks[i];
-        if (!Find(block.Name))
-            AddAddedKeys(block.Name, TSectionValues(later.BodyText(block), FFileName), nullptr, changes);
+        const std::string name(later.FText.Name(block));
+        if (!Find(name))
+            AddAddedKeys(name, TSectionValues(later.BodyText(block), FFileName), nullptr, changes);
     }
     return changes;
 }
@@ -217,13 +219,14 @@ std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& lat
     std::vector<std::string> moved;
     const TScannedBlock* last = nullptr;
     for (std::size_t i : later.FFirstBlocks) {
-        const TScannedBlock* earlier = Find(later.FText.Blocks[i].Name);
+        const std::string_view name = later.FText.Name(later.FText.Blocks[i]);
+        const TScannedBlock* earlier = Find(name);
         if (!earlier)
             continue;
         if (!last || earlier > last)
             last = earlier;
         else
-            moved.push_back(later.FText.Blocks[i].Name);
+            moved.emplace_back(name);
     }
     return moved;
 }
@@ -237,6 +240,8 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     outline.FPath = path;
     outline.FFileName = FFileName;
     outline.FText.Lead = FText.Lead;
+    outline.FText.Headers = FText.Headers;
+    outline.FText.Blocks.reserve(FText.Blocks.size());
     // A scratch file that nobody else reads: written plainly, not replaced safely.
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     auto write = [&](std::string_view bytes) {
@@ -250,9 +255,9 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     for (const TScannedBlock& block : FText.Blocks) {
         TScannedBlock& copy = outline.FText.Blocks.emplace_back(block);
         copy.HeaderStart = outline.FText.Size;
-        write(block.Header);
+        write(FText.Header(block));
         copy.BodyStart = outline.FText.Size;
-        if (keep(block.Name))
+        if (keep(FText.Name(block)))
             write(BodyText(block));
         else
             copy.Body = {};

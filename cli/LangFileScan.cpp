@@ -48,8 +48,7 @@ const std::string LineTooLong = "a line longer than " + std::to_string(vcl::IniM
 
 // What one stretch found; its line numbers count from its own first line.
 struct TStretchScan {
-    TLineRun Lead; // the lines before its first header, which end the block before it
-    std::vector<TScannedBlock> Blocks;
+    TScannedText Text; // its Lead: the lines before its first header, which end the block before it
     std::size_t Lines = 0;
     std::optional<std::pair<std::size_t, TTextLines::TProblem>> Problem; // at that line
 };
@@ -179,11 +178,10 @@ private:
                 continue;
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
             if (lines.Kind() == TTextLines::TKind::Header)
-                FScan.Blocks.push_back(
-                    { std::string(line), std::string(lines.Name()), pieceOffset + lines.Begin(),
-                        pieceOffset + lines.End(), 0, static_cast<int>(FScan.Lines), {} });
+                FScan.Text.AddBlock(
+                    line, lines.Name(), pieceOffset + lines.Begin(), static_cast<int>(FScan.Lines));
             else
-                (FScan.Blocks.empty() ? FScan.Lead : FScan.Blocks.back().Body).Add(line);
+                (FScan.Text.Blocks.empty() ? FScan.Text.Lead : FScan.Text.Blocks.back().Body).Add(line);
         }
         return true;
     }
@@ -200,16 +198,23 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 {
     TScannedText text;
     text.Size = size;
+    std::size_t blocks = 0;
+    for (const TStretchScan& stretch : stretches)
+        blocks += stretch.Text.Blocks.size();
+    text.Blocks.reserve(blocks);
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         if (stretch.Problem)
             throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
                 stretch.Problem->second.Column, stretch.Problem->second.Text);
-        (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Lead);
-        for (TScannedBlock& block : stretch.Blocks) {
+        (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
+        for (TScannedBlock& block : stretch.Text.Blocks) {
             block.Line += static_cast<int>(lineBase);
-            text.Blocks.push_back(std::move(block));
+            block.HeaderAt += text.Headers.size();
+            text.Blocks.push_back(block);
         }
+        text.Headers += stretch.Text.Headers;
+        stretch.Text = {};
         lineBase += stretch.Lines;
     }
     for (std::size_t i = 0; i < text.Blocks.size(); ++i)
@@ -218,6 +223,18 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 }
 
 } // namespace
+
+void TScannedText::AddBlock(std::string_view header, std::string_view name, std::size_t headerStart, int line)
+{
+    TScannedBlock& block = Blocks.emplace_back();
+    block.HeaderStart = headerStart;
+    block.BodyStart = headerStart + header.size();
+    block.HeaderAt = Headers.size();
+    block.Line = line;
+    block.NameFrom = static_cast<std::uint32_t>(name.data() - header.data());
+    block.NameSize = static_cast<std::uint32_t>(name.size());
+    Headers += header;
+}
 
 void TLineRun::Add(std::string_view line)
 {

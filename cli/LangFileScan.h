@@ -26,14 +26,16 @@ struct TLineRun {
     bool operator==(const TLineRun&) const = default;
 };
 
-// A header line and the lines up to the next header.
+// A header line and the lines up to the next header. Its line and name are
+// in the text's Headers, so that a record of millions of sections stays small.
 struct TScannedBlock {
-    std::string Header; // the line with its break
-    std::string Name; // trimmed
     std::size_t HeaderStart = 0; // offsets in the text
     std::size_t BodyStart = 0;
     std::size_t End = 0; // where the next header starts, or the text ends
+    std::size_t HeaderAt = 0; // in Headers
     int Line = 0; // of the header, from 1
+    std::uint32_t NameFrom = 0; // in the header
+    std::uint32_t NameSize = 0;
     TLineRun Body;
 };
 
@@ -41,6 +43,20 @@ struct TScannedText {
     std::size_t Size = 0;
     TLineRun Lead; // the lines before the first header
     std::vector<TScannedBlock> Blocks; // every header, in file order
+    std::string Headers; // the blocks' header lines with their breaks, one after another
+
+    // A header line of `header.size()` bytes at `headerStart` of the text;
+    // `name` (trimmed) is part of `header`.
+    void AddBlock(std::string_view header, std::string_view name, std::size_t headerStart, int line);
+    // The line with its break.
+    std::string_view Header(const TScannedBlock& block) const
+    {
+        return std::string_view(Headers).substr(block.HeaderAt, block.BodyStart - block.HeaderStart);
+    }
+    std::string_view Name(const TScannedBlock& block) const
+    {
+        return Header(block).substr(block.NameFrom, block.NameSize);
+    }
 };
 
 // Reads up to `size` bytes of the text at `offset` into `into`; fewer only

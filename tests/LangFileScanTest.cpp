@@ -38,8 +38,7 @@ TScannedText ScanInOnePiece(const std::string& text)
         const std::string_view bytes
             = std::string_view(text).substr(lines.Begin(), lines.End() - lines.Begin());
         if (lines.Kind() == TTextLines::TKind::Header)
-            scanned.Blocks.push_back(
-                { std::string(bytes), std::string(lines.Name()), lines.Begin(), lines.End(), 0, line, {} });
+            scanned.AddBlock(bytes, lines.Name(), lines.Begin(), line);
         else
             (scanned.Blocks.empty() ? scanned.Lead : scanned.Blocks.back().Body).Add(bytes);
     }
@@ -58,8 +57,8 @@ void ExpectSame(const TScannedText& found, const TScannedText& expected)
         SCOPED_TRACE("block " + std::to_string(i));
         const xktcli::TScannedBlock& a = found.Blocks[i];
         const xktcli::TScannedBlock& b = expected.Blocks[i];
-        EXPECT_EQ(a.Header, b.Header);
-        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(found.Header(a), expected.Header(b));
+        EXPECT_EQ(found.Name(a), expected.Name(b));
         EXPECT_EQ(a.HeaderStart, b.HeaderStart);
         EXPECT_EQ(a.BodyStart, b.BodyStart);
         EXPECT_EQ(a.End, b.End);
