@@ -268,7 +268,10 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         throw EInputError(path, "cannot write a working copy of the language file");
     outline.FStamp = StampOf(path);
     outline.FSource = std::make_shared<const TLangFileSource>(path, FFileName);
-    outline.IndexNames();
+    // Its sections have the same names in the same order: the same index, copied
+    // at its size rather than grown again.
+    outline.FFirstBlocks = FFirstBlocks;
+    outline.FNameIndex = FNameIndex;
     return outline;
 }
 
