@@ -57,24 +57,33 @@ TIniEntry WithText(TIniEntry parts, std::string_view text)
     return parts;
 }
 
-// Calls visit(start, content, break, next) for each line of `text`.
-template <class F> void ForEachLine(std::string_view text, F&& visit)
+// Calls visit(start, content, break, next) for each line of `text` while it returns true.
+template <class F> void ForEachLineWhile(std::string_view text, F&& visit)
 {
     TLineBreaks breaks(text);
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = breaks.ContentEnd(pos);
         std::size_t next = breaks.NextLineStart(end);
-        visit(pos, text.substr(pos, end - pos), breaks.BreakAt(end), next);
+        if (!visit(pos, text.substr(pos, end - pos), breaks.BreakAt(end), next))
+            return;
         pos = next;
     }
 }
 
-template <class F> void ForEachEntry(std::string_view text, F&& visit)
+template <class F> void ForEachLine(std::string_view text, F&& visit)
 {
-    ForEachLine(text, [&](std::size_t start, std::string_view line, TLineBreak, std::size_t) {
+    ForEachLineWhile(text, [&](std::size_t start, std::string_view line, TLineBreak lineBreak, std::size_t next) {
+        visit(start, line, lineBreak, next);
+        return true;
+    });
+}
+
+// Calls visit(start, entry) for each entry line of `text` while it returns true.
+template <class F> void ForEachEntryWhile(std::string_view text, F&& visit)
+{
+    ForEachLineWhile(text, [&](std::size_t start, std::string_view line, TLineBreak, std::size_t) {
         TIniLineParts parts = ClassifyIniLine(line);
-        if (parts.Kind == TIniLineKind::Entry)
-            visit(start, EntryOf(line, parts));
+        return parts.Kind != TIniLineKind::Entry || visit(start, EntryOf(line, parts));
     });
 }
 
@@ -150,13 +159,14 @@ void TSectionBody::BuildIndex()
 
 bool TSectionBody::IndexKeys()
 {
+    // A table found full is filled again with room for all: the rest of
+    // the text is not walked for nothing.
     bool fits = true;
-    ForEachEntry(FText, [&](std::size_t start, const TIniEntry& entry) {
-        if (!fits)
-            return;
+    ForEachEntryWhile(FText, [&](std::size_t start, const TIniEntry& entry) {
         auto same = [&](std::uint32_t at) { return SameIniName(EntryAt(at)->Key(), entry.Key()); };
         fits = FKeys.Add(TIniNameHash()(entry.Key()), static_cast<std::uint32_t>(start), same)
             != TIniOffsetIndex::TAdded::Full;
+        return fits;
     });
     return fits;
 }
@@ -168,9 +178,10 @@ std::optional<std::size_t> TSectionBody::FirstInText(std::string_view key) const
         return FKeys.Find(TIniNameHash()(key), same);
     }
     std::optional<std::size_t> first;
-    ForEachEntry(FText, [&](std::size_t start, const TIniEntry& entry) {
-        if (!first && SameIniName(entry.Key(), key))
+    ForEachEntryWhile(FText, [&](std::size_t start, const TIniEntry& entry) {
+        if (SameIniName(entry.Key(), key))
             first = start;
+        return !first;
     });
     return first;
 }
