@@ -69,10 +69,33 @@ std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
     return last + 1;
 }
 
-std::size_t FirstLineEnd(std::string_view lines)
+// The first line start at or after `begin`, found through a buffer of a
+// fixed size: a stretch that begins inside a long line only skips it.
+std::size_t FirstLineStartFrom(const TReadText& read, std::size_t size, std::size_t begin)
 {
-    vcl::TLineBreaks breaks(lines);
-    return breaks.NextLineStart(breaks.ContentEnd(0));
+    if (begin == 0)
+        return 0;
+    std::vector<char> buffer(std::min<std::size_t>(vcl::IniReadBufferSize, std::max<std::size_t>(size, 2)));
+    // From the byte before `begin`, which tells whether a line starts there.
+    std::size_t at = begin - 1;
+    while (at < size) {
+        const std::size_t n = read(at, buffer.data(), std::min(buffer.size(), size - at));
+        if (n == 0)
+            break;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n')
+                return at + i + 1;
+            if (buffer[i] != '\r')
+                continue;
+            if (i + 1 < n && buffer[i + 1] != '\n')
+                return at + i + 1;
+            if (i + 1 == n && at + n >= size)
+                return size;
+        }
+        // A CR at the end is read again with the byte after it.
+        at += buffer[n - 1] == '\r' ? n - 1 : n;
+    }
+    return size;
 }
 
 // A text read from `offset` on through a buffer, whole lines at a time; a
@@ -146,15 +169,13 @@ public:
 
     TStretchScan Scan(std::size_t begin, std::size_t end)
     {
-        // From the byte before `begin`, which tells whether a line starts there.
-        TWholeLines pieces(FRead, FSize, begin == 0 ? 0 : begin - 1, vcl::IniMaxLineLength + 1);
-        bool skipFirst = begin != 0;
-        while (const std::optional<std::string_view> piece = pieces.Next()) {
-            const std::size_t from = skipFirst ? FirstLineEnd(*piece) : 0;
-            skipFirst = false;
-            if (!ScanLines(piece->substr(from), pieces.Offset() + from, end))
+        const std::size_t from = FirstLineStartFrom(FRead, FSize, begin);
+        if (from >= end)
+            return std::move(FScan);
+        TWholeLines pieces(FRead, FSize, from, vcl::IniMaxLineLength + 1);
+        while (const std::optional<std::string_view> piece = pieces.Next())
+            if (!ScanLines(*piece, pieces.Offset(), end))
                 return std::move(FScan);
-        }
         if (pieces.TooLong())
             Refuse(TTextLines::TProblem { 1, LineTooLong });
         return std::move(FScan);
