@@ -72,10 +72,11 @@ template <class F> void ForEachLineWhile(std::string_view text, F&& visit)
 
 template <class F> void ForEachLine(std::string_view text, F&& visit)
 {
-    ForEachLineWhile(text, [&](std::size_t start, std::string_view line, TLineBreak lineBreak, std::size_t next) {
-        visit(start, line, lineBreak, next);
-        return true;
-    });
+    ForEachLineWhile(
+        text, [&](std::size_t start, std::string_view line, TLineBreak lineBreak, std::size_t next) {
+            visit(start, line, lineBreak, next);
+            return true;
+        });
 }
 
 // Calls visit(start, entry) for each entry line of `text` while it returns true.
