@@ -13,6 +13,7 @@
 #include "HeapCount.h"
 #include "TestSupport.h"
 #include "cli/Commands.h"
+#include "vcl/SysFiles.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ struct TContent {
     const char* Kind;
     std::function<std::string()> Make;
     std::vector<std::string> Commands; // those held to the bound
+    bool Streamed = false; // met only where the accessor keeps the file open, not read whole
 };
 
 const TContent Contents[] = {
@@ -67,7 +69,7 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages" } },
+        { "languages" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
         { "languages", "show", "capture" } },
@@ -124,7 +126,13 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
     xkttest::TTempDir dir;
     TDiscard discard;
     std::ostream out(&discard);
+    // Where a reader must not hold the file open (Windows), the accessor
+    // reads it whole, and a line as long as the file is held by it and by
+    // the tool's line check at once.
+    const bool readWhole = !vcl::CanReplaceOpenFiles();
     for (const TContent& content : Contents) {
+        if (content.Streamed && readWhole)
+            continue;
         const std::string text = content.Make();
         const std::string path = dir.File("lang.ini");
         for (const TCommand& command : Commands) {
