@@ -24,22 +24,10 @@ std::string BinaryForm(std::string data)
     return "TPF0" + data;
 }
 
-// The text form of `data`, or nullopt when the converter refuses it.
-std::optional<std::string> TextOf(const std::string& data, std::optional<int> codePage)
-{
-    try {
-        return FormBinaryToText(data, "fuzz.dfm", codePage);
-    } catch (const EFormFileError&) {
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        Check(false, "conversion to text raises EFormFileError and nothing else", e.what());
-    }
-    return std::nullopt;
-}
-
 void CheckConversion(const std::string& data, std::optional<int> codePage)
 {
-    const std::optional<std::string> text = TextOf(data, codePage);
+    const std::optional<std::string> text
+        = xktfuzz::ConvertedOrRefused([&] { return FormBinaryToText(data, "fuzz.dfm", codePage); }, "text");
     if (!text)
         return;
     std::string binary;

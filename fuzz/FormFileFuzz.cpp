@@ -16,21 +16,10 @@ using xktfuzz::Check;
 
 namespace {
 
-std::optional<std::string> BinaryOf(const std::string& text, std::optional<int> codePage)
-{
-    try {
-        return FormTextToBinary(text, "fuzz.dfm", codePage);
-    } catch (const EFormFileError&) {
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        Check(false, "conversion to binary raises EFormFileError and nothing else", e.what());
-    }
-    return std::nullopt;
-}
-
 void CheckConversion(const std::string& text, std::optional<int> codePage)
 {
-    const std::optional<std::string> binary = BinaryOf(text, codePage);
+    const std::optional<std::string> binary
+        = xktfuzz::ConvertedOrRefused([&] { return FormTextToBinary(text, "fuzz.dfm", codePage); }, "binary");
     if (!binary)
         return;
     std::string again;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ inline std::unique_ptr<vcl::TFormFile> ReadForm(const std::string& data, const c
             false, "the reader raises EFormFileError and nothing else", std::string(what) + ": " + e.what());
     }
     return nullptr;
+}
+
+// What `convert` makes of the form, or nullopt when the converter refuses
+// it with EFormFileError; `direction` names the conversion.
+template <class F> std::optional<std::string> ConvertedOrRefused(F&& convert, const char* direction)
+{
+    try {
+        return convert();
+    } catch (const vcl::EFormFileError&) {
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        Check(false, std::string("conversion to ") + direction + " raises EFormFileError and nothing else",
+            e.what());
+    }
+    return std::nullopt;
 }
 
 // `form`, read from `data` and left unchanged, writes back as `data`, which
