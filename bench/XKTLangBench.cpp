@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@
 #include "Workloads.h"
 #include "component/XKTLang.h"
 #include "vcl/FormClasses.h"
+#include "vcl/SysFiles.h"
 
 extern char** environ;
 
@@ -179,14 +179,6 @@ bool HasFlag(int argc, char** argv, std::string_view prefix)
     return false;
 }
 
-// The CPUs this process may run on (a taskset limits them), or 0.
-int AllowedCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
 std::vector<TSizeFiles> GenerateFiles(const std::vector<std::string>& labels, const std::string& dir)
 {
     std::vector<TSizeFiles> sizes;
@@ -208,7 +200,7 @@ TSummaryInput DescribeRun(const std::vector<TSizeFiles>& sizes, const std::strin
     TSummaryInput summary;
     summary.LookupsPerIteration = 2 * LookupsPerKind;
     summary.OnlineCpus = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
-    summary.AllowedCpus = AllowedCpus();
+    summary.AllowedCpus = static_cast<int>(vcl::UsableCores());
     for (const TSizeFiles& files : sizes) {
         const std::string& label = files.Shape.Label;
         summary.Sizes.push_back(label);
