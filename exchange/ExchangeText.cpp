@@ -2,6 +2,7 @@
 
 #include "ExchangeErrors.h"
 #include "langfile/LangFile.h"
+#include "vcl/IniText.h"
 
 namespace exchange {
 
@@ -79,18 +80,9 @@ std::string EncodeStoredText(
                                : langfile::EscapeEdgeSpaces(crLf) + std::string(charsetTail);
 }
 
-bool IsUtf8(std::string_view text)
-{
-    char32_t cp = 0;
-    for (std::size_t p = 0, n = 0; p < text.size(); p += n)
-        if ((n = vcl::DecodeUtf8(text, p, cp)) == 0)
-            return false;
-    return true;
-}
-
 void RequireUtf8(std::string_view text, const std::string& what)
 {
-    if (!IsUtf8(text))
+    if (!vcl::IsUtf8Text(text))
         throw EExchangeError(what + ": the text is not UTF-8, which PO and XLIFF files hold");
 }
 

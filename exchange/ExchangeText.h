@@ -31,9 +31,7 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind);
 std::string EncodeStoredText(
     std::string_view text, TUnitKind kind, std::string_view charsetTail, std::string_view key);
 
-// True when the text is well-formed UTF-8, as PO and XLIFF carry texts.
-bool IsUtf8(std::string_view text);
-// EExchangeError "WHAT: the text is not UTF-8 ..." unless IsUtf8(text).
+// EExchangeError "WHAT: the text is not UTF-8 ..." unless vcl::IsUtf8Text(text).
 void RequireUtf8(std::string_view text, const std::string& what);
 
 } // namespace exchange

@@ -15,6 +15,7 @@
 #include "exchange/PoFormat.h"
 #include "exchange/XliffFormat.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniText.h"
 
 using xktfuzz::Check;
 using xktfuzz::Shown;
@@ -25,7 +26,7 @@ void CheckUnits(const exchange::TExchangeFile& file, std::string_view input)
 {
     for (const exchange::TTranslatedUnit& unit : file.Units) {
         Check(!unit.Context.empty(), "every unit read has a name", Shown(input));
-        Check(exchange::IsUtf8(unit.Source) && exchange::IsUtf8(unit.Translation), "every text read is UTF-8",
+        Check(vcl::IsUtf8Text(unit.Source) && vcl::IsUtf8Text(unit.Translation), "every text read is UTF-8",
             Shown(input));
     }
 }

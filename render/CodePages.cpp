@@ -5,23 +5,12 @@
 
 #include "RenderError.h"
 #include "vcl/CodePages.h"
+#include "vcl/IniText.h"
 #include "vcl/System.h"
 
 namespace xktrender {
 
 namespace {
-
-bool IsUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp;
-        const std::size_t n = vcl::DecodeUtf8(text, i, cp);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 // The system's converter, its refusal raised as a drawing error so that
 // the layout names the control.
@@ -62,7 +51,7 @@ int CodePageOfCharset(int charset)
 
 std::string TextToUtf8(const std::string& text, int charset, std::optional<int> codePage)
 {
-    if (IsUtf8(text))
+    if (vcl::IsUtf8Text(text))
         return text;
     return Converted(text, codePage.value_or(CodePageOfCharset(charset)));
 }
