@@ -103,14 +103,14 @@ void CheckFormFiles(const std::vector<std::unique_ptr<TFormSession>>& sessions,
 
 // One form at a time, so that the entries of one form are held at a time;
 // its line of the summary goes to `summary`.
-void CheckForms(std::vector<TFormOfFile>& forms, const vcl::TIniFile& ini,
+void CheckForms(std::vector<TFormOfFile>& forms, const TCheckedFile& file,
     const std::vector<std::unique_ptr<TFormSession>>& sessions, const TLangFileReport& report,
     std::ostream& summary)
 {
     const std::vector<TFormOfFile*> matched = MatchForms(sessions, forms);
     CheckFormFiles(sessions, matched, nullptr, report.Report());
     for (TFormOfFile& form : forms) {
-        ReadEntries(form, ini);
+        ReadEntries(form, file);
         FindTypos(form);
         CheckFormFiles(sessions, matched, &form, report.Report());
         CheckTypos(form, report);
@@ -120,6 +120,7 @@ void CheckForms(std::vector<TFormOfFile>& forms, const vcl::TIniFile& ini,
         CheckResStringSections(form, report);
         PrintCoverage(form, summary);
         DropEntries(form);
+        file.DropKeyIndexes();
     }
 }
 
@@ -150,18 +151,18 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
                 throw EUsageError("--fit needs the FORM files to draw");
             return RunFitCheck(formPaths, fileName, line.Flag("--json"), out);
         }
-        const auto [path, text] = ReadExistingLangFile(fileName);
-        const vcl::TIniFile ini(path);
-        std::vector<TFormOfFile> forms = ReadFormsOfFile(ini);
+        const std::string path = LangFileOperandPath(fileName);
+        TReport report;
+        TTextChecks textChecks(fileName, report);
+        const TCheckedFile file(path, fileName, textChecks);
+        std::vector<TFormOfFile> forms = ReadFormsOfFile(file);
         const TScratchFolder scratch("check");
         const auto sessions = ReadForms(formPaths, scratch);
 
-        TReport report;
-        const TLangFileReport fileReport(text, report);
-        CheckText(fileReport);
-        CheckStale(ini, fileReport);
+        const TLangFileReport fileReport(file, report);
+        CheckStale(path, fileReport);
         std::ostringstream summary;
-        CheckForms(forms, ini, sessions, fileReport, summary);
+        CheckForms(forms, file, sessions, fileReport, summary);
         return PrintReport(fileName, summary.str(), report, out);
     });
 }

@@ -11,13 +11,10 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
 }
 
-TSectionEntries ReadSectionEntries(const vcl::TIniFile& ini, const std::string& section)
+TSectionEntries ReadSectionEntries(const TCheckedFile& file, const std::string& section)
 {
-    vcl::TStringList lines;
-    ini.ReadSectionValues(section, lines);
     TSectionEntries entries;
-    for (int i = 0; i < lines.Count(); ++i)
-        entries.Add(lines.Names(i), lines.ValueFromIndex(i));
+    file.ForEachEntry(section, [&](std::string_view key, std::string_view value) { entries.Add(key, value); });
     return entries;
 }
 
@@ -33,13 +30,13 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
 
 } // namespace
 
-void TSectionEntries::Add(std::string key, std::string value)
+void TSectionEntries::Add(std::string_view key, std::string_view value)
 {
     if (FIndex.Add(key, FList.size(), NameAt()) == FList.size())
-        FList.emplace_back(std::move(key), std::move(value));
+        FList.emplace_back(key, value);
 }
 
-const std::string* TSectionEntries::Find(std::string_view key) const
+const std::string_view* TSectionEntries::Find(std::string_view key) const
 {
     const std::optional<std::size_t> index = FIndex.Find(key, NameAt());
     return index ? &FList[*index].second : nullptr;
@@ -47,7 +44,7 @@ const std::string* TSectionEntries::Find(std::string_view key) const
 
 const std::string& TKeyUniverse::Owner(std::string_view key) const
 {
-    return FOwners[FIndex.Find(key, NameAt()).value()];
+    return *FOwners[FIndex.Find(key, NameAt()).value()];
 }
 
 TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings)
@@ -61,7 +58,7 @@ TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool r
             const std::size_t k = FIndex.Add(key, FKeys.size(), NameAt());
             if (k == FKeys.size()) {
                 FKeys.push_back(key);
-                FOwners.push_back(languages[l].Language);
+                FOwners.push_back(&languages[l].Language);
             }
             keysOf[l].push_back(k);
         }
@@ -73,18 +70,14 @@ TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool r
     }
 }
 
-std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)
+std::vector<TFormOfFile> ReadFormsOfFile(const TCheckedFile& file)
 {
-    vcl::TStringList sections;
-    ini.ReadSections(sections);
     std::vector<TFormOfFile> forms;
     TNameIndex formIndex;
-    for (const std::string& section : sections) {
+    for (const std::string_view section : file.DottedSections()) {
         const std::size_t dot = section.find('.');
-        if (dot == std::string::npos)
-            continue;
-        const std::string language = section.substr(0, dot);
-        std::string formName = section.substr(dot + 1);
+        const std::string language(section.substr(0, dot));
+        std::string formName(section.substr(dot + 1));
         const bool res = EndsWithIniName(formName, ResStringsSuffix);
         if (res)
             formName.resize(formName.size() - ResStringsSuffix.size());
@@ -94,18 +87,18 @@ std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini)
         TLanguageOfForm& l = FindOrAdd(form.Languages, form.LanguageIndex, language,
             TLanguageOfForm { language, {}, {}, {}, {} },
             [](const TLanguageOfForm& l) -> const std::string& { return l.Language; });
-        (res ? l.ResSection : l.FormSection) = section;
+        (res ? l.ResSection : l.FormSection) = std::string(section);
     }
     return forms;
 }
 
-void ReadEntries(TFormOfFile& form, const vcl::TIniFile& ini)
+void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
 {
     for (TLanguageOfForm& language : form.Languages) {
         if (language.FormSection)
-            language.Entries = ReadSectionEntries(ini, *language.FormSection);
+            language.Entries = ReadSectionEntries(file, *language.FormSection);
         if (language.ResSection)
-            language.ResStrings = ReadSectionEntries(ini, *language.ResSection);
+            language.ResStrings = ReadSectionEntries(file, *language.ResSection);
     }
     form.EntryKeys = TKeyUniverse(form.Languages, false);
     form.ResStringKeys = TKeyUniverse(form.Languages, true);

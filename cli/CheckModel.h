@@ -1,6 +1,6 @@
-// A language file as the check reads it through the INI accessor: per form,
-// each language's two sections, and the keys the languages have between
-// them.
+// A language file as the check reads it, by the INI accessor's rules: per
+// form, each language's two sections, and the keys the languages have
+// between them. Keys and values are parts of the file's text.
 #pragma once
 
 #include <optional>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "NameIndex.h"
 #include "vcl/Classes.h"
-#include "vcl/IniFiles.h"
 
 namespace xktcli {
 
@@ -19,11 +19,11 @@ namespace xktcli {
 // accessor reads it), found by name as the accessor finds them.
 class TSectionEntries {
 public:
-    using TEntry = std::pair<std::string, std::string>;
+    using TEntry = std::pair<std::string_view, std::string_view>;
 
-    void Add(std::string key, std::string value);
+    void Add(std::string_view key, std::string_view value);
     // The key's value; null if the section lacks it.
-    const std::string* Find(std::string_view key) const;
+    const std::string_view* Find(std::string_view key) const;
     std::size_t size() const { return FList.size(); }
     std::vector<TEntry>::const_iterator begin() const { return FList.begin(); }
     std::vector<TEntry>::const_iterator end() const { return FList.end(); }
@@ -31,7 +31,7 @@ public:
 private:
     auto NameAt() const
     {
-        return [this](std::size_t i) { return std::string_view(FList[i].first); };
+        return [this](std::size_t i) { return FList[i].first; };
     }
 
     std::vector<TEntry> FList;
@@ -61,13 +61,13 @@ public:
     TKeyUniverse() = default;
     TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings);
 
-    const std::vector<std::string>& Keys() const { return FKeys; }
+    const std::vector<std::string_view>& Keys() const { return FKeys; }
     // The first language that has Keys()[key].
-    const std::string& Owner(std::size_t key) const { return FOwners[key]; }
+    const std::string& Owner(std::size_t key) const { return *FOwners[key]; }
     // The first language that has `key`, which must be one of Keys().
     const std::string& Owner(std::string_view key) const;
     // The value of Keys()[key] in languages[language]; null if it lacks it.
-    const std::string* Value(std::size_t key, std::size_t language) const
+    const std::string_view* Value(std::size_t key, std::size_t language) const
     {
         return FValues[key * FLanguages + language];
     }
@@ -75,12 +75,12 @@ public:
 private:
     auto NameAt() const
     {
-        return [this](std::size_t i) { return std::string_view(FKeys[i]); };
+        return [this](std::size_t i) { return FKeys[i]; };
     }
 
-    std::vector<std::string> FKeys;
-    std::vector<std::string> FOwners; // parallel to FKeys
-    std::vector<const std::string*> FValues; // FKeys x FLanguages
+    std::vector<std::string_view> FKeys;
+    std::vector<const std::string*> FOwners; // parallel to FKeys, into the languages
+    std::vector<const std::string_view*> FValues; // FKeys x FLanguages
     std::size_t FLanguages = 0;
     TNameIndex FIndex;
 };
@@ -107,17 +107,17 @@ struct TFormOfFile {
 
     const TKeyUniverse& Universe(bool resStrings) const { return resStrings ? ResStringKeys : EntryKeys; }
     // The typo that `key` of the language is, or that makes the language lack `key`; null if none.
-    const TKeyTypo* TypoOf(const std::string& language, const std::string& key) const;
-    const TKeyTypo* TypoFor(const std::string& language, const std::string& meant) const;
+    const TKeyTypo* TypoOf(const std::string& language, std::string_view key) const;
+    const TKeyTypo* TypoFor(const std::string& language, std::string_view meant) const;
 };
 
 // The forms of the file in the order their first section stands, with the
 // names of their sections but no entries yet.
-std::vector<TFormOfFile> ReadFormsOfFile(const vcl::TIniFile& ini);
+std::vector<TFormOfFile> ReadFormsOfFile(const TCheckedFile& file);
 // Reads the entries of the form's sections, each section once, and the
 // keys its languages have between them; DropEntries frees them again, so
 // that a check holds the entries of one form at a time.
-void ReadEntries(TFormOfFile& form, const vcl::TIniFile& ini);
+void ReadEntries(TFormOfFile& form, const TCheckedFile& file);
 void DropEntries(TFormOfFile& form);
 
 // A language as reports name it, the empty name included.

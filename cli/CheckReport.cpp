@@ -56,24 +56,19 @@ void TReport::Print(std::ostream& out)
         out << p.Text << '\n';
 }
 
-TTextPlace TLangFileReport::PlaceOf(const std::optional<std::string>& section, const std::string& key) const
+TTextPlace TLangFileReport::PlaceOf(const std::optional<std::string>& section, std::string_view key) const
 {
-    if (!section)
-        return {};
-    if (const TTextEntry* entry = FText.FindEntry(*section, key))
-        return entry->Place;
-    return SectionPlace(section);
+    return section ? FFile.PlaceOf(*section, key) : TTextPlace {};
 }
 
 TTextPlace TLangFileReport::SectionPlace(const std::optional<std::string>& section) const
 {
-    const TTextSection* s = section ? FText.FindSection(*section) : nullptr;
-    return s ? s->Place : TTextPlace {};
+    return section ? FFile.SectionPlace(*section) : TTextPlace {};
 }
 
 void TLangFileReport::Problem(TTextPlace place, const std::string& text) const
 {
-    FReport.Add(0, FText.FileName, place, text);
+    FReport.Add(0, FFile.FileName(), place, text);
 }
 
 } // namespace xktcli

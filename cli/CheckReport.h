@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "LangFileText.h"
 
 namespace xktcli {
@@ -41,21 +42,21 @@ private:
 // entry they are about.
 class TLangFileReport {
 public:
-    TLangFileReport(const TLangFileText& text, TReport& report)
-        : FText(text)
+    TLangFileReport(const TCheckedFile& file, TReport& report)
+        : FFile(file)
         , FReport(report)
     {
     }
 
-    const TLangFileText& Text() const { return FText; }
+    const TCheckedFile& File() const { return FFile; }
     TReport& Report() const { return FReport; }
     // The entry's place, else its section's; no place without a section.
-    TTextPlace PlaceOf(const std::optional<std::string>& section, const std::string& key) const;
+    TTextPlace PlaceOf(const std::optional<std::string>& section, std::string_view key) const;
     TTextPlace SectionPlace(const std::optional<std::string>& section) const;
     void Problem(TTextPlace place, const std::string& text) const;
 
 private:
-    const TLangFileText& FText;
+    const TCheckedFile& FFile;
     TReport& FReport;
 };
 

@@ -15,9 +15,20 @@
 
 namespace xktcli {
 
-// The text of the file: bytes that are not UTF-8, duplicate sections and
-// keys, entries before the first section.
-void CheckText(const TLangFileReport& report);
+// The text of the file, as the pass over it finds it: bytes that are not
+// UTF-8, duplicate sections and keys, entries before the first section.
+class TTextChecks final : public TTextFindings {
+public:
+    TTextChecks(const std::string& fileName, TReport& report);
+    void InvalidUtf8(TTextPlace place) override;
+    void DuplicateSection(TTextPlace place, std::string_view name, int firstLine) override;
+    void DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine) override;
+    void EntryBeforeFirstSection(TTextPlace place, std::string_view key) override;
+
+private:
+    const std::string& FFileName;
+    TReport& FReport;
+};
 
 // Finds the form's typo'd keys (see TKeyTypo), which the other checks then
 // leave to CheckTypos: one problem each instead of a missing key in every
@@ -59,8 +70,9 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
 void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report);
 
 // Translations made from a source text that has changed since, as the
-// record of source texts that import keeps says (see exchange/SourceRecord.h).
-void CheckStale(const vcl::TIniFile& ini, const TLangFileReport& report);
+// record of source texts that import keeps says (see exchange/SourceRecord.h);
+// the accessor reads the file at `path` only when it has that record.
+void CheckStale(const std::string& path, const TLangFileReport& report);
 
 // A key a capture would write for the form, with what it holds.
 struct TCapturedText {

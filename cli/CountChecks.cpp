@@ -32,7 +32,7 @@ const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
     return *reference;
 }
 
-void CheckCountOfKey(const std::vector<TCounted>& counted, const std::string& key, bool resStrings,
+void CheckCountOfKey(const std::vector<TCounted>& counted, std::string_view key, bool resStrings,
     const char* what, const TLangFileReport& report)
 {
     if (counted.size() < 2)
@@ -48,21 +48,30 @@ void CheckCountOfKey(const std::vector<TCounted>& counted, const std::string& ke
         }
 }
 
+// An entry's text as ParseEntry gives it: the value up to its last "|",
+// decoded only where it holds what decoding changes.
+std::string_view EntryText(std::string_view value, std::string& decoded)
+{
+    const std::string_view text = value.substr(0, value.rfind('|'));
+    if (text.find_first_of("~`") == std::string_view::npos)
+        return text;
+    decoded = langfile::ParseEntry("=" + std::string(value)).Text;
+    return decoded;
+}
+
 // Each language's text of the key is taken apart once for both counts.
 void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TLangFileReport& report)
 {
     const TKeyUniverse& universe = form.Universe(resStrings);
-    const std::string& key = universe.Keys()[k];
+    const std::string_view key = universe.Keys()[k];
     std::vector<TCounted> accelerators;
     std::vector<TCounted> placeholders;
-    std::string line = key + "=";
+    std::string decoded;
     for (std::size_t l = 0; l < form.Languages.size(); ++l) {
-        const std::string* value = universe.Value(k, l);
+        const std::string_view* value = universe.Value(k, l);
         if (!value)
             continue;
-        line.resize(key.size() + 1);
-        line += *value;
-        const std::string text = resStrings ? *value : langfile::ParseEntry(line).Text;
+        const std::string_view text = resStrings ? *value : EntryText(*value, decoded);
         accelerators.push_back({ &form.Languages[l], AcceleratorCount(text) });
         placeholders.push_back({ &form.Languages[l], PlaceholderCount(text) });
     }

@@ -20,7 +20,7 @@ bool IsTypoMatter(const TFormOfFile& form, const TLanguageOfForm& language, bool
 {
     if (resStrings)
         return false;
-    const std::string& key = form.EntryKeys.Keys()[k];
+    const std::string_view key = form.EntryKeys.Keys()[k];
     return form.TypoFor(language.Language, key) || form.TypoOf(form.EntryKeys.Owner(k), key);
 }
 

@@ -22,13 +22,13 @@ bool IsCharsetNumber(std::string_view text)
     return std::stoi(std::string(text)) <= HighestCharset;
 }
 
-std::string_view PropertyLetters(const std::string& key)
+std::string_view PropertyLetters(std::string_view key)
 {
     const std::size_t dot = key.rfind('.');
-    return dot == std::string::npos ? std::string_view() : std::string_view(key).substr(dot + 1);
+    return dot == std::string_view::npos ? std::string_view() : key.substr(dot + 1);
 }
 
-std::string UnknownPropertyLetter(const std::string& key)
+std::string UnknownPropertyLetter(std::string_view key)
 {
     return Shown(key) + " applies nothing: unknown property letter " + ShownQuoted(PropertyLetters(key))
         + " (C, H or T)";
@@ -38,14 +38,14 @@ std::string UnknownPropertyLetter(const std::string& key)
 // it does.
 class TEntryCheck {
 public:
-    TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, const std::string& key,
-        const std::string& value, const TLangFileReport& report)
+    TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, std::string_view key,
+        std::string_view value, const TLangFileReport& report)
         : FForm(form)
         , FLanguage(language)
         , FKey(key)
         , FShownKey(Shown(key))
         , FValue(value)
-        , FEntry(langfile::ParseEntry(key + "=" + value))
+        , FEntry(langfile::ParseEntry(std::string(key) + "=" + std::string(value)))
         , FSection(language.FormSection)
         , FReport(report)
     {
@@ -63,9 +63,9 @@ private:
 
     const TFormOfFile& FForm;
     const TLanguageOfForm& FLanguage;
-    const std::string& FKey;
+    const std::string_view FKey;
     const std::string FShownKey; // as messages show it
-    const std::string& FValue;
+    const std::string_view FValue;
     const langfile::TEntry FEntry;
     const std::optional<std::string>& FSection;
     const TLangFileReport& FReport;
@@ -80,7 +80,7 @@ void TEntryCheck::Run()
             + " is not a number 0-255, so the text reads as " + ShownQuoted(FEntry.Text)
             + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
               "any: "
-            + ShownQuoted(FValue + "|"));
+            + ShownQuoted(std::string(FValue) + "|"));
     if (!FForm.Root) {
         if (FEntry.Property == langfile::TEntryProperty::None)
             Problem(UnknownPropertyLetter(FKey));

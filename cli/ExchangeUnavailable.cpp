@@ -44,7 +44,7 @@ int CaptureRecordingSources(
 
 // The record of source texts is read through the exchange library; check's
 // help says that such a build does not report stale translations.
-void CheckStale(const vcl::TIniFile&, const TLangFileReport&)
+void CheckStale(const std::string&, const TLangFileReport&)
 {
 }
 

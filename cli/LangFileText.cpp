@@ -10,9 +10,6 @@
 
 namespace xktcli {
 
-namespace {
-
-// Column of the first byte that is not valid UTF-8, or 0.
 int FirstInvalidUtf8(std::string_view line)
 {
     for (std::size_t p = 0; p < line.size();) {
@@ -27,6 +24,8 @@ int FirstInvalidUtf8(std::string_view line)
     }
     return 0;
 }
+
+namespace {
 
 constexpr std::size_t ReadChunkSize = std::size_t(1) << 20;
 
@@ -254,12 +253,18 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
     return reader.Finish();
 }
 
-TExistingLangFile ReadExistingLangFile(const std::string& fileName)
+std::string LangFileOperandPath(const std::string& fileName)
 {
     std::string path = std::filesystem::absolute(fileName).string();
     RefuseFolder(path, fileName);
     if (!vcl::FileExists(path))
         throw EInputError(fileName, "no such language file");
+    return path;
+}
+
+TExistingLangFile ReadExistingLangFile(const std::string& fileName)
+{
+    std::string path = LangFileOperandPath(fileName);
     TLangFileText text = ReadLangFileText(path, fileName);
     return { std::move(path), std::move(text) };
 }

@@ -112,6 +112,9 @@ struct TLangFileText {
     const TTextEntry* FindEntry(std::string_view section, std::string_view key) const;
 };
 
+// The column of the line's first byte that is not valid UTF-8, or 0.
+int FirstInvalidUtf8(std::string_view line);
+
 using vcl::IniNameKey;
 using vcl::SameIniName;
 
@@ -125,6 +128,9 @@ TLangFileText ParseLangFileText(std::string_view text, const std::string& fileNa
 // EInputError when it cannot be read.
 std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName);
 
+// The absolute path of the language file named `fileName`: EInputError for
+// a folder and a file that does not exist.
+std::string LangFileOperandPath(const std::string& fileName);
 // The same with every line of the file, as ReadLangFileText gives them.
 struct TExistingLangFile {
     std::string Path;

@@ -138,6 +138,15 @@ void WriteForm(
     page << "</div></section>\n";
 }
 
+// The report draws forms; what a check says about the text is not its business.
+class TIgnoredFindings final : public TTextFindings {
+public:
+    void InvalidUtf8(TTextPlace) override { }
+    void DuplicateSection(TTextPlace, std::string_view, int) override { }
+    void DuplicateKey(TTextPlace, std::string_view, std::string_view, int) override { }
+    void EntryBeforeFirstSection(TTextPlace, std::string_view) override { }
+};
+
 } // namespace
 
 int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
@@ -149,8 +158,9 @@ int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         TDrawOptions options = DrawOptionsOf(line);
         const std::string& fileName = line.Operands()[0];
         options.LangFile = fileName;
-        const TExistingLangFile langFile = ReadExistingLangFile(fileName);
-        const std::vector<TFormOfFile> forms = ReadFormsOfFile(vcl::TIniFile(langFile.Path));
+        TIgnoredFindings ignored;
+        const TCheckedFile langFile(LangFileOperandPath(fileName), fileName, ignored);
+        const std::vector<TFormOfFile> forms = ReadFormsOfFile(langFile);
         // Every form is read before anything is drawn, so that a bad one stops early.
         std::vector<std::unique_ptr<TFormDrawing>> drawings;
         for (std::size_t i = 1; i < line.Operands().size(); ++i)

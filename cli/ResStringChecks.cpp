@@ -41,9 +41,9 @@ void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& repo
             continue;
         std::vector<std::string> names;
         for (const auto& entry : language.ResStrings)
-            names.push_back(entry.first);
+            names.emplace_back(entry.first);
         CheckResStringNames(
-            names, 0, report.Text().FileName, report.SectionPlace(language.ResSection),
+            names, 0, report.File().FileName(), report.SectionPlace(language.ResSection),
             [&](const std::string& name) { return report.PlaceOf(language.ResSection, name); },
             report.Report());
     }

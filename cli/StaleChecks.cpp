@@ -7,8 +7,11 @@
 
 namespace xktcli {
 
-void CheckStale(const vcl::TIniFile& ini, const TLangFileReport& report)
+void CheckStale(const std::string& path, const TLangFileReport& report)
 {
+    if (!report.File().HasSection(exchange::SourceRecordSection))
+        return;
+    const vcl::TIniFile ini(path);
     vcl::TStringList names;
     langfile::ReadLanguages(ini, names);
     std::unordered_set<std::string> languages; // IniNameKey(language)

@@ -2,38 +2,35 @@
 
 namespace xktcli {
 
-namespace {
-
-void CheckEntriesOfSection(const TTextSection& section, bool beforeFirstHeader, const TLangFileReport& report)
+TTextChecks::TTextChecks(const std::string& fileName, TReport& report)
+    : FFileName(fileName)
+    , FReport(report)
 {
-    for (const TTextEntry& entry : section.Entries) {
-        if (beforeFirstHeader)
-            report.Problem(entry.Place,
-                "entry " + Shown(section.Key(entry))
-                    + " stands before the first section header: no section holds it");
-        else if (entry.FirstLine != 0)
-            report.Problem(entry.Place,
-                "duplicate key " + Shown(section.Key(entry)) + " in [" + section.Name
-                    + "]: the platform reads only the first, at line " + std::to_string(entry.FirstLine));
-    }
 }
 
-} // namespace
-
-void CheckText(const TLangFileReport& report)
+void TTextChecks::InvalidUtf8(TTextPlace place)
 {
-    const TLangFileText& text = report.Text();
-    for (const TTextPlace& place : text.InvalidUtf8)
-        report.Problem(place, "bytes that are not valid UTF-8");
-    for (std::size_t i = 0; i < text.Sections.size(); ++i) {
-        const TTextSection& section = text.Sections[i];
-        if (section.FirstLine != 0)
-            report.Problem(section.Place,
-                "duplicate section [" + section.Name + "]: the platform reads only the first, at line "
-                    + std::to_string(section.FirstLine));
-        else
-            CheckEntriesOfSection(section, i == 0, report);
-    }
+    FReport.Add(0, FFileName, place, "bytes that are not valid UTF-8");
+}
+
+void TTextChecks::DuplicateSection(TTextPlace place, std::string_view name, int firstLine)
+{
+    FReport.Add(0, FFileName, place,
+        "duplicate section [" + std::string(name) + "]: the platform reads only the first, at line "
+            + std::to_string(firstLine));
+}
+
+void TTextChecks::DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine)
+{
+    FReport.Add(0, FFileName, place,
+        "duplicate key " + Shown(key) + " in [" + std::string(section)
+            + "]: the platform reads only the first, at line " + std::to_string(firstLine));
+}
+
+void TTextChecks::EntryBeforeFirstSection(TTextPlace place, std::string_view key)
+{
+    FReport.Add(0, FFileName, place,
+        "entry " + Shown(key) + " stands before the first section header: no section holds it");
 }
 
 } // namespace xktcli

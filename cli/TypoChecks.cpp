@@ -15,9 +15,9 @@ constexpr std::size_t MaxTypoDistance = 2;
 // taken for a typo.
 constexpr std::size_t MaxTypoComparisons = 100000;
 
-std::string TypoIndexName(const std::string& language, const std::string& key)
+std::string TypoIndexName(const std::string& language, std::string_view key)
 {
-    return language + "\n" + key;
+    return language + "\n" + std::string(key);
 }
 
 // The names the typo indexes hold, for TNameIndex to compare.
@@ -42,20 +42,20 @@ std::vector<std::size_t> LanguagesHaving(const TFormOfFile& form)
     return count;
 }
 
-bool NamesAComponentOfTheForm(const TFormOfFile& form, const std::string& key)
+bool NamesAComponentOfTheForm(const TFormOfFile& form, std::string_view key)
 {
-    const std::string component = langfile::ParseEntry(key + "=").ComponentName;
+    const std::string component = langfile::ParseEntry(std::string(key) + "=").ComponentName;
     return form.Root && (SameIniName(component, form.Root->Name()) || form.Root->FindComponent(component));
 }
 
 // The one lacked key nearest to `key`, within MaxTypoDistance; none when
 // two are as near.
-const std::string* NearestKey(const std::string& key, const std::vector<const std::string*>& lacked)
+const std::string_view* NearestKey(std::string_view key, const std::vector<const std::string_view*>& lacked)
 {
-    const std::string* nearest = nullptr;
+    const std::string_view* nearest = nullptr;
     std::size_t best = MaxTypoDistance + 1;
     bool tie = false;
-    for (const std::string* candidate : lacked) {
+    for (const std::string_view* candidate : lacked) {
         const std::size_t distance = EditDistance(IniNameKey(key), IniNameKey(*candidate), MaxTypoDistance);
         if (distance < best) {
             best = distance;
@@ -72,8 +72,8 @@ void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<std::size_t
 {
     const TLanguageOfForm& language = form.Languages[l];
     const TKeyUniverse& keys = form.EntryKeys;
-    std::vector<const std::string*> lacked;
-    std::vector<const std::string*> own; // in the language's order: it is the first to have them
+    std::vector<const std::string_view*> lacked;
+    std::vector<const std::string_view*> own; // in the language's order: it is the first to have them
     for (std::size_t k = 0; k < having.size(); ++k) {
         if (!keys.Value(k, l))
             lacked.push_back(&keys.Keys()[k]);
@@ -82,15 +82,15 @@ void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<std::size_t
     }
     if (lacked.empty() || own.size() * lacked.size() > MaxTypoComparisons)
         return;
-    for (const std::string* key : own) {
-        const std::string* meant = NearestKey(*key, lacked);
+    for (const std::string_view* key : own) {
+        const std::string_view* meant = NearestKey(*key, lacked);
         // A pair of keys each only one language has: the later language's is the typo.
         if (!meant || form.TypoFor(language.Language, *meant)
             || form.TypoOf(form.EntryKeys.Owner(*meant), *meant))
             continue;
         form.TypoKeys.Add(TypoIndexName(language.Language, *key), form.Typos.size(), TypoKeyAt(form));
         form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size(), TypoMeantAt(form));
-        form.Typos.push_back({ language.Language, *key, *meant });
+        form.Typos.push_back({ language.Language, std::string(*key), std::string(*meant) });
     }
 }
 
@@ -125,7 +125,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     return std::min(previous[b.size()], far);
 }
 
-const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, const std::string& key) const
+const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, std::string_view key) const
 {
     if (Typos.empty())
         return nullptr;
@@ -133,7 +133,7 @@ const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, const std::stri
     return index ? &Typos[*index] : nullptr;
 }
 
-const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, const std::string& meant) const
+const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, std::string_view meant) const
 {
     if (Typos.empty())
         return nullptr;

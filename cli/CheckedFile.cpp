@@ -1,0 +1,217 @@
+#include "CheckedFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Errors.h"
+#include "vcl/IniText.h"
+
+namespace xktcli {
+
+namespace {
+
+// A line's number is counted from the first line of its block of this many bytes.
+constexpr std::size_t LineBlock = 256;
+// A section's key table starts with room for this many keys and doubles.
+constexpr std::size_t FirstKeyRoom = 1024;
+
+std::size_t NameHash(std::string_view name)
+{
+    return vcl::TIniNameHash {}(name);
+}
+
+void RefuseLargerThanTheAccessorReads(const std::string& path, const std::string& fileName)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > vcl::IniMaxFileSize)
+        throw EInputError(fileName,
+            "the file is larger than " + std::to_string(vcl::IniMaxFileSize)
+                + " bytes, the most the platform reads");
+}
+
+std::size_t CountHeaderLines(std::string_view text)
+{
+    std::size_t count = 0;
+    vcl::ScanHeaders(text, 0, [&](const vcl::THeaderLine&) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+} // namespace
+
+TCheckedFile::TCheckedFile(const std::string& path, const std::string& fileName, TTextFindings& findings)
+    : FFileName(fileName)
+{
+    RefuseLargerThanTheAccessorReads(path, fileName);
+    FText = ReadLangFileTextBytes(path, fileName);
+    Scan(findings);
+}
+
+std::string_view TCheckedFile::LineAt(std::size_t offset) const
+{
+    return std::string_view(FText).substr(offset, vcl::IniLineEnd(FText, offset) - offset);
+}
+
+std::string_view TCheckedFile::NameAt(std::size_t offset) const
+{
+    return vcl::ClassifyIniLine(LineAt(offset)).Name;
+}
+
+// The entry lines from `from`, a line start, up to the next header or `to`:
+// line(offset, key, line).
+template <class F> void TCheckedFile::ForEachEntryLine(std::size_t from, std::size_t to, F&& line) const
+{
+    TTextLines lines(std::string_view(FText).substr(from, to - from), FFileName);
+    while (lines.Next() && lines.Kind() != TTextLines::TKind::Header)
+        if (lines.Kind() == TTextLines::TKind::Entry)
+            line(from + lines.Begin(), lines.Name(), lines.Line());
+}
+
+// Adds the line at `offset` under `name` unless an earlier line has the
+// name; a full table is made twice as large and refilled by `refill()`
+// first. The earlier line, if any.
+template <class FRefill>
+std::optional<std::uint32_t> TCheckedFile::AddName(
+    vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset, FRefill&& refill) const
+{
+    const auto same = [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); };
+    for (;;) {
+        switch (index.Add(NameHash(name), offset, same)) {
+        case vcl::TIniOffsetIndex::TAdded::Added:
+            return std::nullopt;
+        case vcl::TIniOffsetIndex::TAdded::Present:
+            return index.Find(NameHash(name), same);
+        case vcl::TIniOffsetIndex::TAdded::Full:
+            index.Reset(std::max<std::size_t>(2 * index.Room(), FirstKeyRoom));
+            refill();
+        }
+    }
+}
+
+void TCheckedFile::Scan(TTextFindings& findings)
+{
+    FSections.Reset(CountHeaderLines(FText));
+    vcl::TIniOffsetIndex keys; // of the section being read, when it is the first of its name
+    bool beforeFirstHeader = true;
+    bool firstOfName = false;
+    std::string_view section;
+    std::size_t bodyStart = 0;
+    TTextLines lines(FText, FFileName);
+    while (lines.Next()) {
+        const TTextPlace place = lines.Place();
+        while (FBlockLineStart.size() * LineBlock <= lines.Begin()) {
+            FBlockLineStart.push_back(static_cast<std::uint32_t>(lines.Begin()));
+            FBlockLine.push_back(static_cast<std::uint32_t>(place.Line));
+        }
+        if (lines.Line().size() > vcl::IniMaxLineLength)
+            throw EInputError(FFileName, place.Line, 1,
+                "a line longer than " + std::to_string(vcl::IniMaxLineLength)
+                    + " bytes, the longest the platform reads");
+        if (const int column = FirstInvalidUtf8(lines.Line()))
+            findings.InvalidUtf8({ place.Line, column });
+        const auto offset = static_cast<std::uint32_t>(lines.Begin());
+        const std::string_view name = lines.Name();
+        if (lines.Kind() == TTextLines::TKind::Header) {
+            beforeFirstHeader = false;
+            const std::optional<std::uint32_t> first = AddName(FSections, name, offset, [&] {
+                TTextLines before(std::string_view(FText).substr(0, offset), FFileName);
+                while (before.Next())
+                    if (before.Kind() == TTextLines::TKind::Header)
+                        AddName(FSections, before.Name(), static_cast<std::uint32_t>(before.Begin()), [] {});
+            });
+            firstOfName = !first;
+            if (first)
+                findings.DuplicateSection(place, name, PlaceAt(*first).Line);
+            else if (name.find('.') != std::string_view::npos)
+                FDotted.push_back(offset);
+            section = name;
+            bodyStart = lines.End();
+            keys.Reset(0);
+        } else if (lines.Kind() == TTextLines::TKind::Entry && beforeFirstHeader) {
+            findings.EntryBeforeFirstSection(place, name);
+        } else if (lines.Kind() == TTextLines::TKind::Entry && firstOfName) {
+            const std::optional<std::uint32_t> first = AddName(keys, name, offset, [&] {
+                ForEachEntryLine(bodyStart, offset, [&](std::size_t at, std::string_view key, std::string_view) {
+                    AddName(keys, key, static_cast<std::uint32_t>(at), [] {});
+                });
+            });
+            if (first)
+                findings.DuplicateKey(place, section, name, PlaceAt(*first).Line);
+        }
+    }
+}
+
+std::optional<std::uint32_t> TCheckedFile::FindSection(std::string_view name) const
+{
+    return FSections.Find(NameHash(name), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); });
+}
+
+std::vector<std::string_view> TCheckedFile::DottedSections() const
+{
+    std::vector<std::string_view> names;
+    names.reserve(FDotted.size());
+    for (const std::uint32_t header : FDotted)
+        names.push_back(NameAt(header));
+    return names;
+}
+
+std::size_t TCheckedFile::BodyStart(std::uint32_t header) const
+{
+    vcl::TLineBreaks breaks(FText);
+    return breaks.NextLineStart(breaks.ContentEnd(header));
+}
+
+TTextPlace TCheckedFile::PlaceAt(std::size_t lineStart) const
+{
+    const std::size_t block = lineStart / LineBlock;
+    int line = static_cast<int>(FBlockLine[block]);
+    for (std::size_t i = FBlockLineStart[block]; i < lineStart; ++i)
+        if (FText[i] == '\n' || (FText[i] == '\r' && (i + 1 == FText.size() || FText[i + 1] != '\n')))
+            ++line;
+    const vcl::TIniLineParts parts = vcl::ClassifyIniLine(LineAt(lineStart));
+    return { line, parts.Kind == vcl::TIniLineKind::Blank ? 1 : static_cast<int>(parts.First) + 1 };
+}
+
+TTextPlace TCheckedFile::SectionPlace(std::string_view name) const
+{
+    const std::optional<std::uint32_t> header = FindSection(name);
+    return header ? PlaceAt(*header) : TTextPlace {};
+}
+
+TTextPlace TCheckedFile::PlaceOf(std::string_view section, std::string_view key) const
+{
+    const std::optional<std::uint32_t> header = FindSection(section);
+    if (!header)
+        return {};
+    const std::size_t body = BodyStart(*header);
+    auto [index, made] = FKeyIndexes.try_emplace(*header);
+    vcl::TIniOffsetIndex& keys = index->second;
+    if (made) {
+        std::size_t count = 0;
+        ForEachEntryLine(body, FText.size(), [&](std::size_t, std::string_view, std::string_view) { ++count; });
+        keys.Reset(count);
+        ForEachEntryLine(body, FText.size(), [&](std::size_t at, std::string_view name, std::string_view) {
+            keys.Add(NameHash(name), static_cast<std::uint32_t>(at),
+                [&](std::uint32_t other) { return vcl::SameIniName(NameAt(other), name); });
+        });
+    }
+    const std::optional<std::uint32_t> entry
+        = keys.Find(NameHash(key), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), key); });
+    return PlaceAt(entry ? *entry : *header);
+}
+
+void TCheckedFile::ForEachEntry(std::string_view section,
+    const std::function<void(std::string_view key, std::string_view value)>& entry) const
+{
+    const std::optional<std::uint32_t> header = FindSection(section);
+    if (!header)
+        return;
+    ForEachEntryLine(BodyStart(*header), FText.size(), [&](std::size_t, std::string_view key, std::string_view line) {
+        entry(key, vcl::ReadIniValue(line.substr(line.find('=') + 1)));
+    });
+}
+
+} // namespace xktcli

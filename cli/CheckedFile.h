@@ -1,0 +1,82 @@
+// A language file as a check reads it: its text read once and held, and
+// only what finds a place in it kept beside it. A section is where its
+// header line stands, found by name as the accessor finds it; its entries
+// are read from its lines by the accessor's rules when a check asks for
+// them, and a line's number comes from a table of where every few hundred
+// bytes' first line starts. So the record of a file of millions of lines,
+// sections or entries costs a small part of the text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LangFileText.h"
+#include "vcl/IniIndex.h"
+
+namespace xktcli {
+
+// What the pass over the text finds that the accessor passes over without a
+// word, in file order.
+class TTextFindings {
+public:
+    virtual ~TTextFindings() = default;
+    virtual void InvalidUtf8(TTextPlace place) = 0;
+    virtual void DuplicateSection(TTextPlace place, std::string_view name, int firstLine) = 0;
+    virtual void DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine) = 0;
+    virtual void EntryBeforeFirstSection(TTextPlace place, std::string_view key) = 0;
+};
+
+class TCheckedFile {
+public:
+    // Reads the file at `path` (shown as `fileName`) once and goes through
+    // its lines, telling `findings` what it finds. EInputError as
+    // TTextLines raises it, for a line or a file larger than the accessor
+    // reads, and when the file cannot be read.
+    TCheckedFile(const std::string& path, const std::string& fileName, TTextFindings& findings);
+
+    const std::string& FileName() const { return FFileName; }
+    // The first section of each name that holds a ".", in file order.
+    std::vector<std::string_view> DottedSections() const;
+    bool HasSection(std::string_view name) const { return FindSection(name).has_value(); }
+    // The place of the first section of that name's "["; no place if none.
+    TTextPlace SectionPlace(std::string_view name) const;
+    // The place of the key's first entry in the first section of that name;
+    // the section's place when it lacks the key.
+    TTextPlace PlaceOf(std::string_view section, std::string_view key) const;
+    // Calls entry(key, value) for each entry of the first section of that
+    // name, in file order, each value as the accessor reads it.
+    void ForEachEntry(std::string_view section,
+        const std::function<void(std::string_view key, std::string_view value)>& entry) const;
+    // Frees the indexes PlaceOf made of sections' keys.
+    void DropKeyIndexes() const { FKeyIndexes.clear(); }
+
+private:
+    void Scan(TTextFindings& findings);
+    std::optional<std::uint32_t> FindSection(std::string_view name) const;
+    std::string_view LineAt(std::size_t offset) const;
+    std::string_view NameAt(std::size_t offset) const;
+    // Where the lines after the header at `header` start.
+    std::size_t BodyStart(std::uint32_t header) const;
+    TTextPlace PlaceAt(std::size_t lineStart) const;
+    template <class F> void ForEachEntryLine(std::size_t from, std::size_t to, F&& line) const;
+    template <class FRefill>
+    std::optional<std::uint32_t> AddName(
+        vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset, FRefill&& refill) const;
+
+    std::string FFileName;
+    std::string FText;
+    vcl::TIniOffsetIndex FSections; // the first header line of each name
+    std::vector<std::uint32_t> FDotted; // header lines, in file order
+    // For every LineBlock bytes of the text, the first line that starts in
+    // or after it: where it starts and its number.
+    std::vector<std::uint32_t> FBlockLineStart;
+    std::vector<std::uint32_t> FBlockLine;
+    mutable std::map<std::uint32_t, vcl::TIniOffsetIndex> FKeyIndexes; // by header line
+};
+
+} // namespace xktcli
