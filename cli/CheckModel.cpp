@@ -52,7 +52,7 @@ TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool r
 {
     // Each entry's key is looked up once, as it is added: its place in
     // FKeys, for every language in turn.
-    std::vector<std::vector<std::size_t>> keysOf(languages.size());
+    FKeysOf.resize(languages.size());
     for (std::size_t l = 0; l < languages.size(); ++l)
         for (const auto& [key, value] : languages[l].Of(resStrings)) {
             const std::size_t k = FIndex.Add(key, FKeys.size(), NameAt());
@@ -60,13 +60,13 @@ TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool r
                 FKeys.push_back(key);
                 FOwners.push_back(&languages[l].Language);
             }
-            keysOf[l].push_back(k);
+            FKeysOf[l].push_back(static_cast<std::uint32_t>(k));
         }
     FValues.assign(FKeys.size() * FLanguages, nullptr);
     for (std::size_t l = 0; l < languages.size(); ++l) {
         std::size_t i = 0;
         for (const auto& entry : languages[l].Of(resStrings))
-            FValues[keysOf[l][i++] * FLanguages + l] = &entry.second;
+            FValues[FKeysOf[l][i++] * FLanguages + l] = &entry.second;
     }
 }
 

@@ -3,6 +3,7 @@
 // between them. Keys and values are parts of the file's text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,8 @@ public:
     {
         return FValues[key * FLanguages + language];
     }
+    // The index in Keys() of the language's entry (in its section's order).
+    std::size_t KeyOf(std::size_t language, std::size_t entry) const { return FKeysOf[language][entry]; }
 
 private:
     auto NameAt() const
@@ -81,6 +84,7 @@ private:
     std::vector<std::string_view> FKeys;
     std::vector<const std::string*> FOwners; // parallel to FKeys, into the languages
     std::vector<const std::string_view*> FValues; // FKeys x FLanguages
+    std::vector<std::vector<std::uint32_t>> FKeysOf; // per language, per entry
     std::size_t FLanguages = 0;
     TNameIndex FIndex;
 };

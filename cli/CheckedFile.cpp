@@ -1,6 +1,7 @@
 #include "CheckedFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "Errors.h"
@@ -50,9 +51,33 @@ TCheckedFile::TCheckedFile(const std::string& path, const std::string& fileName,
     Scan(findings);
 }
 
+// The next line starts at the latest where the next block's first line
+// does, or, while the pass has not reached that block, where the pass is:
+// the search for a break never runs past it.
+std::size_t TCheckedFile::ContentEnd(std::size_t lineStart) const
+{
+    const std::size_t block = lineStart / LineBlock + 1;
+    const std::size_t limit = block < FBlockLineStart.size() ? FBlockLineStart[block]
+        : lineStart < FScanned                                ? FScanned
+                                                              : FText.size();
+    const char* text = FText.data();
+    const void* lf = std::memchr(text + lineStart, '\n', limit - lineStart);
+    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : limit;
+    const void* cr = std::memchr(text + lineStart, '\r', end - lineStart);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : end;
+}
+
+std::size_t TCheckedFile::NextLineStart(std::size_t contentEnd) const
+{
+    if (contentEnd >= FText.size())
+        return FText.size();
+    const bool crLf = FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n';
+    return contentEnd + (crLf ? 2 : 1);
+}
+
 std::string_view TCheckedFile::LineAt(std::size_t offset) const
 {
-    return std::string_view(FText).substr(offset, vcl::IniLineEnd(FText, offset) - offset);
+    return std::string_view(FText).substr(offset, ContentEnd(offset) - offset);
 }
 
 std::string_view TCheckedFile::NameAt(std::size_t offset) const
@@ -61,13 +86,19 @@ std::string_view TCheckedFile::NameAt(std::size_t offset) const
 }
 
 // The entry lines from `from`, a line start, up to the next header or `to`:
-// line(offset, key, line).
+// line(offset, parts, line). The pass over the text has checked every line.
 template <class F> void TCheckedFile::ForEachEntryLine(std::size_t from, std::size_t to, F&& line) const
 {
-    TTextLines lines(std::string_view(FText).substr(from, to - from), FFileName);
-    while (lines.Next() && lines.Kind() != TTextLines::TKind::Header)
-        if (lines.Kind() == TTextLines::TKind::Entry)
-            line(from + lines.Begin(), lines.Name(), lines.Line());
+    for (std::size_t at = from; at < to;) {
+        const std::size_t end = ContentEnd(at);
+        const std::string_view text = std::string_view(FText).substr(at, end - at);
+        const vcl::TIniLineParts parts = vcl::ClassifyIniLine(text);
+        if (parts.Kind == vcl::TIniLineKind::Header)
+            return;
+        if (parts.Kind == vcl::TIniLineKind::Entry)
+            line(at, parts, text);
+        at = NextLineStart(end);
+    }
 }
 
 // Adds the line at `offset` under `name` unless an earlier line has the
@@ -101,6 +132,7 @@ void TCheckedFile::Scan(TTextFindings& findings)
     std::size_t bodyStart = 0;
     TTextLines lines(FText, FFileName);
     while (lines.Next()) {
+        FScanned = lines.Begin();
         const TTextPlace place = lines.Place();
         while (FBlockLineStart.size() * LineBlock <= lines.Begin()) {
             FBlockLineStart.push_back(static_cast<std::uint32_t>(lines.Begin()));
@@ -134,14 +166,15 @@ void TCheckedFile::Scan(TTextFindings& findings)
             findings.EntryBeforeFirstSection(place, name);
         } else if (lines.Kind() == TTextLines::TKind::Entry && firstOfName) {
             const std::optional<std::uint32_t> first = AddName(keys, name, offset, [&] {
-                ForEachEntryLine(bodyStart, offset, [&](std::size_t at, std::string_view key, std::string_view) {
-                    AddName(keys, key, static_cast<std::uint32_t>(at), [] {});
+                ForEachEntryLine(bodyStart, offset, [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
+                    AddName(keys, parts.Name, static_cast<std::uint32_t>(at), [] {});
                 });
             });
             if (first)
                 findings.DuplicateKey(place, section, name, PlaceAt(*first).Line);
         }
     }
+    FScanned = FText.size();
 }
 
 std::optional<std::uint32_t> TCheckedFile::FindSection(std::string_view name) const
@@ -160,8 +193,7 @@ std::vector<std::string_view> TCheckedFile::DottedSections() const
 
 std::size_t TCheckedFile::BodyStart(std::uint32_t header) const
 {
-    vcl::TLineBreaks breaks(FText);
-    return breaks.NextLineStart(breaks.ContentEnd(header));
+    return NextLineStart(ContentEnd(header));
 }
 
 TTextPlace TCheckedFile::PlaceAt(std::size_t lineStart) const
@@ -191,11 +223,11 @@ TTextPlace TCheckedFile::PlaceOf(std::string_view section, std::string_view key)
     vcl::TIniOffsetIndex& keys = index->second;
     if (made) {
         std::size_t count = 0;
-        ForEachEntryLine(body, FText.size(), [&](std::size_t, std::string_view, std::string_view) { ++count; });
+        ForEachEntryLine(body, FText.size(), [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
         keys.Reset(count);
-        ForEachEntryLine(body, FText.size(), [&](std::size_t at, std::string_view name, std::string_view) {
-            keys.Add(NameHash(name), static_cast<std::uint32_t>(at),
-                [&](std::uint32_t other) { return vcl::SameIniName(NameAt(other), name); });
+        ForEachEntryLine(body, FText.size(), [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
+            keys.Add(NameHash(parts.Name), static_cast<std::uint32_t>(at),
+                [&](std::uint32_t other) { return vcl::SameIniName(NameAt(other), parts.Name); });
         });
     }
     const std::optional<std::uint32_t> entry
@@ -209,8 +241,8 @@ void TCheckedFile::ForEachEntry(std::string_view section,
     const std::optional<std::uint32_t> header = FindSection(section);
     if (!header)
         return;
-    ForEachEntryLine(BodyStart(*header), FText.size(), [&](std::size_t, std::string_view key, std::string_view line) {
-        entry(key, vcl::ReadIniValue(line.substr(line.find('=') + 1)));
+    ForEachEntryLine(BodyStart(*header), FText.size(), [&](std::size_t, const vcl::TIniLineParts& parts, std::string_view line) {
+        entry(parts.Name, vcl::ReadIniValue(line.substr(parts.Equals + 1)));
     });
 }
 

@@ -58,6 +58,9 @@ public:
 private:
     void Scan(TTextFindings& findings);
     std::optional<std::uint32_t> FindSection(std::string_view name) const;
+    // Where the line that starts at `lineStart` ends, its break not counted.
+    std::size_t ContentEnd(std::size_t lineStart) const;
+    std::size_t NextLineStart(std::size_t contentEnd) const;
     std::string_view LineAt(std::size_t offset) const;
     std::string_view NameAt(std::size_t offset) const;
     // Where the lines after the header at `header` start.
@@ -76,6 +79,7 @@ private:
     // or after it: where it starts and its number.
     std::vector<std::uint32_t> FBlockLineStart;
     std::vector<std::uint32_t> FBlockLine;
+    std::size_t FScanned = 0; // where the pass over the text is, once through it the end
     mutable std::map<std::uint32_t, vcl::TIniOffsetIndex> FKeyIndexes; // by header line
 };
 

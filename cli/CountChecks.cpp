@@ -53,30 +53,64 @@ void CheckCountOfKey(const std::vector<TCounted>& counted, std::string_view key,
 std::string_view EntryText(std::string_view value, std::string& decoded)
 {
     const std::string_view text = value.substr(0, value.rfind('|'));
-    if (text.find_first_of("~`") == std::string_view::npos)
+    if (text.find('~') == std::string_view::npos && text.find('`') == std::string_view::npos)
         return text;
     decoded = langfile::ParseEntry("=" + std::string(value)).Text;
     return decoded;
 }
 
-// Each language's text of the key is taken apart once for both counts.
-void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TLangFileReport& report)
+struct TTextCounts {
+    int Accelerators = 0;
+    int Placeholders = 0;
+};
+
+// Both counts of an entry's text or of a resource string as it stands; a
+// value without "&" and "%" has neither, however it decodes.
+TTextCounts CountsOf(std::string_view value, bool resString, std::string& decoded)
+{
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '&' || c == '%'; }))
+        return {};
+    const std::string_view text = resString ? value : EntryText(value, decoded);
+    return { AcceleratorCount(text), PlaceholderCount(text) };
+}
+
+// The counts of every language's text of every key, a row of languages per
+// key, each language's texts taken in the order its section has them.
+std::vector<TTextCounts> CountsOfKeys(const TFormOfFile& form, bool resStrings)
 {
     const TKeyUniverse& universe = form.Universe(resStrings);
-    const std::string_view key = universe.Keys()[k];
-    std::vector<TCounted> accelerators;
-    std::vector<TCounted> placeholders;
+    const std::size_t languages = form.Languages.size();
+    std::vector<TTextCounts> counts(universe.Keys().size() * languages);
     std::string decoded;
-    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
-        const std::string_view* value = universe.Value(k, l);
-        if (!value)
-            continue;
-        const std::string_view text = resStrings ? *value : EntryText(*value, decoded);
-        accelerators.push_back({ &form.Languages[l], AcceleratorCount(text) });
-        placeholders.push_back({ &form.Languages[l], PlaceholderCount(text) });
+    for (std::size_t l = 0; l < languages; ++l) {
+        std::size_t i = 0;
+        for (const auto& entry : form.Languages[l].Of(resStrings))
+            counts[universe.KeyOf(l, i++) * languages + l] = CountsOf(entry.second, resStrings, decoded);
     }
-    CheckCountOfKey(accelerators, key, resStrings, "'&' accelerator(s)", report);
-    CheckCountOfKey(placeholders, key, resStrings, "%-placeholder(s)", report);
+    return counts;
+}
+
+// The lists of one key's counts, kept from one key to the next.
+struct TCountedOfKey {
+    std::vector<TCounted> Accelerators;
+    std::vector<TCounted> Placeholders;
+};
+
+void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TTextCounts* row,
+    TCountedOfKey& counted, const TLangFileReport& report)
+{
+    const TKeyUniverse& universe = form.Universe(resStrings);
+    counted.Accelerators.clear();
+    counted.Placeholders.clear();
+    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
+        if (!universe.Value(k, l))
+            continue;
+        counted.Accelerators.push_back({ &form.Languages[l], row[l].Accelerators });
+        counted.Placeholders.push_back({ &form.Languages[l], row[l].Placeholders });
+    }
+    const std::string_view key = universe.Keys()[k];
+    CheckCountOfKey(counted.Accelerators, key, resStrings, "'&' accelerator(s)", report);
+    CheckCountOfKey(counted.Placeholders, key, resStrings, "%-placeholder(s)", report);
 }
 
 std::size_t SkipNumber(std::string_view text, std::size_t k)
@@ -107,22 +141,17 @@ std::size_t DirectiveEnd(std::string_view text, std::size_t percent)
 int AcceleratorCount(std::string_view text)
 {
     int count = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&')
-            continue;
+    for (std::size_t i = text.find('&'); i != std::string_view::npos && i + 1 < text.size();
+         i = text.find('&', i + 2))
         if (text[i + 1] != '&')
             ++count;
-        ++i;
-    }
     return count;
 }
 
 int PlaceholderCount(std::string_view text)
 {
     int count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%')
-            continue;
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
         if (i + 1 < text.size() && text[i + 1] == '%') {
             ++i;
             continue;
@@ -137,9 +166,12 @@ int PlaceholderCount(std::string_view text)
 
 void CheckCounts(const TFormOfFile& form, const TLangFileReport& report)
 {
-    for (bool resStrings : { false, true })
+    TCountedOfKey counted;
+    for (bool resStrings : { false, true }) {
+        const std::vector<TTextCounts> counts = CountsOfKeys(form, resStrings);
         for (std::size_t k = 0; k < form.Universe(resStrings).Keys().size(); ++k)
-            CheckCountsOfKey(form, k, resStrings, report);
+            CheckCountsOfKey(form, k, resStrings, counts.data() + k * form.Languages.size(), counted, report);
+    }
 }
 
 } // namespace xktcli

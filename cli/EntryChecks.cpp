@@ -39,13 +39,12 @@ std::string UnknownPropertyLetter(std::string_view key)
 class TEntryCheck {
 public:
     TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, std::string_view key,
-        std::string_view value, const TLangFileReport& report)
+        std::string_view value, std::string& line, const TLangFileReport& report)
         : FForm(form)
         , FLanguage(language)
         , FKey(key)
-        , FShownKey(Shown(key))
         , FValue(value)
-        , FEntry(langfile::ParseEntry(std::string(key) + "=" + std::string(value)))
+        , FEntry(Parsed(key, value, line))
         , FSection(language.FormSection)
         , FReport(report)
     {
@@ -54,6 +53,16 @@ public:
     void Run();
 
 private:
+    static langfile::TEntry Parsed(std::string_view key, std::string_view value, std::string& line)
+    {
+        line.assign(key);
+        line += '=';
+        line += value;
+        return langfile::ParseEntry(line);
+    }
+    // As messages show it.
+    std::string ShownKey() const { return Shown(FKey); }
+
     // False when the entry is about the form itself or about nothing.
     bool CheckTarget(const std::string& formName);
     void CheckComponent(const vcl::TComponent& component);
@@ -64,7 +73,6 @@ private:
     const TFormOfFile& FForm;
     const TLanguageOfForm& FLanguage;
     const std::string_view FKey;
-    const std::string FShownKey; // as messages show it
     const std::string_view FValue;
     const langfile::TEntry FEntry;
     const std::optional<std::string>& FSection;
@@ -76,7 +84,7 @@ void TEntryCheck::Run()
     if (!CheckTarget(FForm.Root ? FForm.Root->Name() : FForm.Form))
         return;
     if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
-        Problem(FShownKey + ": charset part " + ShownQuoted(FEntry.CharsetPart)
+        Problem(ShownKey() + ": charset part " + ShownQuoted(FEntry.CharsetPart)
             + " is not a number 0-255, so the text reads as " + ShownQuoted(FEntry.Text)
             + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
               "any: "
@@ -95,14 +103,14 @@ void TEntryCheck::Run()
     const std::string& name = FEntry.ComponentName;
     const bool deleted
         = SameIniName(FKey, name + ".C") || SameIniName(FKey, name + ".H") || SameIniName(FKey, name + ".T");
-    Problem(deleted ? "component " + Shown(name) + " no longer exists: the next switch deletes " + FShownKey
-                    : FShownKey + " applies nothing: the form has no component " + Shown(name));
+    Problem(deleted ? "component " + Shown(name) + " no longer exists: the next switch deletes " + ShownKey()
+                    : ShownKey() + " applies nothing: the form has no component " + Shown(name));
 }
 
 bool TEntryCheck::CheckTarget(const std::string& formName)
 {
     if (FEntry.ComponentName.empty() && !formName.empty()) {
-        Problem(FShownKey
+        Problem(ShownKey()
             + (FKey.find('.') == std::string::npos
                     ? " applies nothing: the key has no \".\" between component and property"
                     : " applies nothing: a component without a name cannot be addressed by a key"));
@@ -110,12 +118,12 @@ bool TEntryCheck::CheckTarget(const std::string& formName)
     }
     if (FEntry.ComponentName == formName) {
         if (!FEntry.CharsetPart.empty())
-            Problem(FShownKey + ": the form's caption takes no charset; " + ShownQuoted(FEntry.CharsetPart)
+            Problem(ShownKey() + ": the form's caption takes no charset; " + ShownQuoted(FEntry.CharsetPart)
                 + " after the last \"|\" is dropped");
         return false;
     }
     if (SameIniName(FEntry.ComponentName, formName)) {
-        Problem(FShownKey + " applies nothing: '" + Shown(FEntry.ComponentName) + "' is not the form's name '"
+        Problem(ShownKey() + " applies nothing: '" + Shown(FEntry.ComponentName) + "' is not the form's name '"
             + formName + "' (case counts); the next switch deletes it");
         return false;
     }
@@ -135,7 +143,7 @@ void TEntryCheck::CheckComponent(const vcl::TComponent& component)
     const std::string property(langfile::PropertyName(FEntry.Property));
     const vcl::TPropInfo* prop = vcl::GetPropInfo(component, property);
     if (!prop || prop->Kind() != vcl::TTypeKind::tkLString)
-        Problem(FShownKey + " applies nothing: " + component.ClassName() + " " + component.Name()
+        Problem(ShownKey() + " applies nothing: " + component.ClassName() + " " + component.Name()
             + " has no string property " + property);
 }
 
@@ -143,9 +151,9 @@ void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, con
 {
     const int n = vcl::StrToIntDef(FEntry.ItemPart, 0);
     if (FEntry.ItemPart.empty() || vcl::IntToStr(n) != FEntry.ItemPart)
-        Problem(FShownKey + ": no item number; the switch sets " + what + " 0 of " + component);
+        Problem(ShownKey() + ": no item number; the switch sets " + what + " 0 of " + component);
     else if (n < 0 || n >= items.Count())
-        Problem(FShownKey + ": " + component + " has " + std::to_string(items.Count()) + " " + what
+        Problem(ShownKey() + ": " + component + " has " + std::to_string(items.Count()) + " " + what
             + "(s); the switch fails with 'List index out of bounds (" + FEntry.ItemPart + ")'");
 }
 
@@ -153,9 +161,10 @@ void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, con
 
 void CheckEntries(const TFormOfFile& form, const TLangFileReport& report)
 {
+    std::string line; // kept from one entry to the next
     for (const TLanguageOfForm& language : form.Languages)
         for (const auto& [key, value] : language.Entries)
-            TEntryCheck(form, language, key, value, report).Run();
+            TEntryCheck(form, language, key, value, line, report).Run();
 }
 
 } // namespace xktcli

@@ -1,5 +1,6 @@
 #include "LangFileText.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -12,7 +13,14 @@ namespace xktcli {
 
 int FirstInvalidUtf8(std::string_view line)
 {
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
     for (std::size_t p = 0; p < line.size();) {
+        std::uint64_t word = 0;
+        // Eight ASCII bytes a step: most text is ASCII.
+        if (p + sizeof word <= line.size() && (std::memcpy(&word, line.data() + p, sizeof word), word & HighBits) == 0) {
+            p += sizeof word;
+            continue;
+        }
         if (static_cast<unsigned char>(line[p]) < 0x80) {
             ++p;
             continue;

@@ -4,14 +4,8 @@ namespace xktcli {
 
 std::uint32_t TNameIndex::HashOf(std::string_view name)
 {
-    // FNV-1a over the name with its ASCII letters lower-cased, as
-    // SameIniName compares them.
-    std::uint32_t hash = 2166136261u;
-    for (char c : name) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        hash = (hash ^ (byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte)) * 16777619u;
-    }
-    return hash;
+    // The accessor's hash of names as SameIniName compares them, eight bytes a step.
+    return static_cast<std::uint32_t>(vcl::TIniNameHash {}(name));
 }
 
 void TNameIndex::Grow()
