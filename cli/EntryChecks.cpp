@@ -53,13 +53,18 @@ public:
     void Run();
 
 private:
+    // Taken apart as ParseEntry does, all but the text, which only a
+    // problem that shows it decodes (Text()): the key's parts and what
+    // follows the value's last "|".
     static langfile::TEntry Parsed(std::string_view key, std::string_view value, std::string& line)
     {
         line.assign(key);
         line += '=';
-        line += value;
+        if (const std::size_t bar = value.rfind('|'); bar != std::string_view::npos)
+            line += value.substr(bar);
         return langfile::ParseEntry(line);
     }
+    std::string Text() const { return langfile::ParseEntry(std::string(FKey) + "=" + std::string(FValue)).Text; }
     // As messages show it.
     std::string ShownKey() const { return Shown(FKey); }
 
@@ -85,7 +90,7 @@ void TEntryCheck::Run()
         return;
     if (!FEntry.CharsetPart.empty() && !IsCharsetNumber(FEntry.CharsetPart))
         Problem(ShownKey() + ": charset part " + ShownQuoted(FEntry.CharsetPart)
-            + " is not a number 0-255, so the text reads as " + ShownQuoted(FEntry.Text)
+            + " is not a number 0-255, so the text reads as " + ShownQuoted(Text())
             + "; a text holding \"|\" (a hand-typed short|long hint) must end in \"|\" and the charset, if "
               "any: "
             + ShownQuoted(std::string(FValue) + "|"));

@@ -69,26 +69,26 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages" }, true },
+        { "languages", "check" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "show", "capture" } },
+        { "languages", "check", "show", "capture" } },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
-        { "languages", "show", "capture" } },
+        { "languages", "check", "show", "capture" } },
     { "duplicate sections",
         [] { return Repeat(ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\n"; }); },
-        { "languages" } },
+        { "languages", "check" } },
     { "duplicate sections with entries",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
         },
-        { "languages" } },
+        { "languages", "check" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
         },
-        { "languages" } },
+        { "languages", "check" } },
 };
 
 std::string Form()
