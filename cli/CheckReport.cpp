@@ -43,17 +43,36 @@ std::string ShownQuoted(std::string_view text)
 
 void TReport::Add(int file, const std::string& fileName, TTextPlace place, const std::string& text)
 {
-    FProblems.push_back(
-        { file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
+    FRun.push_back({ file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
+    FRunBytes += sizeof(TPlacedProblem) + FRun.back().Text.size();
+    ++FCount;
+    if (FRunBytes < RunBytes)
+        return;
+    if (!FRuns)
+        FRuns.emplace();
+    SortRun();
+    FRuns->Add(FRun);
+    FRun.clear();
+    FRunBytes = 0;
+}
+
+void TReport::SortRun()
+{
+    std::stable_sort(FRun.begin(), FRun.end(), PlacedBefore);
 }
 
 void TReport::Print(std::ostream& out)
 {
-    std::stable_sort(FProblems.begin(), FProblems.end(), [](const TProblem& a, const TProblem& b) {
-        return std::tie(a.File, a.Line, a.Column) < std::tie(b.File, b.Line, b.Column);
-    });
-    for (const TProblem& p : FProblems)
-        out << p.Text << '\n';
+    SortRun();
+    if (!FRuns) {
+        for (const TPlacedProblem& p : FRun)
+            out << p.Text << '\n';
+        return;
+    }
+    if (!FRun.empty())
+        FRuns->Add(FRun);
+    FRun = {};
+    FRuns->Merge([&](const TPlacedProblem& p) { out << p.Text << '\n'; });
 }
 
 TTextPlace TLangFileReport::PlaceOf(const std::optional<std::string>& section, std::string_view key) const

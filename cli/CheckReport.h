@@ -1,5 +1,5 @@
 // The problems a check finds, each at its place, printed in the order of
-// the files and then of the places.
+// the files and then of the places, those of one place in the order found.
 #pragma once
 
 #include <iosfwd>
@@ -10,6 +10,7 @@
 
 #include "CheckedFile.h"
 #include "LangFileText.h"
+#include "ProblemRuns.h"
 
 namespace xktcli {
 
@@ -21,21 +22,24 @@ std::string Shown(std::string_view text);
 // QuotedText of the text, cut the same way.
 std::string ShownQuoted(std::string_view text);
 
+// A report holds about RunBytes of problems; more go, sorted, to a scratch
+// file as runs, which Print merges.
 class TReport {
 public:
+    static constexpr std::size_t RunBytes = std::size_t(1) << 20;
+
     // `file` orders the files: 0 the language file, then the FORM operands.
     void Add(int file, const std::string& fileName, TTextPlace place, const std::string& text);
-    std::size_t Count() const { return FProblems.size(); }
+    std::size_t Count() const { return FCount; }
     void Print(std::ostream& out);
 
 private:
-    struct TProblem {
-        int File;
-        int Line;
-        int Column;
-        std::string Text; // with its place prefix
-    };
-    std::vector<TProblem> FProblems;
+    void SortRun();
+
+    std::vector<TPlacedProblem> FRun; // the problems not in FRuns
+    std::size_t FRunBytes = 0;
+    std::size_t FCount = 0;
+    std::optional<TProblemRuns> FRuns; // made at the first run that goes out
 };
 
 // Problems of the language file, placed where its text has the section or

@@ -2,9 +2,12 @@
 // its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli/Checks.h"
+#include "cli/ProblemRuns.h"
 
 namespace {
 
@@ -31,6 +34,30 @@ TEST(CheckTest, EditDistanceCountsEditsUpToTheLimit)
             << c.A.substr(0, 20) << " " << c.B.substr(0, 20);
         EXPECT_EQ(xktcli::EditDistance(c.B, c.A, c.Limit), c.Distance) << "the other way";
     }
+}
+
+// More runs than are merged at once, each sorted, with places that recur
+// across runs: merged, they come in the order of their places, those of one
+// place in the order they were added, as one stable sort of them all.
+TEST(CheckTest, ProblemRunsMergeIntoTheOrderOfOneStableSort)
+{
+    xktcli::TProblemRuns runs;
+    std::vector<xktcli::TPlacedProblem> all;
+    for (int r = 0; r < 300; ++r) {
+        std::vector<xktcli::TPlacedProblem> run;
+        for (int i = 0; i < 5; ++i)
+            run.push_back({ (r + i) % 2, (r * 7 + i * 13) % 11, i % 3,
+                "run " + std::to_string(r) + " problem " + std::to_string(i) });
+        std::stable_sort(run.begin(), run.end(), xktcli::PlacedBefore);
+        runs.Add(run);
+        all.insert(all.end(), run.begin(), run.end());
+    }
+    std::stable_sort(all.begin(), all.end(), xktcli::PlacedBefore);
+    std::vector<std::string> merged;
+    runs.Merge([&](const xktcli::TPlacedProblem& p) { merged.push_back(p.Text); });
+    ASSERT_EQ(merged.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(merged[i], all[i].Text) << i;
 }
 
 } // namespace
