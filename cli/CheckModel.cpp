@@ -14,7 +14,8 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
 TSectionEntries ReadSectionEntries(const TCheckedFile& file, const std::string& section)
 {
     TSectionEntries entries;
-    file.ForEachEntry(section, [&](std::string_view key, std::string_view value) { entries.Add(key, value); });
+    file.ForEachEntry(
+        section, [&](std::string_view key, std::string_view value) { entries.Add(key, value); });
     return entries;
 }
 

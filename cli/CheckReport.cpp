@@ -43,7 +43,8 @@ std::string ShownQuoted(std::string_view text)
 
 void TReport::Add(int file, const std::string& fileName, TTextPlace place, const std::string& text)
 {
-    FRun.push_back({ file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
+    FRun.push_back(
+        { file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
     FRunBytes += sizeof(TPlacedProblem) + FRun.back().Text.size();
     ++FCount;
     if (FRunBytes < RunBytes)

@@ -58,8 +58,8 @@ std::size_t TCheckedFile::ContentEnd(std::size_t lineStart) const
 {
     const std::size_t block = lineStart / LineBlock + 1;
     const std::size_t limit = block < FBlockLineStart.size() ? FBlockLineStart[block]
-        : lineStart < FScanned                                ? FScanned
-                                                              : FText.size();
+        : lineStart < FScanned                               ? FScanned
+                                                             : FText.size();
     const char* text = FText.data();
     const void* lf = std::memchr(text + lineStart, '\n', limit - lineStart);
     const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : limit;
@@ -71,7 +71,8 @@ std::size_t TCheckedFile::NextLineStart(std::size_t contentEnd) const
 {
     if (contentEnd >= FText.size())
         return FText.size();
-    const bool crLf = FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n';
+    const bool crLf
+        = FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n';
     return contentEnd + (crLf ? 2 : 1);
 }
 
@@ -166,9 +167,10 @@ void TCheckedFile::Scan(TTextFindings& findings)
             findings.EntryBeforeFirstSection(place, name);
         } else if (lines.Kind() == TTextLines::TKind::Entry && firstOfName) {
             const std::optional<std::uint32_t> first = AddName(keys, name, offset, [&] {
-                ForEachEntryLine(bodyStart, offset, [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
-                    AddName(keys, parts.Name, static_cast<std::uint32_t>(at), [] {});
-                });
+                ForEachEntryLine(bodyStart, offset,
+                    [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
+                        AddName(keys, parts.Name, static_cast<std::uint32_t>(at), [] {});
+                    });
             });
             if (first)
                 findings.DuplicateKey(place, section, name, PlaceAt(*first).Line);
@@ -179,7 +181,8 @@ void TCheckedFile::Scan(TTextFindings& findings)
 
 std::optional<std::uint32_t> TCheckedFile::FindSection(std::string_view name) const
 {
-    return FSections.Find(NameHash(name), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); });
+    return FSections.Find(
+        NameHash(name), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); });
 }
 
 std::vector<std::string_view> TCheckedFile::DottedSections() const
@@ -223,12 +226,14 @@ TTextPlace TCheckedFile::PlaceOf(std::string_view section, std::string_view key)
     vcl::TIniOffsetIndex& keys = index->second;
     if (made) {
         std::size_t count = 0;
-        ForEachEntryLine(body, FText.size(), [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
+        ForEachEntryLine(
+            body, FText.size(), [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
         keys.Reset(count);
-        ForEachEntryLine(body, FText.size(), [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
-            keys.Add(NameHash(parts.Name), static_cast<std::uint32_t>(at),
-                [&](std::uint32_t other) { return vcl::SameIniName(NameAt(other), parts.Name); });
-        });
+        ForEachEntryLine(
+            body, FText.size(), [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
+                keys.Add(NameHash(parts.Name), static_cast<std::uint32_t>(at),
+                    [&](std::uint32_t other) { return vcl::SameIniName(NameAt(other), parts.Name); });
+            });
     }
     const std::optional<std::uint32_t> entry
         = keys.Find(NameHash(key), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), key); });
@@ -241,9 +246,10 @@ void TCheckedFile::ForEachEntry(std::string_view section,
     const std::optional<std::uint32_t> header = FindSection(section);
     if (!header)
         return;
-    ForEachEntryLine(BodyStart(*header), FText.size(), [&](std::size_t, const vcl::TIniLineParts& parts, std::string_view line) {
-        entry(parts.Name, vcl::ReadIniValue(line.substr(parts.Equals + 1)));
-    });
+    ForEachEntryLine(BodyStart(*header), FText.size(),
+        [&](std::size_t, const vcl::TIniLineParts& parts, std::string_view line) {
+            entry(parts.Name, vcl::ReadIniValue(line.substr(parts.Equals + 1)));
+        });
 }
 
 } // namespace xktcli

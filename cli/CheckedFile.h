@@ -27,7 +27,8 @@ public:
     virtual ~TTextFindings() = default;
     virtual void InvalidUtf8(TTextPlace place) = 0;
     virtual void DuplicateSection(TTextPlace place, std::string_view name, int firstLine) = 0;
-    virtual void DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine) = 0;
+    virtual void DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine)
+        = 0;
     virtual void EntryBeforeFirstSection(TTextPlace place, std::string_view key) = 0;
 };
 

@@ -22,7 +22,8 @@ public:
     TTextChecks(const std::string& fileName, TReport& report);
     void InvalidUtf8(TTextPlace place) override;
     void DuplicateSection(TTextPlace place, std::string_view name, int firstLine) override;
-    void DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine) override;
+    void DuplicateKey(
+        TTextPlace place, std::string_view section, std::string_view key, int firstLine) override;
     void EntryBeforeFirstSection(TTextPlace place, std::string_view key) override;
 
 private:

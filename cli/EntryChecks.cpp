@@ -64,7 +64,10 @@ private:
             line += value.substr(bar);
         return langfile::ParseEntry(line);
     }
-    std::string Text() const { return langfile::ParseEntry(std::string(FKey) + "=" + std::string(FValue)).Text; }
+    std::string Text() const
+    {
+        return langfile::ParseEntry(std::string(FKey) + "=" + std::string(FValue)).Text;
+    }
     // As messages show it.
     std::string ShownKey() const { return Shown(FKey); }
 
@@ -128,8 +131,8 @@ bool TEntryCheck::CheckTarget(const std::string& formName)
         return false;
     }
     if (SameIniName(FEntry.ComponentName, formName)) {
-        Problem(ShownKey() + " applies nothing: '" + Shown(FEntry.ComponentName) + "' is not the form's name '"
-            + formName + "' (case counts); the next switch deletes it");
+        Problem(ShownKey() + " applies nothing: '" + Shown(FEntry.ComponentName)
+            + "' is not the form's name '" + formName + "' (case counts); the next switch deletes it");
         return false;
     }
     return true;

@@ -11,14 +11,26 @@
 
 namespace xktcli {
 
+namespace {
+
+// Whether the eight bytes at `p` are all ASCII.
+bool AsciiWordAt(std::string_view text, std::size_t p)
+{
+    std::uint64_t word = 0;
+    if (p + sizeof word > text.size())
+        return false;
+    std::memcpy(&word, text.data() + p, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
+
+} // namespace
+
 int FirstInvalidUtf8(std::string_view line)
 {
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
     for (std::size_t p = 0; p < line.size();) {
-        std::uint64_t word = 0;
-        // Eight ASCII bytes a step: most text is ASCII.
-        if (p + sizeof word <= line.size() && (std::memcpy(&word, line.data() + p, sizeof word), word & HighBits) == 0) {
-            p += sizeof word;
+        // Eight bytes a step where they are ASCII, as most text is.
+        if (AsciiWordAt(line, p)) {
+            p += 8;
             continue;
         }
         if (static_cast<unsigned char>(line[p]) < 0x80) {

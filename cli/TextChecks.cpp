@@ -20,7 +20,8 @@ void TTextChecks::DuplicateSection(TTextPlace place, std::string_view name, int 
             + std::to_string(firstLine));
 }
 
-void TTextChecks::DuplicateKey(TTextPlace place, std::string_view section, std::string_view key, int firstLine)
+void TTextChecks::DuplicateKey(
+    TTextPlace place, std::string_view section, std::string_view key, int firstLine)
 {
     FReport.Add(0, FFileName, place,
         "duplicate key " + Shown(key) + " in [" + std::string(section)
