@@ -164,16 +164,22 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
     FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName);
 }
 
-bool TFormSession::CopyKeeps(std::string_view section, const TFormOptions& options) const
+// The component reads and writes no other sections than the form's texts
+// and resource strings, in any language.
+bool TFormSession::IsFormSection(std::string_view section) const
 {
     const std::size_t dot = section.find('.');
     if (dot == std::string_view::npos)
         return false;
-    const std::string language(section.substr(0, dot));
-    const std::string rest(section.substr(dot + 1));
+    const std::string_view rest = section.substr(dot + 1);
     const std::string& form = Form().Name();
-    return (SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings"))
-        && (!FCopiedLanguage || SameIniName(language, *options.SwitchTo));
+    return SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings");
+}
+
+bool TFormSession::CopyKeeps(std::string_view section, const TFormOptions& options) const
+{
+    return IsFormSection(section)
+        && (!FCopiedLanguage || SameIniName(section.substr(0, section.find('.')), *options.SwitchTo));
 }
 
 // True when an entry of the form's sections carries a charset part, which a
@@ -201,7 +207,8 @@ std::vector<std::string> TFormSession::LangFileSections() const
 
 int TFormSession::ReportChanges(const TChangeReport& report)
 {
-    std::optional<TLangFileState> after = FLangFileState->ReadIfChanged();
+    std::optional<TLangFileState> after
+        = FLangFileState->ReadIfChanged([&](std::string_view section) { return IsFormSection(section); });
     if (!after)
         return 0;
     std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after);

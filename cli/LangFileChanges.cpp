@@ -96,7 +96,8 @@ TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
     }
 }
 
-TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName)
+// The file's stamp and source, taken before its text is read.
+TLangFileState TLangFileState::Opened(const std::string& path, const std::string& fileName)
 {
     TLangFileState state;
     state.FPath = path;
@@ -107,11 +108,19 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
     std::error_code ec;
     const fs::file_time_type written = fs::last_write_time(path, ec);
     state.FRacy = !state.FStamp.Exists || ec || fs::file_time_type::clock::now() - written < RacyInterval;
-    auto source = std::make_shared<const TLangFileSource>(path, fileName);
+    state.FSource = std::make_shared<const TLangFileSource>(path, fileName);
+    return state;
+}
+
+TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName)
+{
+    TLangFileState state = Opened(path, fileName);
+    if (!state.FSource)
+        return state;
+    const TLangFileSource& source = *state.FSource;
     state.FText = ScanLangText(
-        [&](std::size_t offset, char* into, std::size_t size) { return source->Read(offset, into, size); },
-        source->Size(), fileName);
-    state.FSource = std::move(source);
+        [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
+        source.Size(), fileName);
     state.IndexNames();
     return state;
 }
@@ -126,13 +135,93 @@ void TLangFileState::IndexNames()
             FFirstBlocks.push_back(i);
 }
 
-std::optional<TLangFileState> TLangFileState::ReadIfChanged() const
+std::optional<TLangFileState> TLangFileState::ReadIfChanged(
+    const std::function<bool(std::string_view)>& edited) const
 {
     if (StampOf(FPath) == FStamp && !FRacy)
         return std::nullopt;
-    TLangFileState later = Read(FPath, FFileName);
-    if (later.SameText(*this))
+    std::optional<TLangFileState> later = ReadEdited(edited);
+    if (!later)
+        later = Read(FPath, FFileName);
+    if (later->SameText(*this))
         return std::nullopt;
+    return later;
+}
+
+void TLangFileState::AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line)
+{
+    TScannedBlock& added = FText.Blocks.emplace_back(block);
+    added.End = at + (block.End - block.HeaderStart);
+    added.BodyStart = at + (block.BodyStart - block.HeaderStart);
+    added.HeaderStart = at;
+    added.HeaderAt = FText.Headers.size();
+    added.Line = line;
+    FText.Headers += header;
+}
+
+// The accessor writes a file back as it read it but for the sections it
+// edited, which stand where they stood or are gone, and the sections it
+// added, which follow the others: so every other section stands where the
+// edited ones before it, read again, put it.
+std::optional<TLangFileState> TLangFileState::ReadEdited(
+    const std::function<bool(std::string_view)>& edited) const
+{
+    if (!FSource)
+        return std::nullopt;
+    TLangFileState later = Opened(FPath, FFileName);
+    if (!later.FSource || later.FSource->IsUtf16() != FSource->IsUtf16()
+        || later.FSource->Mark() != FSource->Mark())
+        return std::nullopt;
+    const TLangFileSource& source = *later.FSource;
+    const std::size_t size = source.Size();
+    const TReadText read
+        = [&](std::size_t offset, char* into, std::size_t n) { return source.Read(offset, into, n); };
+    later.FText.Size = size;
+    later.FText.Lead = FText.Lead;
+    std::size_t at = FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart;
+    int line = static_cast<int>(FText.Lead.Lines) + 1;
+    std::optional<std::string> known; // the header line at `at`, where one was read; empty at the end
+    for (const TScannedBlock& block : FText.Blocks) {
+        const std::string_view header = FText.Header(block);
+        if (!edited(FText.Name(block))) {
+            if (known && *known != header)
+                return std::nullopt;
+            known.reset();
+            later.AddBlock(block, header, at, line);
+            at += block.End - block.HeaderStart;
+            line += static_cast<int>(block.Body.Lines) + 1;
+            continue;
+        }
+        if (known && *known != header)
+            continue; // erased
+        std::optional<TScannedBlockAt> found
+            = ScanLangBlockAt(read, size, at, block.End - block.HeaderStart, FFileName);
+        if (!found)
+            return std::nullopt;
+        TScannedBlock& now = found->Text.Blocks.front();
+        if (found->Text.Header(now) != header) {
+            known = std::string(found->Text.Header(now));
+            continue; // erased
+        }
+        later.AddBlock(now, header, at, line);
+        at = now.End;
+        line += static_cast<int>(now.Body.Lines) + 1;
+        known = std::move(found->Next);
+    }
+    // Sections added, each up to the next.
+    while (at < size) {
+        std::optional<TScannedBlockAt> found = ScanLangBlockAt(read, size, at, 0, FFileName);
+        if (!found)
+            return std::nullopt;
+        const TScannedBlock& now = found->Text.Blocks.front();
+        later.AddBlock(now, found->Text.Header(now), at, line);
+        at = now.End;
+        line += static_cast<int>(now.Body.Lines) + 1;
+        known = std::move(found->Next);
+    }
+    if (at != size)
+        return std::nullopt;
+    later.IndexNames();
     return later;
 }
 

@@ -43,7 +43,11 @@ public:
 
     // The file as it is now, read again, when it may differ from this
     // state; none when it cannot have changed or its text is the same.
-    std::optional<TLangFileState> ReadIfChanged() const;
+    // Where the INI accessor wrote it back, every section that `edited`
+    // does not name is a copy of this state's and is not read again: only
+    // the edited sections are, and the header that follows each, which must
+    // be the one expected. A file that does not fit that is read whole.
+    std::optional<TLangFileState> ReadIfChanged(const std::function<bool(std::string_view)>& edited) const;
 
     // The section names in file order, each once in its first spelling, as
     // the accessor lists them.
@@ -74,6 +78,9 @@ private:
     };
     void IndexNames();
     static TStamp StampOf(const std::string& path);
+    static TLangFileState Opened(const std::string& path, const std::string& fileName);
+    std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
+    void AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line);
     bool SameText(const TLangFileState& other) const;
     std::string Text(std::size_t offset, std::size_t size) const;
     std::string BodyText(const TScannedBlock& block) const;

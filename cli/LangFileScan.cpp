@@ -102,12 +102,13 @@ std::size_t FirstLineStartFrom(const TReadText& read, std::size_t size, std::siz
 // line longer than the buffer makes it grow, up to `longest` bytes.
 class TWholeLines {
 public:
-    TWholeLines(const TReadText& read, std::size_t size, std::size_t offset, std::size_t longest)
+    TWholeLines(const TReadText& read, std::size_t size, std::size_t offset, std::size_t longest,
+        std::size_t capacity = vcl::IniReadBufferSize)
         : FRead(read)
         , FSize(size)
         , FOffset(offset)
         , FLongest(longest)
-        , FBuffer(std::min(vcl::IniReadBufferSize, size + 1))
+        , FBuffer(std::min(capacity, size - std::min(size, offset) + 1))
     {
     }
 
@@ -301,6 +302,43 @@ TScannedText ScanStretches(
 }
 
 } // namespace
+
+std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_t size, std::size_t offset,
+    std::size_t expected, const std::string& fileName)
+{
+    // A buffer about the block's expected size: many small blocks cost no
+    // more than their own bytes.
+    constexpr std::size_t Slack = std::size_t(4) << 10;
+    char before = '\n';
+    if (offset > 0 && (read(offset - 1, &before, 1) != 1 || (before != '\n' && before != '\r')))
+        return std::nullopt; // not a line start
+    TWholeLines pieces(read, size, offset, vcl::IniMaxLineLength + 1, std::min(expected, vcl::IniReadBufferSize) + Slack);
+    TScannedBlockAt found;
+    while (const std::optional<std::string_view> piece = pieces.Next()) {
+        for (TTextLines lines(*piece, fileName); lines.NextOrProblem();) {
+            if (lines.Problem() || lines.Line().size() > vcl::IniMaxLineLength)
+                return std::nullopt;
+            const std::string_view line = piece->substr(lines.Begin(), lines.End() - lines.Begin());
+            const std::size_t at = pieces.Offset() + lines.Begin();
+            const bool header = lines.Kind() == TTextLines::TKind::Header;
+            if (at == offset && !header)
+                return std::nullopt;
+            if (header && at != offset) {
+                found.Text.Blocks.back().End = at;
+                found.Next = line;
+                return found;
+            }
+            if (header)
+                found.Text.AddBlock(line, lines.Name(), at, 1);
+            else
+                found.Text.Blocks.back().Body.Add(line);
+        }
+    }
+    if (pieces.TooLong() || found.Text.Blocks.empty())
+        return std::nullopt;
+    found.Text.Blocks.back().End = size;
+    return found;
+}
 
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
 {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,18 @@ using TReadText = std::function<std::size_t(std::size_t offset, char* into, std:
 // order, read through one buffer on this thread.
 void ReadLinePieces(
     const TReadText& read, std::size_t size, const std::function<void(std::string_view)>& lines);
+
+// The block whose header line starts at `offset` of a text of `size` bytes,
+// about `expected` bytes long, up to the next header line, which is `Next`
+// (empty at the end of the text). Its Line counts from 1. None when no line
+// starts at `offset` or it is not a header, and at a line that ScanLangText
+// refuses.
+struct TScannedBlockAt {
+    TScannedText Text; // the one block
+    std::string Next;
+};
+std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_t size, std::size_t offset,
+    std::size_t expected, const std::string& fileName);
 
 // Scans a text of `size` bytes. EInputError at the first line, in file
 // order, that TTextLines refuses, and for a line longer than the accessor

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "TestSupport.h"
 #include "cli/Errors.h"
+#include "cli/LangFileChanges.h"
 #include "cli/LangFileScan.h"
 #include "cli/LangFileText.h"
+#include "vcl/IniFiles.h"
 #include "vcl/IniText.h"
 
 namespace {
@@ -134,6 +139,104 @@ TEST(LangFileScanTest, LineRunsJoinAsOneRun)
     TLineRun swapped = second; // the same lines in another order
     swapped.Append(first);
     EXPECT_NE(swapped, whole);
+}
+
+// After a write-back the state is read again only where the sections the
+// operation may edit stand; it must be the state of the file read whole.
+const std::string StateText = "; notes\r\n"
+                              "[A.Other]\r\nX=1\r\n"
+                              "[E.F]\r\nF.C=one\r\nB.C=two\r\n; kept\r\n"
+                              "[A.More]\r\nY=2\r\n"
+                              "[E.F.ResStrings]\r\n1=r\r\n"
+                              "[D.F]\r\nF.C=d\r\n"
+                              "[D.F]\r\nF.C=again\r\n"
+                              "[Z.Last]\r\nQ=q";
+
+bool IsFormSection(std::string_view section)
+{
+    const std::string_view rest = section.substr(section.find('.') + 1);
+    return vcl::SameIniName(rest, "F") || vcl::SameIniName(rest, "F.ResStrings");
+}
+
+std::vector<std::string> Described(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
+{
+    std::vector<std::string> lines;
+    for (const xktcli::TKeyChange& change : from.ChangesTo(to))
+        lines.push_back(xktcli::DescribeChange(change, "lang.ini", nullptr));
+    for (const std::string& moved : from.MovedSections(to))
+        lines.push_back("moved " + moved);
+    for (const std::string& name : to.SectionNames())
+        lines.push_back("has " + name);
+    return lines;
+}
+
+struct TWriteBack {
+    const char* Name;
+    std::function<void(vcl::TIniFile&)> Edit;
+};
+
+const TWriteBack WriteBacks[] = {
+    { "a value written longer", [](vcl::TIniFile& ini) { ini.WriteString("E.F", "F.C", "a longer text"); } },
+    { "keys deleted",
+        [](vcl::TIniFile& ini) {
+            ini.DeleteKey("E.F", "B.C");
+            ini.DeleteKey("D.F", "F.C");
+        } },
+    { "a section erased and written again",
+        [](vcl::TIniFile& ini) {
+            ini.EraseSection("E.F.ResStrings");
+            ini.WriteString("E.F.ResStrings", "2", "s");
+        } },
+    { "sections erased, duplicates too", [](vcl::TIniFile& ini) {
+         ini.EraseSection("D.F");
+         ini.EraseSection("E.F");
+     } },
+    { "sections added", [](vcl::TIniFile& ini) {
+         ini.WriteString("N.F", "F.C", "new");
+         ini.WriteString("N.F.ResStrings", "1", "n");
+     } },
+    { "the last section, without a break", [](vcl::TIniFile& ini) { ini.WriteString("Z.F", "F.C", "z"); } },
+    { "a section it does not edit, written too",
+        [](vcl::TIniFile& ini) {
+            ini.WriteString("E.F", "F.C", "once");
+            ini.WriteString("A.Other", "X", "a longer value");
+        } },
+};
+
+TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    for (const TWriteBack& writeBack : WriteBacks) {
+        SCOPED_TRACE(writeBack.Name);
+        xkttest::WriteFile(path, StateText);
+        const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+        vcl::WithIniFile(path, writeBack.Edit);
+        const std::optional<xktcli::TLangFileState> edited = before.ReadIfChanged(IsFormSection);
+        const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(Described(before, *edited), Described(before, whole));
+        // Where each section stands and its lines are those of the file:
+        // a change of every section reads the same from either state.
+        vcl::WithIniFile(path, [](vcl::TIniFile& ini) {
+            vcl::TStringList sections;
+            ini.ReadSections(sections);
+            for (const std::string& section : sections)
+                ini.WriteString(section, "Added", section);
+        });
+        const xktcli::TLangFileState later = xktcli::TLangFileState::Read(path, "lang.ini");
+        EXPECT_EQ(Described(*edited, later), Described(whole, later));
+    }
+}
+
+TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    xkttest::WriteFile(path, StateText);
+    const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+    vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("E.F", "F.C", "one"); });
+    EXPECT_FALSE(before.ReadIfChanged(IsFormSection));
 }
 
 } // namespace
