@@ -364,7 +364,7 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     return outline;
 }
 
-std::string ExistingLangFilePath(const std::string& fileName)
+std::string ExistingLangFilePath(const std::string& fileName, langfile::TLanguagesOfSections& languages)
 {
     std::string path = fs::absolute(fileName).string();
     RefuseFolder(path, fileName);
@@ -373,8 +373,14 @@ std::string ExistingLangFilePath(const std::string& fileName)
     const TLangFileSource source(path, fileName);
     CheckLangTextLines(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName);
+        source.Size(), fileName, languages);
     return path;
+}
+
+std::string ExistingLangFilePath(const std::string& fileName)
+{
+    langfile::TLanguagesOfSections languages;
+    return ExistingLangFilePath(fileName, languages);
 }
 
 bool IsResStringSectionOf(const std::string& section, const std::string& form)

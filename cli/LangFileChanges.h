@@ -16,6 +16,7 @@
 #include "LangFileSource.h"
 #include "LangFileText.h"
 #include "NameIndex.h"
+#include "langfile/LangFile.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysFiles.h"
@@ -103,6 +104,9 @@ private:
 // checked. EInputError "no such language file" when missing, and as
 // TTextLines raises it.
 std::string ExistingLangFilePath(const std::string& fileName);
+// The same, adding to `languages` those of its sections, as the component's
+// ScanLngFile collects them: the file is read once for both.
+std::string ExistingLangFilePath(const std::string& fileName, langfile::TLanguagesOfSections& languages);
 
 // How a change line reads: made ("removed KEY from [SECTION]"), or not made
 // because the user's file was left as it is ("would delete KEY from

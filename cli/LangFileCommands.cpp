@@ -73,13 +73,11 @@ int RunLanguagesCommand(const TArgs& args, std::ostream& out, std::ostream& err)
 {
     return RunCommand(args, LanguagesHelp, out, err, [&](const TCommandLine& line) {
         line.ExpectOperands(1, 1, "one FILE");
-        // Refused before the component reads it when missing or malformed.
-        const std::string path = ExistingLangFilePath(line.Operands()[0]);
-        vcl::TForm form(nullptr);
-        auto* lang = vcl::Create<XKTLang::TXKTLang>(&form);
-        lang->SetScan(true);
-        lang->SetLngFile(path);
-        for (const std::string& language : *lang->Languages())
+        // Refused when missing or malformed; the languages are collected as
+        // the component's scan collects them, in the same read of the file.
+        langfile::TLanguagesOfSections languages;
+        ExistingLangFilePath(line.Operands()[0], languages);
+        for (const std::string& language : languages.Found())
             out << language << '\n';
         return 0;
     });

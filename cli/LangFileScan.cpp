@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 
 #include "Errors.h"
 #include "LangFileText.h"
+#include "langfile/LangFile.h"
 #include "vcl/IniScan.h"
 
 namespace xktcli {
@@ -49,6 +51,7 @@ const std::string LineTooLong = "a line longer than " + std::to_string(vcl::IniM
 // What one stretch found; its line numbers count from its own first line.
 struct TStretchScan {
     TScannedText Text; // its Lead: the lines before its first header, which end the block before it
+    std::unique_ptr<langfile::TLanguagesOfSections> Languages; // where no block is kept
     std::size_t Lines = 0;
     std::optional<std::pair<std::size_t, TTextLines::TProblem>> Problem; // at that line
 };
@@ -166,6 +169,8 @@ public:
         , FFileName(fileName)
         , FKeepBlocks(keepBlocks)
     {
+        if (!keepBlocks)
+            FScan.Languages = std::make_unique<langfile::TLanguagesOfSections>();
     }
 
     TStretchScan Scan(std::size_t begin, std::size_t end)
@@ -196,8 +201,11 @@ private:
                 return false;
             }
             ++FScan.Lines;
-            if (!FKeepBlocks)
+            if (!FKeepBlocks) {
+                if (lines.Kind() == TTextLines::TKind::Header)
+                    FScan.Languages->Add(std::string(lines.Name()));
                 continue;
+            }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
             if (lines.Kind() == TTextLines::TKind::Header)
                 FScan.Text.AddBlock(
@@ -215,8 +223,20 @@ private:
     TStretchScan FScan;
 };
 
-// The stretches in file order; the first that refused a line raises.
-TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const std::string& fileName)
+// The first line, in file order, that a stretch refused.
+void RaiseFirstProblem(const std::vector<TStretchScan>& stretches, const std::string& fileName)
+{
+    std::size_t lineBase = 0;
+    for (const TStretchScan& stretch : stretches) {
+        if (stretch.Problem)
+            throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
+                stretch.Problem->second.Column, stretch.Problem->second.Text);
+        lineBase += stretch.Lines;
+    }
+}
+
+// The stretches in file order.
+TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size)
 {
     TScannedText text;
     text.Size = size;
@@ -226,9 +246,6 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     text.Blocks.reserve(blocks);
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
-        if (stretch.Problem)
-            throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
-                stretch.Problem->second.Column, stretch.Problem->second.Text);
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
         for (TScannedBlock& block : stretch.Text.Blocks) {
             block.Line += static_cast<int>(lineBase);
@@ -281,7 +298,7 @@ void ReadLinePieces(
 
 namespace {
 
-TScannedText ScanStretches(
+std::vector<TStretchScan> ScanStretches(
     const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks)
 {
     const std::size_t count = vcl::IniScanStretches(size);
@@ -298,7 +315,8 @@ TScannedText ScanStretches(
     stretches.push_back(scan(0));
     for (std::future<TStretchScan>& next : later)
         stretches.push_back(next.get());
-    return JoinStretches(std::move(stretches), size, fileName);
+    RaiseFirstProblem(stretches, fileName);
+    return stretches;
 }
 
 } // namespace
@@ -342,12 +360,14 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
 
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
 {
-    return ScanStretches(read, size, fileName, true);
+    return JoinStretches(ScanStretches(read, size, fileName, true), size);
 }
 
-void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName)
+void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
+    langfile::TLanguagesOfSections& languages)
 {
-    ScanStretches(read, size, fileName, false);
+    for (const TStretchScan& stretch : ScanStretches(read, size, fileName, false))
+        languages.AddLanguagesOf(*stretch.Languages);
 }
 
 } // namespace xktcli

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace langfile {
+class TLanguagesOfSections;
+}
+
 namespace xktcli {
 
 // Lines taken as a sequence: a hash of each line (its break included),
@@ -85,7 +89,9 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
 // order, that TTextLines refuses, and for a line longer than the accessor
 // reads (vcl::IniMaxLineLength).
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName);
-// The same checks of every line, keeping nothing of the text.
-void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName);
+// The same checks of every line, keeping nothing of the text but the
+// languages of its sections, added to `languages`.
+void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
+    langfile::TLanguagesOfSections& languages);
 
 } // namespace xktcli

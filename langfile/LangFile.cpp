@@ -185,32 +185,25 @@ TEntry ParseEntry(std::string_view line)
     return entry;
 }
 
-namespace {
+TLanguagesOfSections::TLanguagesOfSections()
+{
+    FFound.SetSorted(true);
+    FFound.SetDuplicates(vcl::TDuplicates::dupIgnore);
+}
 
-// Section names given one by one, of which only the languages are kept.
-class TLanguagesOfSections : public vcl::TStrings {
-public:
-    TLanguagesOfSections()
-    {
-        FFound.SetSorted(true);
-        FFound.SetDuplicates(vcl::TDuplicates::dupIgnore);
-    }
+int TLanguagesOfSections::Add(std::string section)
+{
+    const std::size_t dot = section.find('.');
+    if (dot != std::string::npos)
+        FFound.Add(section.substr(0, dot));
+    return 0;
+}
 
-    int Add(std::string section) override
-    {
-        const std::size_t dot = section.find('.');
-        if (dot != std::string::npos)
-            FFound.Add(section.substr(0, dot));
-        return 0;
-    }
-
-    const vcl::TStringList& Found() const { return FFound; }
-
-private:
-    vcl::TStringList FFound;
-};
-
-} // namespace
+void TLanguagesOfSections::AddLanguagesOf(const TLanguagesOfSections& later)
+{
+    for (const std::string& language : later.FFound)
+        FFound.Add(language);
+}
 
 void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& languages)
 {

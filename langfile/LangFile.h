@@ -73,6 +73,20 @@ void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& language
 // languages are kept, not a list of millions of section names.
 void ReadLanguages(const vcl::TIniFile& ini, vcl::TStrings& languages);
 
+// Section names added one at a time, of which only the languages are kept,
+// as CollectLanguages finds them.
+class TLanguagesOfSections : public vcl::TStrings {
+public:
+    TLanguagesOfSections();
+    int Add(std::string section) override;
+    // The languages of `later`'s sections, as if they had been added here.
+    void AddLanguagesOf(const TLanguagesOfSections& later);
+    const vcl::TStringList& Found() const { return FFound; }
+
+private:
+    vcl::TStringList FFound;
+};
+
 // The longest resource-string name the file keeps.
 inline constexpr std::size_t MaxResStringNameLength = 30;
 

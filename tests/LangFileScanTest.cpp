@@ -2,6 +2,7 @@
 // depend on where the edges between its stretches fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/LangFileChanges.h"
 #include "cli/LangFileScan.h"
 #include "cli/LangFileText.h"
+#include "langfile/LangFile.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniText.h"
 
@@ -122,6 +124,30 @@ TEST(LangFileScanTest, TheFirstRefusedLineInFileOrderIsNamedByItsLine)
         const std::string line = std::to_string(lines + 1000 + 1);
         EXPECT_STREQ(e.what(), ("lang.ini:" + line + ":1: section header without its closing ']'").c_str());
     }
+}
+
+TEST(LangFileScanTest, TheLinesCheckCollectsTheLanguagesAsTheComponentDoes)
+{
+    // A language in the first stretch and again, spelt otherwise, in the last.
+    const std::string text = "[Zz.First]\n" + TextWithEdgeAt(3) + "\n[ZZ.Last]\n[lang1.Other]\n[NoDot]\n";
+    langfile::TLanguagesOfSections found;
+    xktcli::CheckLangTextLines(
+        [&](std::size_t offset, char* into, std::size_t size) {
+            const std::size_t n = std::min(size, text.size() - std::min(offset, text.size()));
+            std::memcpy(into, text.data() + offset, n);
+            return n;
+        },
+        text.size(), "lang.ini", found);
+    const TScannedText whole = ScanInOnePiece(text);
+    vcl::TStringList names;
+    for (const xktcli::TScannedBlock& block : whole.Blocks)
+        names.Add(std::string(whole.Name(block)));
+    vcl::TStringList expected;
+    langfile::CollectLanguages(names, expected);
+    ASSERT_EQ(found.Found().Count(), expected.Count());
+    for (int i = 0; i < expected.Count(); ++i)
+        EXPECT_EQ(found.Found()[i], expected[i]);
+    EXPECT_EQ(std::count(found.Found().begin(), found.Found().end(), "Zz"), 1); // the first spelling
 }
 
 TEST(LangFileScanTest, LineRunsJoinAsOneRun)
