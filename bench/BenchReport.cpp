@@ -184,6 +184,10 @@ namespace {
 
 // The tool's runs that read the form file besides the language file.
 constexpr const char* ReadsForm[] = { "ToolShow", "ToolApply", "ToolCapture" };
+// Those that write the language file back: the accessor copies the sections
+// it did not change from the old file into the new one, a second read that
+// is part of writing it, as WriteFloor's copy is.
+constexpr const char* WritesLangFile[] = { "ToolCapture", "ToolIniSet" };
 // Bytes a run may read beyond its files: the program's own start.
 constexpr double ReadSlackBytes = 1e6;
 constexpr double MaxFileReads = 1.1;
@@ -429,12 +433,18 @@ void TSummary::PrintPeakGoals()
 }
 
 // Reading the language file once: what a run read, less the form file
-// where it reads one and the program's own start, over the file's size.
+// where it reads one and the program's own start, over the file's size;
+// a run that writes it back may read it once more, copying it.
 void TSummary::PrintReadGoals()
 {
     for (const auto& [workload, reads] : FInput.Reads) {
         const bool form = IsOneOf(workload, ReadsForm);
-        PrintJudged(workload + " reads the language file once (50 MB and up)", true, MaxFileReads,
+        const bool writes = IsOneOf(workload, WritesLangFile);
+        PrintJudged(workload
+                + (writes ? " reads the language file once, and once more to copy it into the new file"
+                          : " reads the language file once")
+                + " (50 MB and up)",
+            true, MaxFileReads + (writes ? 1.0 : 0.0),
             [&, &bySize = reads](const std::string& size) {
                 const double read
                     = Find(bySize, size) - ReadSlackBytes - (form ? Find(FInput.FormFileBytes, size) : 0.0);

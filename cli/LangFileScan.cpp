@@ -136,9 +136,7 @@ public:
                 FTooLong = true;
                 break;
             }
-            // No larger than the rest of the text needs: a buffer grown past
-            // it would cost more than the file.
-            FBuffer.resize(std::min(FBuffer.size() * 2, FSize - FOffset + 1));
+            Grow(std::min(FBuffer.size() * 2, FSize - FOffset + 1));
         }
         return std::nullopt;
     }
@@ -148,6 +146,16 @@ public:
     bool TooLong() const { return FTooLong; }
 
 private:
+    // No larger than the rest of the text needs, and of just that size
+    // (vector::resize would double it): a buffer grown past it would cost
+    // more than the file.
+    void Grow(std::size_t size)
+    {
+        std::vector<char> larger(size);
+        std::memcpy(larger.data(), FBuffer.data(), FKept);
+        FBuffer.swap(larger);
+    }
+
     const TReadText& FRead;
     std::size_t FSize;
     std::size_t FOffset; // of the buffer's first byte

@@ -69,7 +69,7 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages", "check" }, true },
+        AllCommands, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
         { "languages", "show", "capture" } },
