@@ -11,12 +11,9 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
 }
 
-TSectionEntries ReadSectionEntries(const TCheckedFile& file, const std::string& section)
+std::size_t NameHash(std::string_view name)
 {
-    TSectionEntries entries;
-    file.ForEachEntry(
-        section, [&](std::string_view key, std::string_view value) { entries.Add(key, value); });
-    return entries;
+    return vcl::TIniNameHash {}(name);
 }
 
 template <class T, class FName>
@@ -31,44 +28,78 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
 
 } // namespace
 
-void TSectionEntries::Add(std::string_view key, std::string_view value)
+TSectionEntries::TSectionEntries(const TCheckedFile& file, std::string_view section)
+    : FFile(&file)
 {
-    if (FIndex.Add(key, FList.size(), NameAt()) == FList.size())
-        FList.emplace_back(key, value);
+    std::size_t count = 0;
+    file.ForEachFirstEntry(section, [&](std::uint32_t) { ++count; });
+    FLines.reserve(count);
+    file.ForEachFirstEntry(section, [&](std::uint32_t line) { FLines.push_back(line); });
 }
 
-const std::string_view* TSectionEntries::Find(std::string_view key) const
+bool TSectionEntries::Has(std::string_view key) const
 {
-    const std::optional<std::size_t> index = FIndex.Find(key, NameAt());
-    return index ? &FList[*index].second : nullptr;
-}
-
-const std::string& TKeyUniverse::Owner(std::string_view key) const
-{
-    return *FOwners[FIndex.Find(key, NameAt()).value()];
-}
-
-TKeyUniverse::TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings)
-    : FLanguages(languages.size())
-{
-    // Each entry's key is looked up once, as it is added: its place in
-    // FKeys, for every language in turn.
-    FKeysOf.resize(languages.size());
-    for (std::size_t l = 0; l < languages.size(); ++l)
-        for (const auto& [key, value] : languages[l].Of(resStrings)) {
-            const std::size_t k = FIndex.Add(key, FKeys.size(), NameAt());
-            if (k == FKeys.size()) {
-                FKeys.push_back(key);
-                FOwners.push_back(&languages[l].Language);
-            }
-            FKeysOf[l].push_back(static_cast<std::uint32_t>(k));
-        }
-    FValues.assign(FKeys.size() * FLanguages, nullptr);
-    for (std::size_t l = 0; l < languages.size(); ++l) {
-        std::size_t i = 0;
-        for (const auto& entry : languages[l].Of(resStrings))
-            FValues[FKeysOf[l][i++] * FLanguages + l] = &entry.second;
+    auto same = [&](std::uint32_t i) { return vcl::SameIniName(Key(i), key); };
+    if (!FIndexed) {
+        FIndex.Reset(FLines.size());
+        for (std::size_t i = 0; i < FLines.size(); ++i)
+            FIndex.Add(NameHash(Key(i)), static_cast<std::uint32_t>(i),
+                [&](std::uint32_t j) { return vcl::SameIniName(Key(j), Key(i)); });
+        FIndexed = true;
     }
+    return FIndex.Find(NameHash(key), same).has_value();
+}
+
+TKeyUniverse::TKeyUniverse(
+    const TCheckedFile& file, const std::vector<TLanguageOfForm>& languages, bool resStrings)
+    : FFile(&file)
+    , FLanguages(&languages)
+{
+    std::size_t entries = 0;
+    for (const TLanguageOfForm& language : languages)
+        entries += language.Of(resStrings).size();
+    FIndex.Reset(entries);
+    FKeyLines.reserve(entries);
+    // Each entry's key is looked up once, as it is added.
+    for (std::size_t l = 0; l < languages.size(); ++l) {
+        const TSectionEntries& section = languages[l].Of(resStrings);
+        for (std::size_t i = 0; i < section.size(); ++i) {
+            const std::string_view key = section.Key(i);
+            const auto k = static_cast<std::uint32_t>(FKeyLines.size());
+            const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
+            if (FIndex.Add(NameHash(key), k, same) == vcl::TIniOffsetIndex::TAdded::Added)
+                FKeyLines.push_back(section.Line(i));
+        }
+    }
+    FHas.assign((FKeyLines.size() * languages.size() + 63) / 64, 0);
+    for (std::size_t l = 0; l < languages.size(); ++l) {
+        const TSectionEntries& section = languages[l].Of(resStrings);
+        for (std::size_t i = 0; i < section.size(); ++i) {
+            const std::size_t bit = *Find(section.Key(i)) * languages.size() + l;
+            FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    }
+}
+
+std::optional<std::size_t> TKeyUniverse::Find(std::string_view key) const
+{
+    return FIndex.Find(NameHash(key), [&](std::uint32_t k) { return vcl::SameIniName(Key(k), key); });
+}
+
+const std::string& TKeyUniverse::Owner(std::size_t key) const
+{
+    std::size_t l = 0;
+    while (!Has(key, l))
+        ++l;
+    return (*FLanguages)[l].Language;
+}
+
+std::size_t TKeyUniverse::Having(std::size_t key) const
+{
+    std::size_t count = 0;
+    for (std::size_t l = 0; l < FLanguages->size(); ++l)
+        count += Has(key, l);
+    return count;
 }
 
 std::vector<TFormOfFile> ReadFormsOfFile(const TCheckedFile& file)
@@ -97,12 +128,12 @@ void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
 {
     for (TLanguageOfForm& language : form.Languages) {
         if (language.FormSection)
-            language.Entries = ReadSectionEntries(file, *language.FormSection);
+            language.Entries = TSectionEntries(file, *language.FormSection);
         if (language.ResSection)
-            language.ResStrings = ReadSectionEntries(file, *language.ResSection);
+            language.ResStrings = TSectionEntries(file, *language.ResSection);
     }
-    form.EntryKeys = TKeyUniverse(form.Languages, false);
-    form.ResStringKeys = TKeyUniverse(form.Languages, true);
+    form.EntryKeys = TKeyUniverse(file, form.Languages, false);
+    form.ResStringKeys = TKeyUniverse(file, form.Languages, true);
 }
 
 void DropEntries(TFormOfFile& form)

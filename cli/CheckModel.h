@@ -17,26 +17,26 @@
 namespace xktcli {
 
 // A section's entries in file order, each key once (the first, as the
-// accessor reads it), found by name as the accessor finds them.
+// accessor reads it): where their lines stand, their keys and values read
+// from the file's text when asked, so that a section of millions of
+// entries costs four bytes an entry.
 class TSectionEntries {
 public:
-    using TEntry = std::pair<std::string_view, std::string_view>;
+    TSectionEntries() = default;
+    TSectionEntries(const TCheckedFile& file, std::string_view section);
 
-    void Add(std::string_view key, std::string_view value);
-    // The key's value; null if the section lacks it.
-    const std::string_view* Find(std::string_view key) const;
-    std::size_t size() const { return FList.size(); }
-    std::vector<TEntry>::const_iterator begin() const { return FList.begin(); }
-    std::vector<TEntry>::const_iterator end() const { return FList.end(); }
+    std::size_t size() const { return FLines.size(); }
+    std::uint32_t Line(std::size_t i) const { return FLines[i]; }
+    std::string_view Key(std::size_t i) const { return FFile->KeyAt(FLines[i]); }
+    std::string_view Value(std::size_t i) const { return FFile->EntryAt(FLines[i]).second; }
+    // Whether the section has the key; found through an index made when first asked.
+    bool Has(std::string_view key) const;
 
 private:
-    auto NameAt() const
-    {
-        return [this](std::size_t i) { return FList[i].first; };
-    }
-
-    std::vector<TEntry> FList;
-    TNameIndex FIndex;
+    const TCheckedFile* FFile = nullptr;
+    std::vector<std::uint32_t> FLines;
+    mutable vcl::TIniOffsetIndex FIndex; // into FLines
+    mutable bool FIndexed = false;
 };
 
 // One language's two sections for one form.
@@ -55,38 +55,35 @@ struct TLanguageOfForm {
 };
 
 // The keys every language of a form has between them, each once, in the
-// order they are first met, with the first language that has each, and
-// each language's value of each key, looked up once for every check.
+// order they are first met, and which languages have each: a bit per key
+// and language, looked up once for every check.
 class TKeyUniverse {
 public:
     TKeyUniverse() = default;
-    TKeyUniverse(const std::vector<TLanguageOfForm>& languages, bool resStrings);
+    TKeyUniverse(const TCheckedFile& file, const std::vector<TLanguageOfForm>& languages, bool resStrings);
 
-    const std::vector<std::string_view>& Keys() const { return FKeys; }
-    // The first language that has Keys()[key].
-    const std::string& Owner(std::size_t key) const { return *FOwners[key]; }
-    // The first language that has `key`, which must be one of Keys().
-    const std::string& Owner(std::string_view key) const;
-    // The value of Keys()[key] in languages[language]; null if it lacks it.
-    const std::string_view* Value(std::size_t key, std::size_t language) const
+    std::size_t Count() const { return FKeyLines.size(); }
+    std::string_view Key(std::size_t key) const { return FFile->KeyAt(FKeyLines[key]); }
+    // The index of the key; none if no language has it.
+    std::optional<std::size_t> Find(std::string_view key) const;
+    // The first language that has Key(key).
+    const std::string& Owner(std::size_t key) const;
+    // The first language that has `key`, which must be one of the keys.
+    const std::string& Owner(std::string_view key) const { return Owner(Find(key).value()); }
+    bool Has(std::size_t key, std::size_t language) const
     {
-        return FValues[key * FLanguages + language];
+        const std::size_t bit = key * FLanguages->size() + language;
+        return (FHas[bit / 64] >> (bit % 64)) & 1;
     }
-    // The index in Keys() of the language's entry (in its section's order).
-    std::size_t KeyOf(std::size_t language, std::size_t entry) const { return FKeysOf[language][entry]; }
+    // How many languages have Key(key).
+    std::size_t Having(std::size_t key) const;
 
 private:
-    auto NameAt() const
-    {
-        return [this](std::size_t i) { return FKeys[i]; };
-    }
-
-    std::vector<std::string_view> FKeys;
-    std::vector<const std::string*> FOwners; // parallel to FKeys, into the languages
-    std::vector<const std::string_view*> FValues; // FKeys x FLanguages
-    std::vector<std::vector<std::uint32_t>> FKeysOf; // per language, per entry
-    std::size_t FLanguages = 0;
-    TNameIndex FIndex;
+    const TCheckedFile* FFile = nullptr;
+    const std::vector<TLanguageOfForm>* FLanguages = nullptr;
+    std::vector<std::uint32_t> FKeyLines; // the first entry line of each key
+    std::vector<std::uint64_t> FHas; // keys x languages bits
+    vcl::TIniOffsetIndex FIndex; // into FKeyLines
 };
 
 // A key only one language of the form has, spelt nearly as a key that this

@@ -26,7 +26,7 @@ std::string ShownQuoted(std::string_view text);
 // file as runs, which Print merges.
 class TReport {
 public:
-    static constexpr std::size_t RunBytes = std::size_t(1) << 20;
+    static constexpr std::size_t RunBytes = std::size_t(256) << 10;
 
     // `file` orders the files: 0 the language file, then the FORM operands.
     void Add(int file, const std::string& fileName, TTextPlace place, const std::string& text);

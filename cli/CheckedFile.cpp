@@ -172,8 +172,10 @@ void TCheckedFile::Scan(TTextFindings& findings)
                         AddName(keys, parts.Name, static_cast<std::uint32_t>(at), [] {});
                     });
             });
-            if (first)
+            if (first) {
                 findings.DuplicateKey(place, section, name, PlaceAt(*first).Line);
+                FLaterKeys.push_back(offset);
+            }
         }
     }
     FScanned = FText.size();
@@ -240,16 +242,35 @@ TTextPlace TCheckedFile::PlaceOf(std::string_view section, std::string_view key)
     return PlaceAt(entry ? *entry : *header);
 }
 
-void TCheckedFile::ForEachEntry(std::string_view section,
-    const std::function<void(std::string_view key, std::string_view value)>& entry) const
+void TCheckedFile::ForEachFirstEntry(
+    std::string_view section, const std::function<void(std::uint32_t line)>& entry) const
 {
     const std::optional<std::uint32_t> header = FindSection(section);
     if (!header)
         return;
-    ForEachEntryLine(BodyStart(*header), FText.size(),
-        [&](std::size_t, const vcl::TIniLineParts& parts, std::string_view line) {
-            entry(parts.Name, vcl::ReadIniValue(line.substr(parts.Equals + 1)));
+    // The section's later keys, in file order as the section's lines are.
+    auto later = std::lower_bound(FLaterKeys.begin(), FLaterKeys.end(), *header);
+    ForEachEntryLine(
+        BodyStart(*header), FText.size(), [&](std::size_t at, const vcl::TIniLineParts&, std::string_view) {
+            if (later != FLaterKeys.end() && *later == at)
+                ++later;
+            else
+                entry(static_cast<std::uint32_t>(at));
         });
+}
+
+std::string_view TCheckedFile::KeyAt(std::uint32_t line) const
+{
+    const char* text = FText.data();
+    const auto* equals = static_cast<const char*>(std::memchr(text + line, '=', FText.size() - line));
+    return vcl::TrimIniBlanks(std::string_view(text + line, static_cast<std::size_t>(equals - text) - line));
+}
+
+std::pair<std::string_view, std::string_view> TCheckedFile::EntryAt(std::uint32_t line) const
+{
+    const std::string_view text = LineAt(line);
+    const vcl::TIniLineParts parts = vcl::ClassifyIniLine(text);
+    return { parts.Name, vcl::ReadIniValue(text.substr(parts.Equals + 1)) };
 }
 
 } // namespace xktcli

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LangFileText.h"
@@ -49,10 +50,17 @@ public:
     // The place of the key's first entry in the first section of that name;
     // the section's place when it lacks the key.
     TTextPlace PlaceOf(std::string_view section, std::string_view key) const;
-    // Calls entry(key, value) for each entry of the first section of that
-    // name, in file order, each value as the accessor reads it.
-    void ForEachEntry(std::string_view section,
-        const std::function<void(std::string_view key, std::string_view value)>& entry) const;
+    // Calls entry(line) with where each entry of the first section of that
+    // name starts, in file order, each key once: its first entry, as the
+    // accessor reads it.
+    void ForEachFirstEntry(
+        std::string_view section, const std::function<void(std::uint32_t line)>& entry) const;
+    // The key and the value (as the accessor reads it) of the entry line at `line`.
+    std::pair<std::string_view, std::string_view> EntryAt(std::uint32_t line) const;
+    // The same key alone, which is found without looking for the line's end.
+    std::string_view KeyAt(std::uint32_t line) const;
+    // The place of the line that starts at `lineStart`.
+    TTextPlace PlaceAt(std::size_t lineStart) const;
     // Frees the indexes PlaceOf made of sections' keys.
     void DropKeyIndexes() const { FKeyIndexes.clear(); }
 
@@ -66,7 +74,6 @@ private:
     std::string_view NameAt(std::size_t offset) const;
     // Where the lines after the header at `header` start.
     std::size_t BodyStart(std::uint32_t header) const;
-    TTextPlace PlaceAt(std::size_t lineStart) const;
     template <class F> void ForEachEntryLine(std::size_t from, std::size_t to, F&& line) const;
     template <class FRefill>
     std::optional<std::uint32_t> AddName(
@@ -76,6 +83,7 @@ private:
     std::string FText;
     vcl::TIniOffsetIndex FSections; // the first header line of each name
     std::vector<std::uint32_t> FDotted; // header lines, in file order
+    std::vector<std::uint32_t> FLaterKeys; // entry lines of keys an earlier line of their section has
     // For every LineBlock bytes of the text, the first line that starts in
     // or after it: where it starts and its number.
     std::vector<std::uint32_t> FBlockLineStart;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "Checks.h"
 #include "langfile/LangFile.h"
@@ -74,19 +75,31 @@ TTextCounts CountsOf(std::string_view value, bool resString, std::string& decode
     return { AcceleratorCount(text), PlaceholderCount(text) };
 }
 
-// The counts of every language's text of every key, a row of languages per
-// key, each language's texts taken in the order its section has them.
-std::vector<TTextCounts> CountsOfKeys(const TFormOfFile& form, bool resStrings)
+// The counts of a language's text of a key, where it has any.
+struct TCountsOfText {
+    std::uint32_t Key;
+    std::uint32_t Language;
+    TTextCounts Counts;
+};
+
+// The counts of every text of the form that has any, by key and then
+// language; each language's texts taken in the order its section has them.
+std::vector<TCountsOfText> CountsOfTexts(const TFormOfFile& form, bool resStrings)
 {
     const TKeyUniverse& universe = form.Universe(resStrings);
-    const std::size_t languages = form.Languages.size();
-    std::vector<TTextCounts> counts(universe.Keys().size() * languages);
+    std::vector<TCountsOfText> counts;
     std::string decoded;
-    for (std::size_t l = 0; l < languages; ++l) {
-        std::size_t i = 0;
-        for (const auto& entry : form.Languages[l].Of(resStrings))
-            counts[universe.KeyOf(l, i++) * languages + l] = CountsOf(entry.second, resStrings, decoded);
+    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
+        const TSectionEntries& section = form.Languages[l].Of(resStrings);
+        for (std::size_t i = 0; i < section.size(); ++i)
+            if (const TTextCounts c = CountsOf(section.Value(i), resStrings, decoded);
+                c.Accelerators || c.Placeholders)
+                counts.push_back({ static_cast<std::uint32_t>(*universe.Find(section.Key(i))),
+                    static_cast<std::uint32_t>(l), c });
     }
+    std::sort(counts.begin(), counts.end(), [](const TCountsOfText& a, const TCountsOfText& b) {
+        return std::tie(a.Key, a.Language) < std::tie(b.Key, b.Language);
+    });
     return counts;
 }
 
@@ -96,19 +109,24 @@ struct TCountedOfKey {
     std::vector<TCounted> Placeholders;
 };
 
-void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TTextCounts* row,
-    TCountedOfKey& counted, const TLangFileReport& report)
+// `next` is the first of the counts not yet taken (of this key or a later
+// one), `end` the end of them; a text without counts has none.
+void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TCountsOfText*& next,
+    const TCountsOfText* end, TCountedOfKey& counted, const TLangFileReport& report)
 {
     const TKeyUniverse& universe = form.Universe(resStrings);
     counted.Accelerators.clear();
     counted.Placeholders.clear();
     for (std::size_t l = 0; l < form.Languages.size(); ++l) {
-        if (!universe.Value(k, l))
+        if (!universe.Has(k, l))
             continue;
-        counted.Accelerators.push_back({ &form.Languages[l], row[l].Accelerators });
-        counted.Placeholders.push_back({ &form.Languages[l], row[l].Placeholders });
+        TTextCounts counts;
+        if (next != end && next->Key == k && next->Language == l)
+            counts = (next++)->Counts;
+        counted.Accelerators.push_back({ &form.Languages[l], counts.Accelerators });
+        counted.Placeholders.push_back({ &form.Languages[l], counts.Placeholders });
     }
-    const std::string_view key = universe.Keys()[k];
+    const std::string_view key = universe.Key(k);
     CheckCountOfKey(counted.Accelerators, key, resStrings, "'&' accelerator(s)", report);
     CheckCountOfKey(counted.Placeholders, key, resStrings, "%-placeholder(s)", report);
 }
@@ -168,9 +186,10 @@ void CheckCounts(const TFormOfFile& form, const TLangFileReport& report)
 {
     TCountedOfKey counted;
     for (bool resStrings : { false, true }) {
-        const std::vector<TTextCounts> counts = CountsOfKeys(form, resStrings);
-        for (std::size_t k = 0; k < form.Universe(resStrings).Keys().size(); ++k)
-            CheckCountsOfKey(form, k, resStrings, counts.data() + k * form.Languages.size(), counted, report);
+        const std::vector<TCountsOfText> counts = CountsOfTexts(form, resStrings);
+        const TCountsOfText* next = counts.data();
+        for (std::size_t k = 0; k < form.Universe(resStrings).Count(); ++k)
+            CheckCountsOfKey(form, k, resStrings, next, counts.data() + counts.size(), counted, report);
     }
 }
 

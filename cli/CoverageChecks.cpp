@@ -20,7 +20,7 @@ bool IsTypoMatter(const TFormOfFile& form, const TLanguageOfForm& language, bool
 {
     if (resStrings)
         return false;
-    const std::string_view key = form.EntryKeys.Keys()[k];
+    const std::string_view key = form.EntryKeys.Key(k);
     return form.TypoFor(language.Language, key) || form.TypoOf(form.EntryKeys.Owner(k), key);
 }
 
@@ -33,21 +33,21 @@ void CheckLanguageCoverage(
     if (!section) {
         report.Problem({},
             "no section [" + SectionNameOf(form, language, resStrings) + "]; other languages have "
-                + std::to_string(universe.Keys().size()) + (resStrings ? " resource string(s)" : " entries"));
+                + std::to_string(universe.Count()) + (resStrings ? " resource string(s)" : " entries"));
         return;
     }
-    for (std::size_t k = 0; k < universe.Keys().size(); ++k)
-        if (!universe.Value(k, l) && !IsTypoMatter(form, language, resStrings, k))
+    for (std::size_t k = 0; k < universe.Count(); ++k)
+        if (!universe.Has(k, l) && !IsTypoMatter(form, language, resStrings, k))
             report.Problem(report.SectionPlace(section),
-                "[" + *section + "] lacks " + Shown(universe.Keys()[k]) + ", which "
+                "[" + *section + "] lacks " + Shown(universe.Key(k)) + ", which "
                     + LanguageLabel(universe.Owner(k)) + " has");
 }
 
 std::size_t KeysHad(const TKeyUniverse& universe, std::size_t l)
 {
     std::size_t have = 0;
-    for (std::size_t k = 0; k < universe.Keys().size(); ++k)
-        have += universe.Value(k, l) ? 1 : 0;
+    for (std::size_t k = 0; k < universe.Count(); ++k)
+        have += universe.Has(k, l) ? 1 : 0;
     return have;
 }
 
@@ -56,7 +56,7 @@ std::size_t KeysHad(const TKeyUniverse& universe, std::size_t l)
 void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report)
 {
     for (bool resStrings : { false, true }) {
-        if (form.Universe(resStrings).Keys().empty())
+        if (form.Universe(resStrings).Count() == 0)
             continue;
         for (std::size_t l = 0; l < form.Languages.size(); ++l)
             CheckLanguageCoverage(form, l, resStrings, report);
@@ -65,8 +65,8 @@ void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report)
 
 void PrintCoverage(const TFormOfFile& form, std::ostream& out)
 {
-    const std::size_t entryKeys = form.EntryKeys.Keys().size();
-    const std::size_t resStringKeys = form.ResStringKeys.Keys().size();
+    const std::size_t entryKeys = form.EntryKeys.Count();
+    const std::size_t resStringKeys = form.ResStringKeys.Count();
     const std::size_t total = entryKeys + resStringKeys;
     out << "form " << form.Form << ": " << form.Languages.size() << " language(s), " << entryKeys
         << " entry key(s), " << resStringKeys << " resource string(s)\n";

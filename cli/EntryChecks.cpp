@@ -38,14 +38,14 @@ std::string UnknownPropertyLetter(std::string_view key)
 // it does.
 class TEntryCheck {
 public:
-    TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, std::string_view key,
-        std::string_view value, std::string& line, const TLangFileReport& report)
+    TEntryCheck(const TFormOfFile& form, const TLanguageOfForm& language, std::uint32_t entryLine,
+        std::string_view key, std::string_view value, std::string& line, const TLangFileReport& report)
         : FForm(form)
         , FLanguage(language)
         , FKey(key)
         , FValue(value)
         , FEntry(Parsed(key, value, line))
-        , FSection(language.FormSection)
+        , FLine(entryLine)
         , FReport(report)
     {
     }
@@ -76,14 +76,14 @@ private:
     void CheckComponent(const vcl::TComponent& component);
     void CheckItem(const vcl::TCollection& items, const char* what, const std::string& component);
     // The place is looked up only for an entry that has a problem.
-    void Problem(const std::string& text) const { FReport.Problem(FReport.PlaceOf(FSection, FKey), text); }
+    void Problem(const std::string& text) const { FReport.Problem(FReport.File().PlaceAt(FLine), text); }
 
     const TFormOfFile& FForm;
     const TLanguageOfForm& FLanguage;
     const std::string_view FKey;
     const std::string_view FValue;
     const langfile::TEntry FEntry;
-    const std::optional<std::string>& FSection;
+    const std::uint32_t FLine; // where the entry stands
     const TLangFileReport& FReport;
 };
 
@@ -170,9 +170,13 @@ void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, con
 void CheckEntries(const TFormOfFile& form, const TLangFileReport& report)
 {
     std::string line; // kept from one entry to the next
-    for (const TLanguageOfForm& language : form.Languages)
-        for (const auto& [key, value] : language.Entries)
-            TEntryCheck(form, language, key, value, line, report).Run();
+    for (const TLanguageOfForm& language : form.Languages) {
+        const TSectionEntries& entries = language.Entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto [key, value] = report.File().EntryAt(entries.Line(i));
+            TEntryCheck(form, language, entries.Line(i), key, value, line, report).Run();
+        }
+    }
 }
 
 } // namespace xktcli

@@ -147,7 +147,7 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
     else
         for (const TCapturedText& t : texts) {
             const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
-                [&](const TLanguageOfForm& l) { return l.Entries.Find(t.Key) != nullptr; });
+                [&](const TLanguageOfForm& l) { return l.Entries.Has(t.Key); });
             if (!anyHas)
                 problem(places.PlaceOf(t.Line),
                     "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));

@@ -12,7 +12,7 @@ namespace xktcli {
 namespace {
 
 // Runs merged at once; more are merged in groups first, a level at a time.
-constexpr std::size_t MaxMergedRuns = 64;
+constexpr std::size_t MaxMergedRuns = 256;
 
 struct TRecordHead {
     std::int32_t File;

@@ -40,8 +40,8 @@ void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& repo
         if (!language.ResSection)
             continue;
         std::vector<std::string> names;
-        for (const auto& entry : language.ResStrings)
-            names.emplace_back(entry.first);
+        for (std::size_t i = 0; i < language.ResStrings.size(); ++i)
+            names.emplace_back(language.ResStrings.Key(i));
         CheckResStringNames(
             names, 0, report.File().FileName(), report.SectionPlace(language.ResSection),
             [&](const std::string& name) { return report.PlaceOf(language.ResSection, name); },

@@ -31,15 +31,14 @@ auto TypoMeantAt(const TFormOfFile& form)
     return [&form](std::size_t i) { return TypoIndexName(form.Typos[i].Language, form.Typos[i].Meant); };
 }
 
-// How many languages of the form have each of its keys.
-std::vector<std::size_t> LanguagesHaving(const TFormOfFile& form)
+// Whether only one language of the form has each of its keys.
+std::vector<bool> OnlyOneHas(const TFormOfFile& form)
 {
     const TKeyUniverse& keys = form.EntryKeys;
-    std::vector<std::size_t> count(keys.Keys().size());
-    for (std::size_t k = 0; k < count.size(); ++k)
-        for (std::size_t l = 0; l < form.Languages.size(); ++l)
-            count[k] += keys.Value(k, l) != nullptr;
-    return count;
+    std::vector<bool> only(keys.Count());
+    for (std::size_t k = 0; k < only.size(); ++k)
+        only[k] = keys.Having(k) == 1;
+    return only;
 }
 
 bool NamesAComponentOfTheForm(const TFormOfFile& form, std::string_view key)
@@ -50,16 +49,16 @@ bool NamesAComponentOfTheForm(const TFormOfFile& form, std::string_view key)
 
 // The one lacked key nearest to `key`, within MaxTypoDistance; none when
 // two are as near.
-const std::string_view* NearestKey(std::string_view key, const std::vector<const std::string_view*>& lacked)
+const std::string_view* NearestKey(std::string_view key, const std::vector<std::string_view>& lacked)
 {
     const std::string_view* nearest = nullptr;
     std::size_t best = MaxTypoDistance + 1;
     bool tie = false;
-    for (const std::string_view* candidate : lacked) {
-        const std::size_t distance = EditDistance(IniNameKey(key), IniNameKey(*candidate), MaxTypoDistance);
+    for (const std::string_view& candidate : lacked) {
+        const std::size_t distance = EditDistance(IniNameKey(key), IniNameKey(candidate), MaxTypoDistance);
         if (distance < best) {
             best = distance;
-            nearest = candidate;
+            nearest = &candidate;
             tie = false;
         } else if (distance == best) {
             tie = true;
@@ -68,29 +67,39 @@ const std::string_view* NearestKey(std::string_view key, const std::vector<const
     return tie ? nullptr : nearest;
 }
 
-void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<std::size_t>& having)
+void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<bool>& onlyOneHas)
 {
     const TLanguageOfForm& language = form.Languages[l];
     const TKeyUniverse& keys = form.EntryKeys;
-    std::vector<const std::string_view*> lacked;
-    std::vector<const std::string_view*> own; // in the language's order: it is the first to have them
-    for (std::size_t k = 0; k < having.size(); ++k) {
-        if (!keys.Value(k, l))
-            lacked.push_back(&keys.Keys()[k]);
-        else if (having[k] == 1 && !NamesAComponentOfTheForm(form, keys.Keys()[k]))
-            own.push_back(&keys.Keys()[k]);
+    const auto isOwn = [&](std::size_t k) {
+        return keys.Has(k, l) && onlyOneHas[k] && !NamesAComponentOfTheForm(form, keys.Key(k));
+    };
+    // Counted before they are listed, so that no list grows past the comparisons made.
+    std::size_t lacking = 0;
+    std::size_t owning = 0;
+    for (std::size_t k = 0; k < keys.Count(); ++k) {
+        lacking += !keys.Has(k, l);
+        owning += isOwn(k);
     }
-    if (lacked.empty() || own.size() * lacked.size() > MaxTypoComparisons)
+    if (lacking == 0 || owning == 0 || owning * lacking > MaxTypoComparisons)
         return;
-    for (const std::string_view* key : own) {
-        const std::string_view* meant = NearestKey(*key, lacked);
+    std::vector<std::string_view> lacked;
+    std::vector<std::string_view> own; // in the language's order: it is the first to have them
+    for (std::size_t k = 0; k < keys.Count(); ++k) {
+        if (!keys.Has(k, l))
+            lacked.push_back(keys.Key(k));
+        else if (isOwn(k))
+            own.push_back(keys.Key(k));
+    }
+    for (const std::string_view key : own) {
+        const std::string_view* meant = NearestKey(key, lacked);
         // A pair of keys each only one language has: the later language's is the typo.
         if (!meant || form.TypoFor(language.Language, *meant)
             || form.TypoOf(form.EntryKeys.Owner(*meant), *meant))
             continue;
-        form.TypoKeys.Add(TypoIndexName(language.Language, *key), form.Typos.size(), TypoKeyAt(form));
+        form.TypoKeys.Add(TypoIndexName(language.Language, key), form.Typos.size(), TypoKeyAt(form));
         form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size(), TypoMeantAt(form));
-        form.Typos.push_back({ language.Language, std::string(*key), std::string(*meant) });
+        form.Typos.push_back({ language.Language, std::string(key), std::string(*meant) });
     }
 }
 
@@ -146,10 +155,10 @@ void FindTypos(TFormOfFile& form)
 {
     if (form.Languages.size() < 2)
         return;
-    const std::vector<std::size_t> having = LanguagesHaving(form);
+    const std::vector<bool> onlyOneHas = OnlyOneHas(form);
     // Later languages first: the first is most often the one translated from.
     for (std::size_t l = form.Languages.size(); l-- > 0;)
-        FindTyposOf(form, l, having);
+        FindTyposOf(form, l, onlyOneHas);
 }
 
 void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)

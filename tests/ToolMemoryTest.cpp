@@ -72,7 +72,7 @@ const TContent Contents[] = {
         AllCommands, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "show", "capture" } },
+        { "languages", "check", "show", "capture" } },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         { "languages", "check", "show", "capture" } },
     { "duplicate sections",
