@@ -157,7 +157,7 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
         FCopiedLanguage = options.SwitchTo;
     std::optional<TLangFileState> outline;
     if (vcl::FileExists(path)
-        && !(outline = FLangFileState->WriteOutline(
+        && !(outline = std::move(*FLangFileState).WriteOutline(
                  copy.string(), [&](std::string_view section) { return CopyKeeps(section, options); })))
         fs::copy_file(path, copy);
     path = copy.string();

@@ -178,6 +178,10 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         = [&](std::size_t offset, char* into, std::size_t n) { return source.Read(offset, into, n); };
     later.FText.Size = size;
     later.FText.Lead = FText.Lead;
+    // Mostly the same sections: a record grown a step at a time would be
+    // held two or three times over while it moves.
+    later.FText.Blocks.reserve(FText.Blocks.size());
+    later.FText.Headers.reserve(FText.Headers.size());
     std::size_t at = FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart;
     int line = static_cast<int>(FText.Lead.Lines) + 1;
     std::optional<std::string> known; // the header line at `at`, where one was read; empty at the end
@@ -320,48 +324,59 @@ std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& lat
     return moved;
 }
 
+// The outline takes this state's record of the sections over, each moved to
+// where it stands in the outline, so that the record is not held twice.
 std::optional<TLangFileState> TLangFileState::WriteOutline(
-    const std::string& path, const std::function<bool(std::string_view)>& keep) const
+    const std::string& path, const std::function<bool(std::string_view)>& keep) &&
 {
     if (FSource && FSource->IsUtf16())
         return std::nullopt;
+    const TLangFileState read = TakeSource();
     TLangFileState outline;
     outline.FPath = path;
     outline.FFileName = FFileName;
-    outline.FText.Lead = FText.Lead;
-    outline.FText.Headers = FText.Headers;
-    outline.FText.Blocks.reserve(FText.Blocks.size());
+    outline.FText = std::move(FText);
+    outline.FFirstBlocks = std::move(FFirstBlocks);
+    outline.FNameIndex = std::move(FNameIndex);
+    TScannedText& text = outline.FText;
     // A scratch file that nobody else reads: written plainly, not replaced safely.
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::size_t size = 0;
     auto write = [&](std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        outline.FText.Size += bytes.size();
+        size += bytes.size();
     };
-    if (FSource) {
-        out << FSource->Mark();
-        write(Text(0, FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart));
+    if (read.FSource) {
+        out << read.FSource->Mark();
+        write(read.Text(0, text.Blocks.empty() ? text.Size : text.Blocks.front().HeaderStart));
     }
-    for (const TScannedBlock& block : FText.Blocks) {
-        TScannedBlock& copy = outline.FText.Blocks.emplace_back(block);
-        copy.HeaderStart = outline.FText.Size;
-        write(FText.Header(block));
-        copy.BodyStart = outline.FText.Size;
-        if (keep(FText.Name(block)))
-            write(BodyText(block));
+    for (TScannedBlock& block : text.Blocks) {
+        const std::size_t headerStart = size;
+        write(text.Header(block));
+        const std::size_t bodyStart = size;
+        if (keep(text.Name(block)))
+            write(read.BodyText(block));
         else
-            copy.Body = {};
-        copy.End = outline.FText.Size;
+            block.Body = {};
+        block.HeaderStart = headerStart;
+        block.BodyStart = bodyStart;
+        block.End = size;
     }
+    text.Size = size;
     out.close();
     if (!out)
         throw EInputError(path, "cannot write a working copy of the language file");
     outline.FStamp = StampOf(path);
     outline.FSource = std::make_shared<const TLangFileSource>(path, FFileName);
-    // Its sections have the same names in the same order: the same index, copied
-    // at its size rather than grown again.
-    outline.FFirstBlocks = FFirstBlocks;
-    outline.FNameIndex = FNameIndex;
     return outline;
+}
+
+// A state of no sections that reads this one's file.
+TLangFileState TLangFileState::TakeSource()
+{
+    TLangFileState reader;
+    reader.FSource = std::move(FSource);
+    return reader;
 }
 
 std::string ExistingLangFilePath(const std::string& fileName, langfile::TLanguagesOfSections& languages)

@@ -66,10 +66,11 @@ public:
     // every header and the sections that `keep` names, as they are here:
     // those sections read from it as from this file. Returns the state of
     // that file, which names each line by its place in this file and which
-    // only a rename of a new file over it changes; none, writing nothing,
-    // for a UTF-16 file.
+    // only a rename of a new file over it changes, and which takes over this
+    // state's record (this state is then empty); none, writing nothing and
+    // leaving this state as it is, for a UTF-16 file.
     std::optional<TLangFileState> WriteOutline(
-        const std::string& path, const std::function<bool(std::string_view)>& keep) const;
+        const std::string& path, const std::function<bool(std::string_view)>& keep) &&;
 
 private:
     struct TStamp {
@@ -79,6 +80,7 @@ private:
     };
     void IndexNames();
     static TStamp StampOf(const std::string& path);
+    TLangFileState TakeSource();
     static TLangFileState Opened(const std::string& path, const std::string& fileName);
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
     void AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line);

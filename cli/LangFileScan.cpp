@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -48,9 +49,29 @@ std::uint64_t LineHash(std::string_view line)
 const std::string LineTooLong = "a line longer than " + std::to_string(vcl::IniMaxLineLength)
     + " bytes, the longest the platform reads";
 
+// The record of a header line of `header.size()` bytes at `headerStart` of
+// the text, the line kept at `headerAt` of the headers.
+TScannedBlock BlockOf(
+    std::string_view header, std::string_view name, std::size_t headerStart, std::size_t headerAt, int line)
+{
+    TScannedBlock block;
+    block.HeaderStart = headerStart;
+    block.BodyStart = headerStart + header.size();
+    block.HeaderAt = headerAt;
+    block.Line = line;
+    block.NameFrom = static_cast<std::uint32_t>(name.data() - header.data());
+    block.NameSize = static_cast<std::uint32_t>(name.size());
+    return block;
+}
+
 // What one stretch found; its line numbers count from its own first line.
 struct TStretchScan {
-    TScannedText Text; // its Lead: the lines before its first header, which end the block before it
+    // Its Lead: the lines before its first header, which end the block
+    // before it; its Headers: those of Blocks.
+    TScannedText Text;
+    // Not a vector: one grown to millions of blocks would be held two or
+    // three times over while it moves, and it is given up piece by piece.
+    std::deque<TScannedBlock> Blocks;
     std::unique_ptr<langfile::TLanguagesOfSections> Languages; // where no block is kept
     std::size_t Lines = 0;
     std::optional<std::pair<std::size_t, TTextLines::TProblem>> Problem; // at that line
@@ -215,11 +236,13 @@ private:
                 continue;
             }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
-            if (lines.Kind() == TTextLines::TKind::Header)
-                FScan.Text.AddBlock(
-                    line, lines.Name(), pieceOffset + lines.Begin(), static_cast<int>(FScan.Lines));
-            else
-                (FScan.Text.Blocks.empty() ? FScan.Text.Lead : FScan.Text.Blocks.back().Body).Add(line);
+            if (lines.Kind() == TTextLines::TKind::Header) {
+                FScan.Blocks.push_back(BlockOf(line, lines.Name(), pieceOffset + lines.Begin(),
+                    FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
+                FScan.Text.Headers += line;
+            } else {
+                (FScan.Blocks.empty() ? FScan.Text.Lead : FScan.Blocks.back().Body).Add(line);
+            }
         }
         return true;
     }
@@ -250,15 +273,15 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     text.Size = size;
     std::size_t blocks = 0;
     for (const TStretchScan& stretch : stretches)
-        blocks += stretch.Text.Blocks.size();
+        blocks += stretch.Blocks.size();
     text.Blocks.reserve(blocks);
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
-        for (TScannedBlock& block : stretch.Text.Blocks) {
+        for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
+            TScannedBlock& block = text.Blocks.emplace_back(stretch.Blocks.front());
             block.Line += static_cast<int>(lineBase);
             block.HeaderAt += text.Headers.size();
-            text.Blocks.push_back(block);
         }
         text.Headers += stretch.Text.Headers;
         stretch.Text = {};
@@ -273,13 +296,7 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 
 void TScannedText::AddBlock(std::string_view header, std::string_view name, std::size_t headerStart, int line)
 {
-    TScannedBlock& block = Blocks.emplace_back();
-    block.HeaderStart = headerStart;
-    block.BodyStart = headerStart + header.size();
-    block.HeaderAt = Headers.size();
-    block.Line = line;
-    block.NameFrom = static_cast<std::uint32_t>(name.data() - header.data());
-    block.NameSize = static_cast<std::uint32_t>(name.size());
+    Blocks.push_back(BlockOf(header, name, headerStart, Headers.size(), line));
     Headers += header;
 }
 
