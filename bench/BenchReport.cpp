@@ -444,8 +444,7 @@ void TSummary::PrintReadGoals()
                 + (writes ? " reads the language file once, and once more to copy it into the new file"
                           : " reads the language file once")
                 + " (50 MB and up)",
-            true, MaxFileReads + (writes ? 1.0 : 0.0),
-            [&, &bySize = reads](const std::string& size) {
+            true, MaxFileReads + (writes ? 1.0 : 0.0), [&, &bySize = reads](const std::string& size) {
                 const double read
                     = Find(bySize, size) - ReadSlackBytes - (form ? Find(FInput.FormFileBytes, size) : 0.0);
                 return std::max(read, 1e-3) / Find(FInput.LangFileBytes, size);

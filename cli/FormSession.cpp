@@ -157,8 +157,9 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
         FCopiedLanguage = options.SwitchTo;
     std::optional<TLangFileState> outline;
     if (vcl::FileExists(path)
-        && !(outline = std::move(*FLangFileState).WriteOutline(
-                 copy.string(), [&](std::string_view section) { return CopyKeeps(section, options); })))
+        && !(outline = std::move(*FLangFileState).WriteOutline(copy.string(), [&](std::string_view section) {
+               return CopyKeeps(section, options);
+           })))
         fs::copy_file(path, copy);
     path = copy.string();
     FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName);

@@ -355,7 +355,8 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
     char before = '\n';
     if (offset > 0 && (read(offset - 1, &before, 1) != 1 || (before != '\n' && before != '\r')))
         return std::nullopt; // not a line start
-    TWholeLines pieces(read, size, offset, vcl::IniMaxLineLength + 1, std::min(expected, vcl::IniReadBufferSize) + Slack);
+    TWholeLines pieces(
+        read, size, offset, vcl::IniMaxLineLength + 1, std::min(expected, vcl::IniReadBufferSize) + Slack);
     TScannedBlockAt found;
     while (const std::optional<std::string_view> piece = pieces.Next()) {
         for (TTextLines lines(*piece, fileName); lines.NextOrProblem();) {

@@ -213,14 +213,16 @@ const TWriteBack WriteBacks[] = {
             ini.EraseSection("E.F.ResStrings");
             ini.WriteString("E.F.ResStrings", "2", "s");
         } },
-    { "sections erased, duplicates too", [](vcl::TIniFile& ini) {
-         ini.EraseSection("D.F");
-         ini.EraseSection("E.F");
-     } },
-    { "sections added", [](vcl::TIniFile& ini) {
-         ini.WriteString("N.F", "F.C", "new");
-         ini.WriteString("N.F.ResStrings", "1", "n");
-     } },
+    { "sections erased, duplicates too",
+        [](vcl::TIniFile& ini) {
+            ini.EraseSection("D.F");
+            ini.EraseSection("E.F");
+        } },
+    { "sections added",
+        [](vcl::TIniFile& ini) {
+            ini.WriteString("N.F", "F.C", "new");
+            ini.WriteString("N.F.ResStrings", "1", "n");
+        } },
     { "the last section, without a break", [](vcl::TIniFile& ini) { ini.WriteString("Z.F", "F.C", "z"); } },
     { "a section it does not edit, written too",
         [](vcl::TIniFile& ini) {
