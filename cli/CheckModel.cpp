@@ -31,10 +31,8 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
 TSectionEntries::TSectionEntries(const TCheckedFile& file, std::string_view section)
     : FFile(&file)
 {
-    std::size_t count = 0;
-    file.ForEachFirstEntry(section, [&](std::uint32_t) { ++count; });
-    FLines.reserve(count);
     file.ForEachFirstEntry(section, [&](std::uint32_t line) { FLines.push_back(line); });
+    FLines.shrink_to_fit();
 }
 
 bool TSectionEntries::Has(std::string_view key) const
@@ -60,22 +58,22 @@ TKeyUniverse::TKeyUniverse(
         entries += language.Of(resStrings).size();
     FIndex.Reset(entries);
     FKeyLines.reserve(entries);
-    // Each entry's key is looked up once, as it is added.
+    // Each entry's key is looked up once; a key not met before is added,
+    // with a row of bits for the languages.
     for (std::size_t l = 0; l < languages.size(); ++l) {
         const TSectionEntries& section = languages[l].Of(resStrings);
         for (std::size_t i = 0; i < section.size(); ++i) {
             const std::string_view key = section.Key(i);
-            const auto k = static_cast<std::uint32_t>(FKeyLines.size());
+            const std::size_t hash = NameHash(key);
             const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
-            if (FIndex.Add(NameHash(key), k, same) == vcl::TIniOffsetIndex::TAdded::Added)
+            std::optional<std::uint32_t> k = FIndex.Find(hash, same);
+            if (!k) {
+                k = static_cast<std::uint32_t>(FKeyLines.size());
+                FIndex.Add(hash, *k, same);
                 FKeyLines.push_back(section.Line(i));
-        }
-    }
-    FHas.assign((FKeyLines.size() * languages.size() + 63) / 64, 0);
-    for (std::size_t l = 0; l < languages.size(); ++l) {
-        const TSectionEntries& section = languages[l].Of(resStrings);
-        for (std::size_t i = 0; i < section.size(); ++i) {
-            const std::size_t bit = *Find(section.Key(i)) * languages.size() + l;
+                FHas.resize((FKeyLines.size() * languages.size() + 63) / 64);
+            }
+            const std::size_t bit = *k * languages.size() + l;
             FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
     }

@@ -48,6 +48,7 @@ TCheckedFile::TCheckedFile(const std::string& path, const std::string& fileName,
 {
     RefuseLargerThanTheAccessorReads(path, fileName);
     FText = ReadLangFileTextBytes(path, fileName);
+    FHasCr = FText.find('\r') != std::string::npos;
     Scan(findings);
 }
 
@@ -63,7 +64,7 @@ std::size_t TCheckedFile::ContentEnd(std::size_t lineStart) const
     const char* text = FText.data();
     const void* lf = std::memchr(text + lineStart, '\n', limit - lineStart);
     const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : limit;
-    const void* cr = std::memchr(text + lineStart, '\r', end - lineStart);
+    const void* cr = FHasCr ? std::memchr(text + lineStart, '\r', end - lineStart) : nullptr;
     return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : end;
 }
 

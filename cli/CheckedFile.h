@@ -81,6 +81,7 @@ private:
 
     std::string FFileName;
     std::string FText;
+    bool FHasCr = false; // else only LF ends a line
     vcl::TIniOffsetIndex FSections; // the first header line of each name
     std::vector<std::uint32_t> FDotted; // header lines, in file order
     std::vector<std::uint32_t> FLaterKeys; // entry lines of keys an earlier line of their section has
