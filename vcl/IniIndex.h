@@ -64,19 +64,30 @@ public:
     // table has no room left.
     template <class TSame> TAdded Add(std::size_t hash, std::uint32_t offset, TSame&& same)
     {
+        return Place(hash, offset, same).Result;
+    }
+
+    // Add, telling also the offset the name has in the table: `offset` when
+    // it was added, the one found when it was there already.
+    struct TPlaced {
+        TAdded Result;
+        std::uint32_t Offset;
+    };
+    template <class TSame> TPlaced Place(std::size_t hash, std::uint32_t offset, TSame&& same)
+    {
         if (FSlots == 0)
-            return TAdded::Full;
+            return { TAdded::Full, offset };
         const std::uint8_t tag = Tag(hash);
         std::size_t i = Home(hash);
         for (; FTags[i] != 0; i = Next(i))
             if (FTags[i] == tag && same(FOffsets[i]))
-                return TAdded::Present;
+                return { TAdded::Present, FOffsets[i] };
         if (FCount == FRoom)
-            return TAdded::Full;
+            return { TAdded::Full, offset };
         FTags[i] = tag;
         FOffsets[i] = offset;
         ++FCount;
-        return TAdded::Added;
+        return { TAdded::Added, offset };
     }
 
 private:

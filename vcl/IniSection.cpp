@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vcl {
 
@@ -172,15 +173,20 @@ bool TSectionBody::IndexKeys()
     return fits;
 }
 
-std::optional<std::size_t> TSectionBody::FirstInText(std::string_view key) const
+TSectionBody::TKeyName TSectionBody::NameOf(std::string_view key)
+{
+    return { key, TIniNameHash()(key) };
+}
+
+std::optional<std::size_t> TSectionBody::FirstInText(const TKeyName& key) const
 {
     if (FIndexed) {
-        auto same = [&](std::uint32_t at) { return SameIniName(EntryAt(at)->Key(), key); };
-        return FKeys.Find(TIniNameHash()(key), same);
+        auto same = [&](std::uint32_t at) { return SameIniName(EntryAt(at)->Key(), key.Text); };
+        return FKeys.Find(key.Hash, same);
     }
     std::optional<std::size_t> first;
     ForEachEntryWhile(FText, [&](std::size_t start, const TIniEntry& entry) {
-        if (SameIniName(entry.Key(), key))
+        if (SameIniName(entry.Key(), key.Text))
             first = start;
         return !first;
     });
@@ -201,62 +207,93 @@ std::optional<TIniEntry> TSectionBody::EntryAt(std::size_t lineStart) const
 // not read again, neither to compare its key nor for its value.
 TIniEntry TSectionBody::FirstEntryOf(const TLiveLine& line) const
 {
-    const std::string_view key = line.Entry->Key();
-    if (line.Start == NoIniPos || EditOf(key))
-        return *Find(key);
-    auto same = [&](std::uint32_t at) { return at == line.Start || SameIniName(EntryAt(at)->Key(), key); };
-    const std::size_t first = *FKeys.Find(TIniNameHash()(key), same);
+    const TKeyName key = NameOf(line.Entry->Key());
+    const TKeyEdit* edit = EditOf(key);
+    if (line.Start == NoIniPos || edit)
+        return *LiveEntry(key, edit);
+    auto same
+        = [&](std::uint32_t at) { return at == line.Start || SameIniName(EntryAt(at)->Key(), key.Text); };
+    const std::size_t first = *FKeys.Find(key.Hash, same);
     return first == line.Start ? *line.Entry : *EntryAt(first);
 }
 
-std::size_t TSectionBody::EditedBit(std::string_view key) const
+std::size_t TSectionBody::EditedBit(std::size_t hash) const
 {
-    const std::size_t hash = TIniNameHash()(key);
     return (hash ^ hash >> 29) & (FChanges->EditedBits.size() * 64 - 1);
 }
 
-bool TSectionBody::MaybeEdited(std::string_view key) const
+bool TSectionBody::MaybeEdited(std::size_t hash) const
 {
-    const std::size_t bit = EditedBit(key);
+    const std::size_t bit = EditedBit(hash);
     return FChanges->EditedBits[bit / 64] >> bit % 64 & 1;
 }
 
 // About sixteen bits a key keep most keys without an edit out of the map;
 // the bits are laid anew for all keys when there are more than an eighth
 // as many keys as bits, which costs each key about one more time.
-void TSectionBody::MarkEdited(std::string_view key)
+void TSectionBody::MarkEdited(std::size_t hash)
 {
     TChanges& changes = *FChanges;
-    auto mark = [&](std::string_view name) {
-        const std::size_t bit = EditedBit(name);
+    auto mark = [&](std::size_t keyHash) {
+        const std::size_t bit = EditedBit(keyHash);
         changes.EditedBits[bit / 64] |= std::uint64_t(1) << bit % 64;
     };
-    if (changes.EditedBits.size() * 64 >= changes.Keys.size() * 8) {
-        mark(key);
+    if (changes.EditedBits.size() * 64 >= changes.Edits.size() * 8) {
+        mark(hash);
         return;
     }
-    changes.EditedBits.assign(std::bit_ceil(std::max<std::size_t>(changes.Keys.size() * 16, 1024)) / 64, 0);
-    for (std::string_view name : changes.KeyNames)
-        mark(name);
+    changes.EditedBits.assign(std::bit_ceil(std::max<std::size_t>(changes.Edits.size() * 16, 1024)) / 64, 0);
+    for (const TKeyEdit& edit : changes.Edits)
+        mark(edit.Hash);
 }
 
-const TSectionBody::TKeyEdit* TSectionBody::EditOf(std::string_view key) const
+const TSectionBody::TKeyEdit* TSectionBody::EditOf(const TKeyName& key) const
 {
-    if (!FChanges || FChanges->Keys.empty() || !MaybeEdited(key))
+    if (!FChanges || FChanges->Edits.empty() || !MaybeEdited(key.Hash))
         return nullptr;
-    auto it = FChanges->Keys.find(key);
-    return it == FChanges->Keys.end() ? nullptr : &it->second;
+    const std::deque<TKeyEdit>& edits = FChanges->Edits;
+    std::optional<std::uint32_t> at = FChanges->EditIndex.Find(key.Hash,
+        [&](std::uint32_t i) { return edits[i].Hash == key.Hash && SameIniName(edits[i].Key, key.Text); });
+    return at ? &edits[*at] : nullptr;
 }
 
-TSectionBody::TKeyEdit& TSectionBody::EditFor(std::string_view key)
+TSectionBody::TKeyEdit* TSectionBody::EditOf(const TKeyName& key)
+{
+    return const_cast<TKeyEdit*>(std::as_const(*this).EditOf(key));
+}
+
+// The key's edit, found or added with one walk of the table.
+TSectionBody::TKeyEdit& TSectionBody::EditFor(const TKeyName& key)
 {
     TChanges& changes = Changes();
-    if (auto it = changes.Keys.find(key); it != changes.Keys.end())
-        return it->second;
-    TKeyEdit& edit = changes.Keys[changes.KeyNames.emplace_back(key)];
+    std::deque<TKeyEdit>& edits = changes.Edits;
+    auto same
+        = [&](std::uint32_t i) { return edits[i].Hash == key.Hash && SameIniName(edits[i].Key, key.Text); };
+    const auto next = static_cast<std::uint32_t>(edits.size());
+    TIniOffsetIndex::TPlaced placed = changes.EditIndex.Place(key.Hash, next, same);
+    if (placed.Result == TIniOffsetIndex::TAdded::Full) {
+        GrowEditIndex();
+        placed = changes.EditIndex.Place(key.Hash, next, same);
+    }
+    if (placed.Result == TIniOffsetIndex::TAdded::Present)
+        return edits[placed.Offset];
+    TKeyEdit& edit = edits.emplace_back();
+    edit.Key = key.Text;
+    edit.Hash = key.Hash;
     edit.FileGone = changes.AllGone;
-    MarkEdited(key);
+    MarkEdited(key.Hash);
     return edit;
+}
+
+// Twice the room, each key placed again by its hash: each key costs about
+// two placings in all.
+void TSectionBody::GrowEditIndex()
+{
+    TChanges& changes = *FChanges;
+    changes.EditIndex.Reset(std::max<std::size_t>(changes.EditIndex.Room() * 2, 64));
+    for (std::size_t i = 0; i < changes.Edits.size(); ++i)
+        changes.EditIndex.Add(
+            changes.Edits[i].Hash, static_cast<std::uint32_t>(i), [](std::uint32_t) { return false; });
 }
 
 TSectionBody::TChanges& TSectionBody::Changes()
@@ -268,7 +305,14 @@ TSectionBody::TChanges& TSectionBody::Changes()
 
 std::optional<TIniEntry> TSectionBody::Find(std::string_view key) const
 {
-    if (const TKeyEdit* edit = EditOf(key)) {
+    const TKeyName name = NameOf(key);
+    return LiveEntry(name, EditOf(name));
+}
+
+// The key's first live entry, where `edit` is the key's edit or null.
+std::optional<TIniEntry> TSectionBody::LiveEntry(const TKeyName& key, const TKeyEdit* edit) const
+{
+    if (edit) {
         if (edit->Live)
             return WithText(edit->Live->Parts, edit->Live->Text);
         if (edit->FileGone)
@@ -280,6 +324,14 @@ std::optional<TIniEntry> TSectionBody::Find(std::string_view key) const
         return std::nullopt;
     std::optional<std::size_t> first = FirstInText(key);
     return first ? EntryAt(*first) : std::nullopt;
+}
+
+// LiveEntry without taking the entry's line apart again.
+bool TSectionBody::HasLiveEntry(const TKeyName& key, const TKeyEdit* edit) const
+{
+    if (edit && (edit->Live || edit->FileGone || edit->ReplacedAt != NoIniPos))
+        return edit->Live || !edit->FileGone;
+    return !(FChanges && FChanges->AllGone) && FirstInText(key);
 }
 
 // A small section's first values are gathered in one pass; a large one's
@@ -312,9 +364,11 @@ void TSectionBody::ListValues(TStrings& out) const
 
 bool TSectionBody::WriteValue(std::string_view key, std::string_view value, TLineBreak lineBreak)
 {
-    std::optional<TIniEntry> entry = Find(key);
+    const TKeyName name = NameOf(key);
+    TKeyEdit* found = EditOf(name);
+    std::optional<TIniEntry> entry = LiveEntry(name, found);
     if (!entry) {
-        Add(key, value, lineBreak);
+        Add(name, found, value, lineBreak);
         return true;
     }
     if (entry->Value() == value)
@@ -323,32 +377,32 @@ bool TSectionBody::WriteValue(std::string_view key, std::string_view value, TLin
     while (valueStart < entry->Text.size() && IsIniBlank(entry->Text[valueStart]))
         ++valueStart;
     std::string text = std::string(entry->Text.substr(0, valueStart)) + EncodeIniValue(value);
-    TKeyEdit& edit = EditFor(key);
+    TKeyEdit& edit = found ? *found : EditFor(name);
     if (edit.Live) {
         edit.Live->Text = std::move(text);
     } else {
         if (edit.ReplacedAt == NoIniPos)
-            edit.ReplacedAt = *FirstInText(key);
+            edit.ReplacedAt = *FirstInText(name);
         edit.Parts = *entry;
         edit.Text = std::move(text);
     }
     return true;
 }
 
-void TSectionBody::Add(std::string_view key, std::string_view value, TLineBreak lineBreak)
+void TSectionBody::Add(const TKeyName& key, TKeyEdit* found, std::string_view value, TLineBreak lineBreak)
 {
     FindLastEntry();
     TChanges& changes = Changes();
     TAdded& added = changes.Added.emplace_back();
-    added.Text = std::string(key) + "=" + EncodeIniValue(value);
-    added.Parts.KeyLength = key.size();
-    added.Parts.ValueStart = key.size() + 1;
+    added.Text = std::string(key.Text) + "=" + EncodeIniValue(value);
+    added.Parts.KeyLength = key.Text.size();
+    added.Parts.ValueStart = key.Text.size() + 1;
     added.Break = lineBreak;
     added.Anchor = changes.LastAdded ? changes.LastAdded->Anchor : changes.LastLine;
     std::vector<TAdded*>& there = changes.AddedAt[added.Anchor];
     added.Index = there.size();
     there.push_back(&added);
-    TKeyEdit& edit = EditFor(key);
+    TKeyEdit& edit = found ? *found : EditFor(key);
     edit.FileGone = true;
     edit.ReplacedAt = NoIniPos;
     edit.Text.clear();
@@ -359,7 +413,9 @@ void TSectionBody::Add(std::string_view key, std::string_view value, TLineBreak 
 
 bool TSectionBody::DeleteKey(std::string_view key)
 {
-    if (!Find(key))
+    const TKeyName name = NameOf(key);
+    TKeyEdit* found = EditOf(name);
+    if (!HasLiveEntry(name, found))
         return false;
     if (IsLastEntry(key)) {
         TChanges& changes = Changes();
@@ -368,7 +424,7 @@ bool TSectionBody::DeleteKey(std::string_view key)
             ? TPlace { changes.LastAdded->Anchor, changes.LastAdded->Index }
             : TPlace { changes.LastLine, 0 };
     }
-    TKeyEdit& edit = EditFor(key);
+    TKeyEdit& edit = found ? *found : EditFor(name);
     edit.FileGone = true;
     edit.ReplacedAt = NoIniPos;
     edit.Text.clear();
@@ -394,7 +450,7 @@ bool TSectionBody::IsLiveFileEntry(std::size_t lineStart) const
     std::optional<TIniEntry> entry = EntryAt(lineStart);
     if (!entry)
         return false;
-    const TKeyEdit* edit = EditOf(entry->Key());
+    const TKeyEdit* edit = EditOf(NameOf(entry->Key()));
     return !edit || !edit->FileGone;
 }
 
@@ -490,7 +546,7 @@ template <class F> void TSectionBody::ForEachLiveLine(F&& visit) const
             return;
         }
         TIniEntry entry = EntryOf(line, parts);
-        const TKeyEdit* edit = EditOf(entry.Key());
+        const TKeyEdit* edit = EditOf(NameOf(entry.Key()));
         if (edit && edit->ReplacedAt == start)
             visit(TLiveLine { edit->Text, lineBreak, WithText(edit->Parts, edit->Text) });
         else if (!edit || !edit->FileGone)

@@ -96,6 +96,8 @@ private:
     };
     // What the edits did to one key.
     struct TKeyEdit {
+        std::string Key;
+        std::size_t Hash = 0; // of Key, by TIniNameHash
         bool FileGone = false; // every entry of the key in the text is removed
         std::size_t ReplacedAt = NoIniPos; // the key's first entry in the text, whose text is now Text
         std::string Text;
@@ -118,21 +120,32 @@ private:
         std::size_t Next = NoIniPos;
     };
 
+    // A key looked for, hashed once per operation.
+    struct TKeyName {
+        std::string_view Text;
+        std::size_t Hash;
+    };
+    static TKeyName NameOf(std::string_view key);
+
     void BuildIndex();
     bool IndexKeys();
-    std::optional<std::size_t> FirstInText(std::string_view key) const;
+    std::optional<std::size_t> FirstInText(const TKeyName& key) const;
     std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
     TIniEntry FirstEntryOf(const TLiveLine& line) const;
-    std::size_t EditedBit(std::string_view key) const;
-    bool MaybeEdited(std::string_view key) const;
-    void MarkEdited(std::string_view key);
-    const TKeyEdit* EditOf(std::string_view key) const;
-    TKeyEdit& EditFor(std::string_view key);
+    std::optional<TIniEntry> LiveEntry(const TKeyName& key, const TKeyEdit* edit) const;
+    bool HasLiveEntry(const TKeyName& key, const TKeyEdit* edit) const;
+    std::size_t EditedBit(std::size_t hash) const;
+    bool MaybeEdited(std::size_t hash) const;
+    void MarkEdited(std::size_t hash);
+    const TKeyEdit* EditOf(const TKeyName& key) const;
+    TKeyEdit* EditOf(const TKeyName& key);
+    TKeyEdit& EditFor(const TKeyName& key);
+    void GrowEditIndex();
     bool IsLiveFileEntry(std::size_t lineStart) const;
     bool HasLiveLine() const;
     bool IsLastEntry(std::string_view key) const;
     void FindLastEntry();
-    void Add(std::string_view key, std::string_view value, TLineBreak lineBreak);
+    void Add(const TKeyName& key, TKeyEdit* edit, std::string_view value, TLineBreak lineBreak);
     void Remove(TAdded& added);
     std::vector<TAdded*>* AddedAt(std::size_t line);
     const std::vector<TAdded*>* AddedAt(std::size_t line) const;
@@ -141,9 +154,9 @@ private:
     // The edits, made when the first one is.
     struct TChanges {
         bool AllGone = false; // every line of the text is removed
-        TIniNameMap<TKeyEdit> Keys;
-        std::deque<std::string> KeyNames;
-        // A bit per name hash, set for each of Keys: most lines a changed
+        std::deque<TKeyEdit> Edits; // one per key, in the order first edited
+        TIniOffsetIndex EditIndex; // each key's place in Edits
+        // A bit per name hash, set for each of Edits: most lines a changed
         // section is written with have no edit, and are known so at once.
         std::vector<std::uint64_t> EditedBits;
         std::deque<TAdded> Added;
