@@ -73,7 +73,7 @@ void BM_Section(benchmark::State& state, const TSizeFiles* files)
 }
 
 // A run-time switch: apply the language's texts, then load its resource
-// strings; two accessor opens.
+// strings, from one accessor open.
 void BM_Switch(benchmark::State& state, const TSizeFiles* files)
 {
     TBenchForm bench(*files, false);

@@ -142,8 +142,8 @@ void TXKTLang::LoadLanguage(const std::string& language, const std::string& path
         ini.ReadSectionValues(section, lines);
         for (const std::string& line : lines)
             ApplyEntry(ini, section, line);
+        ReadResStrings(ini, language);
     });
-    LoadResStrings(language, path);
 }
 
 namespace {
@@ -221,8 +221,12 @@ void TXKTLang::SetCharset(TComponent& component, const std::string& value)
 
 void TXKTLang::LoadResStrings(const std::string& language, const std::string& path)
 {
-    FResStrings->Clear();
     TIniFile ini(path);
+    ReadResStrings(ini, language);
+}
+
+void TXKTLang::ReadResStrings(TIniFile& ini, const std::string& language)
+{
     ini.ReadSectionValues(ResStringSectionName(language, Form().Name()), *FResStrings);
 }
 

@@ -93,7 +93,8 @@ public:
     std::string GetResString(std::int32_t index) const;
     std::string GetNameResString(const std::string& name) const;
 
-    // Applies the language from the file at `path`, then LoadResStrings.
+    // Applies the language from the file at `path`, then loads its resource
+    // strings as LoadResStrings does, from the same reading of the file.
     void LoadLanguage(const std::string& language, const std::string& path);
     // Sets the component's font character set from a decimal string; 1 when
     // it is not a number; nothing for an empty value or a component without font.
@@ -133,6 +134,7 @@ private:
     // False, with the text listed in TextsLeftOut, when the file cannot carry it.
     bool CanStore(const std::string& text, langfile::TStoredAs storedAs, TTextLeftOut place);
     void WriteResStrings(vcl::TIniFile& ini, const std::string& language);
+    void ReadResStrings(vcl::TIniFile& ini, const std::string& language);
     void SetVersion(const std::string&) { }
 
     std::string FFullLangFile;
