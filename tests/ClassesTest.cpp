@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "TestSupport.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/FormClasses.h"
@@ -274,6 +276,29 @@ TEST(StringsTest, NamesAndValuesTakeTheFirstMatchIgnoringCase)
     list.SetValues("new", "x");
     EXPECT_EQ(list[list.Count() - 1], "new=x");
     EXPECT_EQ(list.Text().substr(0, 18), "1=File not found\r\n");
+}
+
+// Names folded beyond ASCII, and a list large enough that names share
+// places in the index, each found as its first line.
+TEST(StringsTest, NamesMatchByTheLocaleFoldingInALargeList)
+{
+    TStringList list;
+    for (int i = 0; i < 5000; ++i)
+        list.Add("name" + IntToStr(i) + "=" + IntToStr(i));
+    for (const char* line : { "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2=upper Cyrillic",
+             "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82=lower Cyrillic", "\xC3\x84rger=Latin-1",
+             "NAME17=again" })
+        list.Add(line);
+    struct TCase {
+        const char* Name;
+        int Index;
+    };
+    for (const TCase& c : std::initializer_list<TCase> { { "NaMe0", 0 }, { "name4999", 4999 },
+             { "name17", 17 }, { "name5000", -1 },
+             { "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                 5000 }, // privet: the first line, in upper case
+             { "\xC3\xA4RGER", 5002 }, { "\xC3\xA4rge", -1 } })
+        EXPECT_EQ(list.IndexOfName(c.Name), c.Index) << c.Name;
 }
 
 TEST(StringsTest, SortedListIgnoresDuplicatesKeepingTheFirstSpelling)

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace vcl {
@@ -184,17 +185,37 @@ std::string TStrings::ValueFromIndex(int index) const
     return eq == std::string::npos ? std::string() : line.substr(eq + 1);
 }
 
+// The slot holding the name's first line, or the free one where it would go.
+TStrings::TNameSlot& TStrings::NameSlot(std::string_view name, std::uint64_t hash) const
+{
+    const std::size_t mask = FNameSlots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        TNameSlot& slot = FNameSlots[i];
+        if (slot.Line < 0 || (slot.Hash == tag && AnsiSameText(NamePart(FItems[slot.Line]), name)))
+            return slot;
+    }
+}
+
+void TStrings::IndexNames() const
+{
+    FNameSlots.assign(std::bit_ceil(std::max<std::size_t>(FItems.size() * 2, 8)), TNameSlot {});
+    for (int i = 0; i < Count(); ++i) {
+        if (FItems[i].find('=') == std::string::npos)
+            continue;
+        const std::string_view name = NamePart(FItems[i]);
+        const std::uint64_t hash = AnsiTextHash(name);
+        if (TNameSlot& slot = NameSlot(name, hash); slot.Line < 0)
+            slot = { static_cast<std::uint32_t>(hash >> 32), i };
+    }
+    FNameIndexValid = true;
+}
+
 int TStrings::IndexOfName(std::string_view name) const
 {
-    if (!FNameIndexValid) {
-        FNameIndex.clear();
-        for (int i = 0; i < Count(); ++i)
-            if (FItems[i].find('=') != std::string::npos)
-                FNameIndex.try_emplace(AnsiLowerCase(NamePart(FItems[i])), i);
-        FNameIndexValid = true;
-    }
-    auto it = FNameIndex.find(AnsiLowerCase(name));
-    return it == FNameIndex.end() ? -1 : it->second;
+    if (!FNameIndexValid)
+        IndexNames();
+    return NameSlot(name, AnsiTextHash(name)).Line;
 }
 
 std::string TStrings::Values(std::string_view name) const

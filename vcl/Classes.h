@@ -140,7 +140,17 @@ protected:
     std::vector<std::string> FItems;
 
 private:
-    mutable std::unordered_map<std::string, int> FNameIndex;
+    // A line's name by AnsiTextHash: Line is -1 in a free slot.
+    struct TNameSlot {
+        std::uint32_t Hash = 0;
+        int Line = -1;
+    };
+    void IndexNames() const;
+    TNameSlot& NameSlot(std::string_view name, std::uint64_t hash) const;
+
+    // The first line of each name, open addressing, at most half full: a
+    // lookup reads one slot or a few next to it, and the line.
+    mutable std::vector<TNameSlot> FNameSlots;
     mutable bool FNameIndexValid = false;
 };
 

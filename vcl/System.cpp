@@ -1,7 +1,9 @@
 #include "System.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <fstream>
 
 #include "SysFilesNative.h"
@@ -149,6 +151,31 @@ bool AnsiSameText(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// FNV-1a of the bytes, each folded first, its bits then spread so that the
+// low ones alone place a text in a table.
+template <class TFold> std::uint64_t FoldedHash(std::string_view text, TFold&& fold)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : text)
+        h = (h ^ fold(c)) * 0x100000001b3ull;
+    h ^= h >> 32;
+    h *= 0x9e3779b97f4a7c15ull;
+    return h ^ h >> 29;
+}
+
+} // namespace
+
+// ASCII, the usual case, is folded as it is hashed, without a lower-case copy.
+std::uint64_t AnsiTextHash(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return FoldedHash(
+            text, [](unsigned char c) { return static_cast<unsigned char>(LowerCodePoint(c)); });
+    return FoldedHash(AnsiLowerCase(text), [](unsigned char c) { return c; });
 }
 
 std::string StringReplace(std::string_view text, std::string_view from, std::string_view to)

@@ -68,6 +68,8 @@ std::string AnsiLowerCase(std::string_view text);
 // point order): negative, zero or positive.
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
+// A hash of the text's lower case: the same for texts AnsiSameText matches.
+std::uint64_t AnsiTextHash(std::string_view text);
 
 // Every occurrence of `from`, scanning left to right, not overlapping.
 std::string StringReplace(std::string_view text, std::string_view from, std::string_view to);
