@@ -159,6 +159,21 @@ void TLangFileState::AddBlock(const TScannedBlock& block, std::string_view heade
     FText.Headers += header;
 }
 
+// Each edited section is read with a call or two of its own: where there
+// are many more of them than the calls of a read of the whole file, that
+// read costs less.
+bool TLangFileState::ManyEdited(const std::function<bool(std::string_view)>& edited) const
+{
+    constexpr std::size_t FewSections = 256;
+    constexpr std::size_t BytesPerSection = std::size_t(64) << 10;
+    const std::size_t most = std::max(FewSections, FText.Size / BytesPerSection);
+    std::size_t count = 0;
+    for (const TScannedBlock& block : FText.Blocks)
+        if (edited(FText.Name(block)) && ++count > most)
+            return true;
+    return false;
+}
+
 // The accessor writes a file back as it read it but for the sections it
 // edited, which stand where they stood or are gone, and the sections it
 // added, which follow the others: so every other section stands where the
@@ -166,7 +181,7 @@ void TLangFileState::AddBlock(const TScannedBlock& block, std::string_view heade
 std::optional<TLangFileState> TLangFileState::ReadEdited(
     const std::function<bool(std::string_view)>& edited) const
 {
-    if (!FSource)
+    if (!FSource || ManyEdited(edited))
         return std::nullopt;
     TLangFileState later = Opened(FPath, FFileName);
     if (!later.FSource || later.FSource->IsUtf16() != FSource->IsUtf16()

@@ -47,7 +47,8 @@ public:
     // Where the INI accessor wrote it back, every section that `edited`
     // does not name is a copy of this state's and is not read again: only
     // the edited sections are, and the header that follows each, which must
-    // be the one expected. A file that does not fit that is read whole.
+    // be the one expected. A file that does not fit that, or with so many
+    // edited sections that reading each costs more, is read whole.
     std::optional<TLangFileState> ReadIfChanged(const std::function<bool(std::string_view)>& edited) const;
 
     // The section names in file order, each once in its first spelling, as
@@ -82,6 +83,7 @@ private:
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
     static TLangFileState Opened(const std::string& path, const std::string& fileName);
+    bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
     void AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line);
     bool SameText(const TLangFileState& other) const;

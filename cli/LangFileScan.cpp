@@ -143,6 +143,14 @@ public:
         std::memmove(FBuffer.data(), FBuffer.data() + FTaken, FKept - FTaken);
         FKept -= FTaken;
         FTaken = 0;
+        // A first buffer made small for a short stretch of text grows with
+        // each read after it, so that a longer one is not read in small pieces.
+        if (FReads++ > 0 && FBuffer.size() < vcl::IniReadBufferSize) {
+            const std::size_t larger
+                = std::min({ FBuffer.size() * 2, vcl::IniReadBufferSize, FSize - FOffset + 1 });
+            if (larger > FBuffer.size())
+                Grow(larger);
+        }
         while (!FAtEnd) {
             const std::size_t want
                 = std::min(FBuffer.size() - FKept, FSize - std::min(FSize, FOffset + FKept));
@@ -184,6 +192,7 @@ private:
     std::vector<char> FBuffer;
     std::size_t FKept = 0; // bytes in the buffer
     std::size_t FTaken = 0; // of them, given out by Next()
+    std::size_t FReads = 0; // calls of Next()
     bool FAtEnd = false;
     bool FTooLong = false;
 };
@@ -351,7 +360,7 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
 {
     // A buffer about the block's expected size: many small blocks cost no
     // more than their own bytes.
-    constexpr std::size_t Slack = std::size_t(4) << 10;
+    constexpr std::size_t Slack = 256;
     char before = '\n';
     if (offset > 0 && (read(offset - 1, &before, 1) != 1 || (before != '\n' && before != '\r')))
         return std::nullopt; // not a line start

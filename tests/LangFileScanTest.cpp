@@ -231,30 +231,41 @@ const TWriteBack WriteBacks[] = {
         } },
 };
 
+// So many form sections that the file is read whole instead.
+std::string ManyFormSections()
+{
+    std::string text = StateText + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        text += "[L" + std::to_string(i) + ".F]\r\nF.C=" + std::to_string(i) + "\r\n[A" + std::to_string(i)
+            + ".Other]\r\n";
+    return text;
+}
+
 TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
 {
     xkttest::TTempDir dir;
     const std::string path = dir.File("lang.ini");
-    for (const TWriteBack& writeBack : WriteBacks) {
-        SCOPED_TRACE(writeBack.Name);
-        xkttest::WriteFile(path, StateText);
-        const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
-        vcl::WithIniFile(path, writeBack.Edit);
-        const std::optional<xktcli::TLangFileState> edited = before.ReadIfChanged(IsFormSection);
-        const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
-        ASSERT_TRUE(edited);
-        EXPECT_EQ(Described(before, *edited), Described(before, whole));
-        // Where each section stands and its lines are those of the file:
-        // a change of every section reads the same from either state.
-        vcl::WithIniFile(path, [](vcl::TIniFile& ini) {
-            vcl::TStringList sections;
-            ini.ReadSections(sections);
-            for (const std::string& section : sections)
-                ini.WriteString(section, "Added", section);
-        });
-        const xktcli::TLangFileState later = xktcli::TLangFileState::Read(path, "lang.ini");
-        EXPECT_EQ(Described(*edited, later), Described(whole, later));
-    }
+    for (const std::string& text : { StateText, ManyFormSections() })
+        for (const TWriteBack& writeBack : WriteBacks) {
+            SCOPED_TRACE(std::string(writeBack.Name) + (text == StateText ? "" : ", many form sections"));
+            xkttest::WriteFile(path, text);
+            const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+            vcl::WithIniFile(path, writeBack.Edit);
+            const std::optional<xktcli::TLangFileState> edited = before.ReadIfChanged(IsFormSection);
+            const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+            ASSERT_TRUE(edited);
+            EXPECT_EQ(Described(before, *edited), Described(before, whole));
+            // Where each section stands and its lines are those of the file:
+            // a change of every section reads the same from either state.
+            vcl::WithIniFile(path, [](vcl::TIniFile& ini) {
+                vcl::TStringList sections;
+                ini.ReadSections(sections);
+                for (const std::string& section : sections)
+                    ini.WriteString(section, "Added", section);
+            });
+            const xktcli::TLangFileState later = xktcli::TLangFileState::Read(path, "lang.ini");
+            EXPECT_EQ(Described(*edited, later), Described(whole, later));
+        }
 }
 
 TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)
