@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "cli/Checks.h"
+#include "cli/Commands.h"
 #include "cli/ProblemRuns.h"
 
 namespace {
@@ -58,6 +61,38 @@ TEST(CheckTest, ProblemRunsMergeIntoTheOrderOfOneStableSort)
     ASSERT_EQ(merged.size(), all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(merged[i], all[i].Text) << i;
+}
+
+// More problems than a report holds in memory, found out of the order of
+// their places: a line's bytes that are not UTF-8 before its duplicate key,
+// which stands left of them, and the sections' coverage after the text's
+// problems, the first section's before all of them. Printed, they are in
+// the order of their places, as they are when few.
+TEST(CheckTest, ManyProblemsArePrintedInTheOrderOfTheirPlaces)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    constexpr int Lines = 6000;
+    std::string text = "[A.F]\n";
+    for (int i = 0; i < Lines; ++i)
+        text += "k.C=\xFF\n";
+    xkttest::WriteFile(path, text + "[B.F]\nOtherKey.C=x\n");
+    const auto at = [&](int line, int column) {
+        return path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+    };
+    std::string expected
+        = at(1, 1) + "[A.F] lacks OtherKey.C, which B has\n" + at(2, 5) + "bytes that are not valid UTF-8\n";
+    for (int line = 3; line <= Lines + 1; ++line)
+        expected += at(line, 1) + "duplicate key k.C in [A.F]: the platform reads only the first, at line 2\n"
+            + at(line, 5) + "bytes that are not valid UTF-8\n";
+    expected += at(Lines + 2, 1) + "[B.F] lacks k.C, which A has\n";
+    ASSERT_GT(expected.size(), 4 * xktcli::TReport::RunBytes) << "the report holds them all";
+    std::ostringstream out, err;
+    EXPECT_EQ(xktcli::RunTool({ "check", path }, out, err), 1) << err.str();
+    const std::string printed = out.str();
+    const std::size_t first = printed.find(at(1, 1));
+    ASSERT_NE(first, std::string::npos) << printed.substr(0, 500);
+    EXPECT_EQ(printed.substr(first), expected + std::to_string(2 * Lines + 1) + " problem(s) found\n");
 }
 
 } // namespace
