@@ -393,10 +393,12 @@ void LockWithin(int fd, const std::string& fileName, const std::string& lockPath
     }
 }
 
-void RecordHolder(int fd)
+// A lock file just created is empty: truncating it anyway would have ext4
+// (auto_da_alloc) write it out to the disk when it is closed, after it is removed.
+void RecordHolder(int fd, bool created)
 {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0)
+    if (created || ::ftruncate(fd, 0) == 0)
         (void)!::pwrite(fd, pid.data(), pid.size(), 0);
 }
 
@@ -427,7 +429,7 @@ TWriteLock::TWriteLock(const std::string& fileName)
         LockWithin(fd, fileName, FPath);
         if (IsSameFile(fd, FPath)) {
             FHandle = fd;
-            RecordHolder(fd);
+            RecordHolder(fd, created);
             if (!created)
                 RemoveDeadTempFiles(target);
             return;
