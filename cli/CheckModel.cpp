@@ -1,5 +1,7 @@
 #include "CheckModel.h"
 
+#include "Errors.h"
+
 namespace xktcli {
 
 namespace {
@@ -26,6 +28,15 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
     return list[position];
 }
 
+[[noreturn]] void RefuseKeyLanguagePairs(
+    const TCheckedFile& file, const std::string& form, std::size_t languages, bool resStrings)
+{
+    throw EInputError(file.FileName(),
+        "form " + form + ": " + std::to_string(languages) + " languages with more "
+            + (resStrings ? "resource string names" : "entry keys") + " between them than check compares (at most "
+            + std::to_string(CheckMaxKeyLanguagePairs) + " pairs of a key and a language)");
+}
+
 } // namespace
 
 TSectionEntries::TSectionEntries(const TCheckedFile& file, std::string_view section)
@@ -48,8 +59,8 @@ bool TSectionEntries::Has(std::string_view key) const
     return FIndex.Find(NameHash(key), same).has_value();
 }
 
-TKeyUniverse::TKeyUniverse(
-    const TCheckedFile& file, const std::vector<TLanguageOfForm>& languages, bool resStrings)
+TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const std::string& form,
+    const std::vector<TLanguageOfForm>& languages, bool resStrings)
     : FFile(&file)
     , FLanguages(&languages)
 {
@@ -68,6 +79,8 @@ TKeyUniverse::TKeyUniverse(
             const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
             std::optional<std::uint32_t> k = FIndex.Find(hash, same);
             if (!k) {
+                if ((FKeyLines.size() + 1) * languages.size() > CheckMaxKeyLanguagePairs)
+                    RefuseKeyLanguagePairs(file, form, languages.size(), resStrings);
                 k = static_cast<std::uint32_t>(FKeyLines.size());
                 FIndex.Add(hash, *k, same);
                 FKeyLines.push_back(section.Line(i));
@@ -130,8 +143,8 @@ void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
         if (language.ResSection)
             language.ResStrings = TSectionEntries(file, *language.ResSection);
     }
-    form.EntryKeys = TKeyUniverse(file, form.Languages, false);
-    form.ResStringKeys = TKeyUniverse(file, form.Languages, true);
+    form.EntryKeys = TKeyUniverse(file, form.Form, form.Languages, false);
+    form.ResStringKeys = TKeyUniverse(file, form.Form, form.Languages, true);
 }
 
 void DropEntries(TFormOfFile& form)

@@ -54,13 +54,22 @@ struct TLanguageOfForm {
     }
 };
 
+// The most key and language pairs of one form that check compares: a bit
+// each, and a report that can name every pair, so that a file of many
+// languages with keys of their own cannot take memory and time of the
+// square of its size. Real files stay far below (200 languages x 100,000
+// keys are 2e7).
+constexpr std::size_t CheckMaxKeyLanguagePairs = std::size_t(1) << 28;
+
 // The keys every language of a form has between them, each once, in the
 // order they are first met, and which languages have each: a bit per key
-// and language, looked up once for every check.
+// and language, looked up once for every check. More pairs than
+// CheckMaxKeyLanguagePairs are refused with EInputError.
 class TKeyUniverse {
 public:
     TKeyUniverse() = default;
-    TKeyUniverse(const TCheckedFile& file, const std::vector<TLanguageOfForm>& languages, bool resStrings);
+    TKeyUniverse(const TCheckedFile& file, const std::string& form, const std::vector<TLanguageOfForm>& languages,
+        bool resStrings);
 
     std::size_t Count() const { return FKeyLines.size(); }
     std::string_view Key(std::size_t key) const { return FFile->KeyAt(FKeyLines[key]); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "cli/CheckModel.h"
 #include "cli/Checks.h"
 #include "cli/Commands.h"
 #include "cli/ProblemRuns.h"
@@ -93,6 +94,26 @@ TEST(CheckTest, ManyProblemsArePrintedInTheOrderOfTheirPlaces)
     const std::size_t first = printed.find(at(1, 1));
     ASSERT_NE(first, std::string::npos) << printed.substr(0, 500);
     EXPECT_EQ(printed.substr(first), expected + std::to_string(2 * Lines + 1) + " problem(s) found\n");
+}
+
+// Many languages of one form, each with keys of its own: every language
+// lacks every other's keys, a report of the square of the file. Check
+// refuses the form with the limit named, before it holds the pairs.
+TEST(CheckTest, AFormOfMoreKeyAndLanguagePairsThanTheLimitIsRefused)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    const std::size_t languages = 16385; // its square is just over the limit
+    ASSERT_GT(languages * languages, xktcli::CheckMaxKeyLanguagePairs);
+    std::string text;
+    for (std::size_t i = 0; i < languages; ++i)
+        text += "[L" + std::to_string(i) + ".F]\nk" + std::to_string(i) + ".C=x\n";
+    xkttest::WriteFile(path, text);
+    std::ostringstream out, err;
+    EXPECT_EQ(xktcli::RunTool({ "check", path }, out, err), 2);
+    EXPECT_EQ(err.str(),
+        "xktlang: " + path + ": form F: 16385 languages with more entry keys between them than check compares (at most "
+            + std::to_string(xktcli::CheckMaxKeyLanguagePairs) + " pairs of a key and a language)\n");
 }
 
 } // namespace
