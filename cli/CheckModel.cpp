@@ -33,8 +33,9 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
 {
     throw EInputError(file.FileName(),
         "form " + form + ": " + std::to_string(languages) + " languages with more "
-            + (resStrings ? "resource string names" : "entry keys") + " between them than check compares (at most "
-            + std::to_string(CheckMaxKeyLanguagePairs) + " pairs of a key and a language)");
+            + (resStrings ? "resource string names" : "entry keys")
+            + " between them than check compares (at most " + std::to_string(CheckMaxKeyLanguagePairs)
+            + " pairs of a key and a language)");
 }
 
 } // namespace

@@ -68,8 +68,8 @@ constexpr std::size_t CheckMaxKeyLanguagePairs = std::size_t(1) << 28;
 class TKeyUniverse {
 public:
     TKeyUniverse() = default;
-    TKeyUniverse(const TCheckedFile& file, const std::string& form, const std::vector<TLanguageOfForm>& languages,
-        bool resStrings);
+    TKeyUniverse(const TCheckedFile& file, const std::string& form,
+        const std::vector<TLanguageOfForm>& languages, bool resStrings);
 
     std::size_t Count() const { return FKeyLines.size(); }
     std::string_view Key(std::size_t key) const { return FFile->KeyAt(FKeyLines[key]); }

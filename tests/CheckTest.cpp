@@ -112,7 +112,8 @@ TEST(CheckTest, AFormOfMoreKeyAndLanguagePairsThanTheLimitIsRefused)
     std::ostringstream out, err;
     EXPECT_EQ(xktcli::RunTool({ "check", path }, out, err), 2);
     EXPECT_EQ(err.str(),
-        "xktlang: " + path + ": form F: 16385 languages with more entry keys between them than check compares (at most "
+        "xktlang: " + path
+            + ": form F: 16385 languages with more entry keys between them than check compares (at most "
             + std::to_string(xktcli::CheckMaxKeyLanguagePairs) + " pairs of a key and a language)\n");
 }
 
