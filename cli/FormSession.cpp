@@ -1,6 +1,9 @@
 #include "FormSession.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
@@ -62,6 +65,41 @@ XKTLang::TXKTLang* FindLang(const vcl::TComponent& form)
     return nullptr;
 }
 
+TKeepSection FormSections(const std::string& form)
+{
+    return [form](std::string_view section) { return IsFormSectionOf(section, form); };
+}
+
+// The root's name on a text form's first line ("object Name: TClass");
+// none for a binary form and where that line says otherwise.
+std::optional<std::string> TextFormRootName(const std::string& path)
+{
+    constexpr std::size_t FirstLineRead = 4096;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(FirstLineRead, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string_view line(text);
+    if (line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    auto word = [&](auto isPart) {
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t\r\n")));
+        std::size_t n = 0;
+        while (n < line.size() && isPart(static_cast<unsigned char>(line[n])))
+            ++n;
+        const std::string_view found = line.substr(0, n);
+        line.remove_prefix(n);
+        return found;
+    };
+    const std::string_view kind = word([](unsigned char c) { return std::isalpha(c) != 0; });
+    if (!SameIniName(kind, "object") && !SameIniName(kind, "inherited") && !SameIniName(kind, "inline"))
+        return std::nullopt;
+    const std::string_view name = word([](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+    if (name.empty() || word([](unsigned char c) { return c == ':'; }) != ":")
+        return std::nullopt;
+    return std::string(name);
+}
+
 std::string UnusedName(const vcl::TComponent& form)
 {
     std::string name(AddedLangName);
@@ -85,15 +123,22 @@ TFormSession::TFormSession(const TFormOptions& options)
     RefuseFolder(options.FormPath, options.FormPath);
     // A language file named on the command line is read while the form is;
     // the default launch policy reads it later, here, when no thread is left.
+    // Its sections other than the form's are kept as runs: the form's name
+    // is taken from a text form's first line, and the file is read again
+    // where the form turns out to have another.
     std::future<TLangFileState> langFile;
-    if (options.Need != TLangFileNeed::None && options.LangFile)
-        langFile
-            = std::async(&TLangFileState::Read, fs::absolute(*options.LangFile).string(), *options.LangFile);
+    const std::optional<std::string> formName = TextFormRootName(options.FormPath);
+    if (options.Need != TLangFileNeed::None && options.LangFile && formName)
+        langFile = std::async(
+            [path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
+                keep = FormSections(*formName)] { return TLangFileState::Read(path, name, keep); });
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
     FLang = FindLang(Form());
+    if (langFile.valid() && !SameIniName(*formName, Form().Name()))
+        langFile = {};
     if (options.Need != TLangFileNeed::None)
         UseLangFile(options, std::move(langFile));
 }
@@ -121,7 +166,8 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
     FOnCopy = options.OnCopy;
     FTextsOnly = !FLang && options.Designing && !options.OnCopy;
     // Refuse a malformed file before the component changes anything in it.
-    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName);
+    FLangFileState
+        = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FormSections(Form().Name()));
     if (FOnCopy || FTextsOnly)
         WorkOnCopy(path, options);
     if (FLang) {
@@ -162,19 +208,15 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
            })))
         fs::copy_file(path, copy);
     path = copy.string();
-    FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName);
+    FLangFileState = outline ? std::move(*outline)
+                             : TLangFileState::Read(path, FLangFileName, FormSections(Form().Name()));
 }
 
 // The component reads and writes no other sections than the form's texts
 // and resource strings, in any language.
 bool TFormSession::IsFormSection(std::string_view section) const
 {
-    const std::size_t dot = section.find('.');
-    if (dot == std::string_view::npos)
-        return false;
-    const std::string_view rest = section.substr(dot + 1);
-    const std::string& form = Form().Name();
-    return SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings");
+    return IsFormSectionOf(section, Form().Name());
 }
 
 bool TFormSession::CopyKeeps(std::string_view section, const TFormOptions& options) const
@@ -260,7 +302,8 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     // The state holds the file open: it reads the lines as they were even
     // after the component has renamed a new file over it.
     if (!FLangFileState)
-        FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName);
+        FLangFileState
+            = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FormSections(Form().Name()));
     try {
         operation();
     } catch (...) {

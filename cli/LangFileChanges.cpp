@@ -97,11 +97,13 @@ TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
 }
 
 // The file's stamp and source, taken before its text is read.
-TLangFileState TLangFileState::Opened(const std::string& path, const std::string& fileName)
+TLangFileState TLangFileState::Opened(
+    const std::string& path, const std::string& fileName, const TKeepSection& keep)
 {
     TLangFileState state;
     state.FPath = path;
     state.FFileName = fileName;
+    state.FKeep = keep;
     if (!vcl::FileExists(path))
         return state;
     state.FStamp = StampOf(path);
@@ -112,26 +114,65 @@ TLangFileState TLangFileState::Opened(const std::string& path, const std::string
     return state;
 }
 
-TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName)
+TLangFileState TLangFileState::Read(
+    const std::string& path, const std::string& fileName, const TKeepSection& keep)
 {
-    TLangFileState state = Opened(path, fileName);
+    TLangFileState state = Opened(path, fileName, keep);
     if (!state.FSource)
         return state;
     const TLangFileSource& source = *state.FSource;
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName);
+        source.Size(), fileName, keep);
     state.IndexNames();
     return state;
+}
+
+// This state with a block of every section, its runs read again from its file.
+TLangFileState TLangFileState::WithEverySection() const
+{
+    TLangFileState state;
+    state.FPath = FPath;
+    state.FFileName = FFileName;
+    state.FStamp = FStamp;
+    state.FRacy = FRacy;
+    state.FSource = FSource;
+    if (!FSource)
+        return state;
+    const TLangFileSource& source = *FSource;
+    state.FText = ScanLangText(
+        [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
+        source.Size(), FFileName);
+    state.IndexNames();
+    return state;
+}
+
+// True when `later` has the same runs, in the same order, with the same
+// lines: then they stand for the same sections, unchanged.
+bool TLangFileState::SameRuns(const TLangFileState& later) const
+{
+    auto runs = [](const TScannedText& text) {
+        std::vector<const TScannedBlock*> found;
+        for (const TScannedBlock& block : text.Blocks)
+            if (block.Run)
+                found.push_back(&block);
+        return found;
+    };
+    const std::vector<const TScannedBlock*> mine = runs(FText);
+    const std::vector<const TScannedBlock*> theirs = runs(later.FText);
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+        [&](const TScannedBlock* a, const TScannedBlock* b) {
+            return FText.Header(*a) == later.FText.Header(*b) && a->Body == b->Body;
+        });
 }
 
 void TLangFileState::IndexNames()
 {
     const std::vector<TScannedBlock>& blocks = FText.Blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (FNameIndex.Add(FText.Name(blocks[i]), FFirstBlocks.size(),
-                [&](std::size_t p) { return FText.Name(blocks[FFirstBlocks[p]]); })
-            == FFirstBlocks.size())
+        if (!blocks[i].Run && FNameIndex.Add(FText.Name(blocks[i]), FFirstBlocks.size(), [&](std::size_t p) {
+                return FText.Name(blocks[FFirstBlocks[p]]);
+            }) == FFirstBlocks.size())
             FFirstBlocks.push_back(i);
 }
 
@@ -142,13 +183,13 @@ std::optional<TLangFileState> TLangFileState::ReadIfChanged(
         return std::nullopt;
     std::optional<TLangFileState> later = ReadEdited(edited);
     if (!later)
-        later = Read(FPath, FFileName);
+        later = Read(FPath, FFileName, FKeep);
     if (later->SameText(*this))
         return std::nullopt;
     return later;
 }
 
-void TLangFileState::AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line)
+void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line)
 {
     TScannedBlock& added = FText.Blocks.emplace_back(block);
     added.End = at + (block.End - block.HeaderStart);
@@ -156,7 +197,8 @@ void TLangFileState::AddBlock(const TScannedBlock& block, std::string_view heade
     added.HeaderStart = at;
     added.HeaderAt = FText.Headers.size();
     added.Line = line;
-    FText.Headers += header;
+    FText.Headers += of.Header(block);
+    FText.Headers += of.LanguageHeaders(block);
 }
 
 // Each edited section is read with a call or two of its own: where there
@@ -169,7 +211,7 @@ bool TLangFileState::ManyEdited(const std::function<bool(std::string_view)>& edi
     const std::size_t most = std::max(FewSections, FText.Size / BytesPerSection);
     std::size_t count = 0;
     for (const TScannedBlock& block : FText.Blocks)
-        if (edited(FText.Name(block)) && ++count > most)
+        if (!block.Run && edited(FText.Name(block)) && ++count > most)
             return true;
     return false;
 }
@@ -183,7 +225,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
 {
     if (!FSource || ManyEdited(edited))
         return std::nullopt;
-    TLangFileState later = Opened(FPath, FFileName);
+    TLangFileState later = Opened(FPath, FFileName, FKeep);
     if (!later.FSource || later.FSource->IsUtf16() != FSource->IsUtf16()
         || later.FSource->Mark() != FSource->Mark())
         return std::nullopt;
@@ -202,11 +244,11 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
     std::optional<std::string> known; // the header line at `at`, where one was read; empty at the end
     for (const TScannedBlock& block : FText.Blocks) {
         const std::string_view header = FText.Header(block);
-        if (!edited(FText.Name(block))) {
+        if (block.Run || !edited(FText.Name(block))) {
             if (known && *known != header)
                 return std::nullopt;
             known.reset();
-            later.AddBlock(block, header, at, line);
+            later.AddBlock(block, FText, at, line);
             at += block.End - block.HeaderStart;
             line += static_cast<int>(block.Body.Lines) + 1;
             continue;
@@ -222,18 +264,21 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
             known = std::string(found->Text.Header(now));
             continue; // erased
         }
-        later.AddBlock(now, header, at, line);
+        later.AddBlock(now, found->Text, at, line);
         at = now.End;
         line += static_cast<int>(now.Body.Lines) + 1;
         known = std::move(found->Next);
     }
-    // Sections added, each up to the next.
+    // Sections added, each up to the next; one that a run may hold already
+    // is compared with that only when the file is read whole.
     while (at < size) {
         std::optional<TScannedBlockAt> found = ScanLangBlockAt(read, size, at, 0, FFileName);
         if (!found)
             return std::nullopt;
         const TScannedBlock& now = found->Text.Blocks.front();
-        later.AddBlock(now, found->Text.Header(now), at, line);
+        if (FKeep && !FKeep(found->Text.Name(now)))
+            return std::nullopt;
+        later.AddBlock(now, found->Text, at, line);
         at = now.End;
         line += static_cast<int>(now.Body.Lines) + 1;
         known = std::move(found->Next);
@@ -252,15 +297,29 @@ bool TLangFileState::SameText(const TLangFileState& other) const
         && FText.Lead == other.FText.Lead
         && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
             [&](const TScannedBlock& a, const TScannedBlock& b) {
-                return FText.Header(a) == other.FText.Header(b) && a.Body == b.Body;
+                return a.Run == b.Run && FText.Header(a) == other.FText.Header(b) && a.Body == b.Body;
             });
 }
 
 std::vector<std::string> TLangFileState::SectionNames() const
 {
     std::vector<std::string> names;
-    for (std::size_t i : FFirstBlocks)
-        names.emplace_back(FText.Name(FText.Blocks[i]));
+    TNameIndex index;
+    auto add = [&](std::string_view name) {
+        if (index.Add(name, names.size(), [&](std::size_t p) { return std::string_view(names[p]); })
+            == names.size())
+            names.emplace_back(name);
+    };
+    for (const TScannedBlock& block : FText.Blocks) {
+        if (!block.Run) {
+            add(FText.Name(block));
+            continue;
+        }
+        const std::string headers
+            = std::string(FText.Header(block)) + std::string(FText.LanguageHeaders(block));
+        for (TTextLines lines(headers, FFileName); lines.Next();)
+            add(lines.Name());
+    }
     return names;
 }
 
@@ -310,6 +369,8 @@ void TLangFileState::AddChangesOf(
 
 std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) const
 {
+    if (!SameRuns(later))
+        return WithEverySection().ChangesTo(later.WithEverySection());
     std::vector<TKeyChange> changes;
     for (std::size_t i : FFirstBlocks)
         AddChangesOf(FText.Blocks[i], later, changes);
@@ -322,22 +383,55 @@ std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) c
     return changes;
 }
 
+// Runs that match (SameRuns) stand for the same sections: each is taken
+// as the section it stood for here; where one of them would have moved, the
+// sections it stands for are compared one by one.
 std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& later) const
 {
+    if (!SameRuns(later))
+        return WithEverySection().MovedSections(later.WithEverySection());
+    std::vector<const TScannedBlock*> runs;
+    for (const TScannedBlock& block : FText.Blocks)
+        if (block.Run)
+            runs.push_back(&block);
     std::vector<std::string> moved;
     const TScannedBlock* last = nullptr;
-    for (std::size_t i : later.FFirstBlocks) {
-        const std::string_view name = later.FText.Name(later.FText.Blocks[i]);
-        const TScannedBlock* earlier = Find(name);
+    std::size_t run = 0;
+    std::size_t first = 0; // in later.FFirstBlocks
+    for (std::size_t i = 0; i < later.FText.Blocks.size(); ++i) {
+        const TScannedBlock& block = later.FText.Blocks[i];
+        const bool isFirst = first < later.FFirstBlocks.size() && later.FFirstBlocks[first] == i;
+        first += isFirst;
+        if (!block.Run && !isFirst)
+            continue;
+        const std::string_view name = later.FText.Name(block);
+        const TScannedBlock* earlier = block.Run ? runs[run++] : Find(name);
         if (!earlier)
             continue;
         if (!last || earlier > last)
             last = earlier;
+        else if (block.Run)
+            return WithEverySection().MovedSections(later.WithEverySection());
         else
             moved.emplace_back(name);
     }
     return moved;
 }
+
+namespace {
+
+// A run's headers that name a language first, written as its lines.
+template <class F>
+TLineRun WriteLanguageHeaders(std::string_view headers, const std::string& fileName, F&& write)
+{
+    TLineRun lines;
+    for (TTextLines line(headers, fileName); line.Next();)
+        lines.Add(headers.substr(line.Begin(), line.End() - line.Begin()));
+    write(headers);
+    return lines;
+}
+
+} // namespace
 
 // The outline takes this state's record of the sections over, each moved to
 // where it stands in the outline, so that the record is not held twice.
@@ -369,7 +463,9 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         const std::size_t headerStart = size;
         write(text.Header(block));
         const std::size_t bodyStart = size;
-        if (keep(text.Name(block)))
+        if (block.Run)
+            block.Body = WriteLanguageHeaders(text.LanguageHeaders(block), FFileName, write);
+        else if (keep(text.Name(block)))
             write(read.BodyText(block));
         else
             block.Body = {};
@@ -411,6 +507,15 @@ std::string ExistingLangFilePath(const std::string& fileName)
 {
     langfile::TLanguagesOfSections languages;
     return ExistingLangFilePath(fileName, languages);
+}
+
+bool IsFormSectionOf(std::string_view section, const std::string& form)
+{
+    const std::size_t dot = section.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view rest = section.substr(dot + 1);
+    return SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings");
 }
 
 bool IsResStringSectionOf(const std::string& section, const std::string& form)

@@ -39,8 +39,10 @@ struct TKeyChange {
 class TLangFileState {
 public:
     // Reads the file once; a missing file is empty. EInputError when it
-    // cannot be read and where TTextLines raises it.
-    static TLangFileState Read(const std::string& path, const std::string& fileName);
+    // cannot be read and where TTextLines raises it. Sections that `keep`
+    // does not name are kept as runs: an operation must not change them.
+    static TLangFileState Read(
+        const std::string& path, const std::string& fileName, const TKeepSection& keep = {});
 
     // The file as it is now, read again, when it may differ from this
     // state; none when it cannot have changed or its text is the same.
@@ -52,7 +54,7 @@ public:
     std::optional<TLangFileState> ReadIfChanged(const std::function<bool(std::string_view)>& edited) const;
 
     // The section names in file order, each once in its first spelling, as
-    // the accessor lists them.
+    // the accessor lists them: of those in runs, the ones that name a language first.
     std::vector<std::string> SectionNames() const;
 
     // Changes from this state to `later`, with the values as the accessor
@@ -82,10 +84,13 @@ private:
     void IndexNames();
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
-    static TLangFileState Opened(const std::string& path, const std::string& fileName);
+    static TLangFileState Opened(
+        const std::string& path, const std::string& fileName, const TKeepSection& keep);
+    TLangFileState WithEverySection() const;
+    bool SameRuns(const TLangFileState& later) const;
     bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
-    void AddBlock(const TScannedBlock& block, std::string_view header, std::size_t at, int line);
+    void AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line);
     bool SameText(const TLangFileState& other) const;
     std::string Text(std::size_t offset, std::size_t size) const;
     std::string BodyText(const TScannedBlock& block) const;
@@ -95,6 +100,7 @@ private:
 
     std::string FPath;
     std::string FFileName;
+    TKeepSection FKeep;
     TStamp FStamp;
     bool FRacy = false; // written so recently that a later write may keep the stamp
     std::shared_ptr<const TLangFileSource> FSource; // null for a missing file
@@ -128,5 +134,8 @@ std::string DescribeChange(const TKeyChange& change, const std::string& fileName
 
 // True for the resource-string section of the form named `form`, in any language.
 bool IsResStringSectionOf(const std::string& section, const std::string& form);
+// True for the sections of the form named `form`, its texts and resource
+// strings, in any language: the only ones the component reads and writes.
+bool IsFormSectionOf(std::string_view section, const std::string& form);
 
 } // namespace xktcli

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,12 @@ TScannedBlock BlockOf(
     block.NameFrom = static_cast<std::uint32_t>(name.data() - header.data());
     block.NameSize = static_cast<std::uint32_t>(name.size());
     return block;
+}
+
+// True when `bytes` more of headers fit a run's count of them.
+bool AddsToRun(const TScannedBlock& run, std::size_t bytes)
+{
+    return bytes <= std::numeric_limits<std::uint32_t>::max() - run.LanguageHeaders;
 }
 
 // What one stretch found; its line numbers count from its own first line.
@@ -201,11 +208,13 @@ private:
 // line start at or after `end`, read through a buffer of whole lines.
 class TStretchReader {
 public:
-    TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks)
+    TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
+        const TKeepSection& keep)
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
         , FKeepBlocks(keepBlocks)
+        , FKeep(keep)
     {
         if (!keepBlocks)
             FScan.Languages = std::make_unique<langfile::TLanguagesOfSections>();
@@ -245,7 +254,9 @@ private:
                 continue;
             }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
-            if (lines.Kind() == TTextLines::TKind::Header) {
+            if (lines.Kind() == TTextLines::TKind::Header && FKeep && !FKeep(lines.Name())) {
+                AddToRun(line, lines.Name(), pieceOffset + lines.Begin());
+            } else if (lines.Kind() == TTextLines::TKind::Header) {
                 FScan.Blocks.push_back(BlockOf(line, lines.Name(), pieceOffset + lines.Begin(),
                     FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
                 FScan.Text.Headers += line;
@@ -256,10 +267,35 @@ private:
         return true;
     }
 
+    // A header the scan keeps no block of: the start of a run, or a line of
+    // the run before it, kept only where it names a language first.
+    void AddToRun(std::string_view header, std::string_view name, std::size_t at)
+    {
+        const int languages = FOtherLanguages.Found().Count();
+        FOtherLanguages.Add(std::string(name));
+        const bool namesLanguage = FOtherLanguages.Found().Count() != languages;
+        if (FScan.Blocks.empty() || !FScan.Blocks.back().Run
+            || !AddsToRun(FScan.Blocks.back(), header.size())) {
+            TScannedBlock& run = FScan.Blocks.emplace_back(
+                BlockOf(header, name, at, FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
+            run.Run = true;
+            FScan.Text.Headers += header;
+            return;
+        }
+        TScannedBlock& run = FScan.Blocks.back();
+        run.Body.Add(header);
+        if (namesLanguage) {
+            FScan.Text.Headers += header;
+            run.LanguageHeaders += static_cast<std::uint32_t>(header.size());
+        }
+    }
+
     const TReadText& FRead;
     std::size_t FSize;
     const std::string& FFileName;
     bool FKeepBlocks;
+    const TKeepSection& FKeep;
+    langfile::TLanguagesOfSections FOtherLanguages; // of the headers in runs
     TStretchScan FScan;
 };
 
@@ -275,6 +311,26 @@ void RaiseFirstProblem(const std::vector<TStretchScan>& stretches, const std::st
     }
 }
 
+// A run that begins a stretch continues one that ends the stretches before
+// it, so that a text's runs do not depend on where its stretches begin.
+// False where that is not so; `next`'s headers, first in `stretch`'s, are
+// then the run's.
+bool JoinRuns(TScannedText& text, const TScannedBlock& next, const TScannedText& stretch)
+{
+    if (text.Blocks.empty() || !text.Blocks.back().Run || !next.Run || next.HeaderAt != 0)
+        return false;
+    TScannedBlock& run = text.Blocks.back();
+    const std::string_view header = stretch.Header(next);
+    if (!AddsToRun(run, header.size() + next.LanguageHeaders))
+        return false;
+    TLineRun lines;
+    lines.Add(header);
+    lines.Append(next.Body);
+    run.Body.Append(lines);
+    run.LanguageHeaders += static_cast<std::uint32_t>(header.size() + next.LanguageHeaders);
+    return true;
+}
+
 // The stretches in file order.
 TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size)
 {
@@ -287,6 +343,9 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
+        // The joined run's headers stand first in the stretch's, right after the run's.
+        if (!stretch.Blocks.empty() && JoinRuns(text, stretch.Blocks.front(), stretch.Text))
+            stretch.Blocks.pop_front();
         for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
             TScannedBlock& block = text.Blocks.emplace_back(stretch.Blocks.front());
             block.Line += static_cast<int>(lineBase);
@@ -332,13 +391,14 @@ void ReadLinePieces(
 
 namespace {
 
-std::vector<TStretchScan> ScanStretches(
-    const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks)
+std::vector<TStretchScan> ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName,
+    bool keepBlocks, const TKeepSection& keep = {})
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
     auto scan = [&](std::size_t begin) {
-        return TStretchReader(read, size, fileName, keepBlocks).Scan(begin, std::min(size, begin + stretch));
+        return TStretchReader(read, size, fileName, keepBlocks, keep)
+            .Scan(begin, std::min(size, begin + stretch));
     };
     // The default launch policy lets a program that is out of threads scan
     // every stretch on this one.
@@ -393,9 +453,10 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
     return found;
 }
 
-TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName)
+TScannedText ScanLangText(
+    const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep)
 {
-    return JoinStretches(ScanStretches(read, size, fileName, true), size);
+    return JoinStretches(ScanStretches(read, size, fileName, true, keep), size);
 }
 
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace langfile {
@@ -33,6 +34,10 @@ struct TLineRun {
 
 // A header line and the lines up to the next header. Its line and name are
 // in the text's Headers, so that a record of millions of sections stays small.
+// A run stands for sections one after another that the scan was not asked
+// to keep: its header is the first one's, its Body every line after it, and
+// after that header the run keeps in Headers those of its headers that name
+// a language first (LanguageHeaders bytes), as every header would.
 struct TScannedBlock {
     std::size_t HeaderStart = 0; // offsets in the text
     std::size_t BodyStart = 0;
@@ -41,6 +46,8 @@ struct TScannedBlock {
     int Line = 0; // of the header, from 1
     std::uint32_t NameFrom = 0; // in the header
     std::uint32_t NameSize = 0;
+    std::uint32_t LanguageHeaders = 0;
+    bool Run = false;
     TLineRun Body;
 };
 
@@ -62,7 +69,16 @@ struct TScannedText {
     {
         return Header(block).substr(block.NameFrom, block.NameSize);
     }
+    // A run's headers after its first that name a language first, with their breaks.
+    std::string_view LanguageHeaders(const TScannedBlock& block) const
+    {
+        return std::string_view(Headers).substr(
+            block.HeaderAt + (block.BodyStart - block.HeaderStart), block.LanguageHeaders);
+    }
 };
+
+// Which sections a scan keeps one by one; the others it keeps as runs. None: every one.
+using TKeepSection = std::function<bool(std::string_view name)>;
 
 // Reads up to `size` bytes of the text at `offset` into `into`; fewer only
 // where the text ends.
@@ -85,10 +101,12 @@ struct TScannedBlockAt {
 std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_t size, std::size_t offset,
     std::size_t expected, const std::string& fileName);
 
-// Scans a text of `size` bytes. EInputError at the first line, in file
-// order, that TTextLines refuses, and for a line longer than the accessor
-// reads (vcl::IniMaxLineLength).
-TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName);
+// Scans a text of `size` bytes, keeping the sections `keep` names one by
+// one and the others as runs. EInputError at the first line, in file order,
+// that TTextLines refuses, and for a line longer than the accessor reads
+// (vcl::IniMaxLineLength).
+TScannedText ScanLangText(
+    const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep = {});
 // The same checks of every line, keeping nothing of the text but the
 // languages of its sections, added to `languages`.
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
