@@ -23,7 +23,7 @@ using xktcli::TLineRun;
 using xktcli::TScannedText;
 using xktcli::TTextLines;
 
-TScannedText Scan(const std::string& text)
+TScannedText Scan(const std::string& text, const xktcli::TKeepSection& keep = {})
 {
     return xktcli::ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) {
@@ -31,7 +31,7 @@ TScannedText Scan(const std::string& text)
             std::memcpy(into, text.data() + offset, n);
             return n;
         },
-        text.size(), "lang.ini");
+        text.size(), "lang.ini", keep);
 }
 
 // The same found one line after another on one thread.
@@ -71,7 +71,33 @@ void ExpectSame(const TScannedText& found, const TScannedText& expected)
         EXPECT_EQ(a.End, b.End);
         EXPECT_EQ(a.Line, b.Line);
         EXPECT_EQ(a.Body, b.Body);
+        EXPECT_EQ(a.Run, b.Run);
     }
+}
+
+// The blocks of one thread's scan, those that `keep` does not name joined
+// into runs: each the first one's header and every line after it.
+TScannedText InRuns(const TScannedText& whole, const xktcli::TKeepSection& keep)
+{
+    TScannedText joined;
+    joined.Size = whole.Size;
+    joined.Lead = whole.Lead;
+    for (const xktcli::TScannedBlock& block : whole.Blocks) {
+        const bool kept = keep(whole.Name(block));
+        if (!kept && !joined.Blocks.empty() && joined.Blocks.back().Run) {
+            xktcli::TScannedBlock& run = joined.Blocks.back();
+            run.Body.Add(whole.Header(block));
+            run.Body.Append(block.Body);
+            run.End = block.End;
+            continue;
+        }
+        joined.AddBlock(whole.Header(block), whole.Name(block), block.HeaderStart, block.Line);
+        xktcli::TScannedBlock& added = joined.Blocks.back();
+        added.Body = block.Body;
+        added.End = block.End;
+        added.Run = !kept;
+    }
+    return joined;
 }
 
 // Two stretches and more; the text before the first edge is padded so that
@@ -99,6 +125,21 @@ TEST(LangFileScanTest, FindsWhatOneThreadFindsWhereverTheEdgesFall)
         SCOPED_TRACE("shift " + std::to_string(shift));
         const std::string text = TextWithEdgeAt(shift);
         ExpectSame(Scan(text), ScanInOnePiece(text));
+    }
+}
+
+TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)
+{
+    // Runs across the edges between stretches, and one kept section in each.
+    const xktcli::TKeepSection keep = [](std::string_view name) {
+        return name == "Lead" || name == "Lang2.Form" || name == "Lang40.Form";
+    };
+    for (std::size_t shift : { 0, 1, 3, 10 }) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        const std::string text = TextWithEdgeAt(shift);
+        const TScannedText found = Scan(text, keep);
+        ExpectSame(found, InRuns(ScanInOnePiece(text), keep));
+        EXPECT_EQ(found.Blocks.size(), 6u); // Lead, a run, Lang2.Form, a run, Lang40.Form, a run
     }
 }
 
@@ -184,15 +225,38 @@ bool IsFormSection(std::string_view section)
     return vcl::SameIniName(rest, "F") || vcl::SameIniName(rest, "F.ResStrings");
 }
 
-std::vector<std::string> Described(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
+// What a report says of the change from one state to another.
+std::vector<std::string> ChangeLines(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
 {
     std::vector<std::string> lines;
     for (const xktcli::TKeyChange& change : from.ChangesTo(to))
         lines.push_back(xktcli::DescribeChange(change, "lang.ini", nullptr));
     for (const std::string& moved : from.MovedSections(to))
         lines.push_back("moved " + moved);
+    return lines;
+}
+
+// The same, and the sections of the state after.
+std::vector<std::string> Described(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
+{
+    std::vector<std::string> lines = ChangeLines(from, to);
     for (const std::string& name : to.SectionNames())
         lines.push_back("has " + name);
+    return lines;
+}
+
+// The same, with the languages of the sections after in place of the
+// sections, for a state that keeps the others than the form's as runs.
+std::vector<std::string> DescribedInRuns(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
+{
+    std::vector<std::string> lines = ChangeLines(from, to);
+    vcl::TStringList names;
+    for (const std::string& name : to.SectionNames())
+        names.Add(name);
+    vcl::TStringList languages;
+    langfile::CollectLanguages(names, languages);
+    for (const std::string& language : languages)
+        lines.push_back("language " + language);
     return lines;
 }
 
@@ -250,11 +314,18 @@ TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
             SCOPED_TRACE(std::string(writeBack.Name) + (text == StateText ? "" : ", many form sections"));
             xkttest::WriteFile(path, text);
             const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+            // The same with the sections other than the form's as runs, one of
+            // which the last write-back changes.
+            const xktcli::TLangFileState inRuns
+                = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
             vcl::WithIniFile(path, writeBack.Edit);
             const std::optional<xktcli::TLangFileState> edited = before.ReadIfChanged(IsFormSection);
+            const std::optional<xktcli::TLangFileState> editedInRuns = inRuns.ReadIfChanged(IsFormSection);
             const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
             ASSERT_TRUE(edited);
+            ASSERT_TRUE(editedInRuns);
             EXPECT_EQ(Described(before, *edited), Described(before, whole));
+            EXPECT_EQ(DescribedInRuns(inRuns, *editedInRuns), DescribedInRuns(before, whole));
             // Where each section stands and its lines are those of the file:
             // a change of every section reads the same from either state.
             vcl::WithIniFile(path, [](vcl::TIniFile& ini) {

@@ -88,7 +88,13 @@ const TContent Contents[] = {
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "check" } },
+        { "languages", "check", "show", "capture" } },
+    { "tiny form sections",
+        [] {
+            return Repeat(
+                ExampleLangFile(), [](std::size_t i) { return "[English.F" + std::to_string(i) + "]\n"; });
+        },
+        { "languages", "show", "capture" } },
 };
 
 std::string Form()
