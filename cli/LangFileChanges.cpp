@@ -201,6 +201,18 @@ void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of
     FText.Headers += of.LanguageHeaders(block);
 }
 
+// A run that holds a section the operation may edit (a repeated name,
+// which the accessor writes back as it was or erases) is read again where
+// it must stand now.
+bool TLangFileState::RunStandsAt(
+    const TScannedBlock& run, const TReadText& read, std::size_t size, std::size_t at) const
+{
+    TLineRun lines;
+    lines.Add(FText.Header(run));
+    lines.Append(run.Body);
+    return ScanLineRunAt(read, size, at, run.End - run.HeaderStart, FFileName) == lines;
+}
+
 // Each edited section is read with a call or two of its own: where there
 // are many more of them than the calls of a read of the whole file, that
 // read costs less.
@@ -245,7 +257,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
     for (const TScannedBlock& block : FText.Blocks) {
         const std::string_view header = FText.Header(block);
         if (block.Run || !edited(FText.Name(block))) {
-            if (known && *known != header)
+            if ((known && *known != header) || (block.HoldsKept && !RunStandsAt(block, read, size, at)))
                 return std::nullopt;
             known.reset();
             later.AddBlock(block, FText, at, line);

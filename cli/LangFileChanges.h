@@ -88,6 +88,7 @@ private:
         const std::string& path, const std::string& fileName, const TKeepSection& keep);
     TLangFileState WithEverySection() const;
     bool SameRuns(const TLangFileState& later) const;
+    bool RunStandsAt(const TScannedBlock& run, const TReadText& read, std::size_t size, std::size_t at) const;
     bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
     void AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line);

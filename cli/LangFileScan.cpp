@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "LangFileText.h"
+#include "NameIndex.h"
 #include "langfile/LangFile.h"
 #include "vcl/IniScan.h"
 
@@ -254,8 +255,8 @@ private:
                 continue;
             }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
-            if (lines.Kind() == TTextLines::TKind::Header && FKeep && !FKeep(lines.Name())) {
-                AddToRun(line, lines.Name(), pieceOffset + lines.Begin());
+            if (lines.Kind() == TTextLines::TKind::Header && FKeep && !KeepsBlock(lines.Name())) {
+                AddToRun(line, lines.Name(), pieceOffset + lines.Begin(), FKeep(lines.Name()));
             } else if (lines.Kind() == TTextLines::TKind::Header) {
                 FScan.Blocks.push_back(BlockOf(line, lines.Name(), pieceOffset + lines.Begin(),
                     FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
@@ -269,7 +270,16 @@ private:
 
     // A header the scan keeps no block of: the start of a run, or a line of
     // the run before it, kept only where it names a language first.
-    void AddToRun(std::string_view header, std::string_view name, std::size_t at)
+    // True for a section that `keep` names, the first of its name in the stretch.
+    bool KeepsBlock(std::string_view name)
+    {
+        const std::size_t next = FScan.Blocks.size();
+        return FKeep(name) && FKeptNames.Add(name, next, [&](std::size_t p) {
+            return FScan.Text.Name(FScan.Blocks[p]);
+        }) == next;
+    }
+
+    void AddToRun(std::string_view header, std::string_view name, std::size_t at, bool kept)
     {
         const int languages = FOtherLanguages.Found().Count();
         FOtherLanguages.Add(std::string(name));
@@ -279,11 +289,13 @@ private:
             TScannedBlock& run = FScan.Blocks.emplace_back(
                 BlockOf(header, name, at, FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
             run.Run = true;
+            run.HoldsKept = kept;
             FScan.Text.Headers += header;
             return;
         }
         TScannedBlock& run = FScan.Blocks.back();
         run.Body.Add(header);
+        run.HoldsKept = run.HoldsKept || kept;
         if (namesLanguage) {
             FScan.Text.Headers += header;
             run.LanguageHeaders += static_cast<std::uint32_t>(header.size());
@@ -296,6 +308,7 @@ private:
     bool FKeepBlocks;
     const TKeepSection& FKeep;
     langfile::TLanguagesOfSections FOtherLanguages; // of the headers in runs
+    TNameIndex FKeptNames; // of the blocks kept
     TStretchScan FScan;
 };
 
@@ -311,16 +324,15 @@ void RaiseFirstProblem(const std::vector<TStretchScan>& stretches, const std::st
     }
 }
 
-// A run that begins a stretch continues one that ends the stretches before
-// it, so that a text's runs do not depend on where its stretches begin.
-// False where that is not so; `next`'s headers, first in `stretch`'s, are
-// then the run's.
-bool JoinRuns(TScannedText& text, const TScannedBlock& next, const TScannedText& stretch)
+// A run that follows a run joins it, so that a text's runs do not depend on
+// where its stretches begin; false where it does not. Its headers must
+// follow the run's in the text's Headers.
+bool JoinRun(TScannedText& text, const TScannedBlock& next)
 {
-    if (text.Blocks.empty() || !text.Blocks.back().Run || !next.Run || next.HeaderAt != 0)
+    if (text.Blocks.empty() || !text.Blocks.back().Run || !next.Run)
         return false;
     TScannedBlock& run = text.Blocks.back();
-    const std::string_view header = stretch.Header(next);
+    const std::string_view header = text.Header(next);
     if (!AddsToRun(run, header.size() + next.LanguageHeaders))
         return false;
     TLineRun lines;
@@ -328,11 +340,13 @@ bool JoinRuns(TScannedText& text, const TScannedBlock& next, const TScannedText&
     lines.Append(next.Body);
     run.Body.Append(lines);
     run.LanguageHeaders += static_cast<std::uint32_t>(header.size() + next.LanguageHeaders);
+    run.HoldsKept = run.HoldsKept || next.HoldsKept;
     return true;
 }
 
-// The stretches in file order.
-TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size)
+// The stretches in file order. A block that `keep` names, of a name kept
+// in a stretch before, becomes a run.
+TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const TKeepSection& keep)
 {
     TScannedText text;
     text.Size = size;
@@ -340,19 +354,26 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     for (const TStretchScan& stretch : stretches)
         blocks += stretch.Blocks.size();
     text.Blocks.reserve(blocks);
+    TNameIndex keptNames;
+    auto keptBefore = [&](std::string_view name) {
+        const std::size_t next = text.Blocks.size();
+        return keptNames.Add(name, next, [&](std::size_t p) { return text.Name(text.Blocks[p]); }) != next;
+    };
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
-        // The joined run's headers stand first in the stretch's, right after the run's.
-        if (!stretch.Blocks.empty() && JoinRuns(text, stretch.Blocks.front(), stretch.Text))
-            stretch.Blocks.pop_front();
-        for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
-            TScannedBlock& block = text.Blocks.emplace_back(stretch.Blocks.front());
-            block.Line += static_cast<int>(lineBase);
-            block.HeaderAt += text.Headers.size();
-        }
+        const std::size_t headersBase = text.Headers.size();
         text.Headers += stretch.Text.Headers;
         stretch.Text = {};
+        for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
+            TScannedBlock block = stretch.Blocks.front();
+            block.Line += static_cast<int>(lineBase);
+            block.HeaderAt += headersBase;
+            if (keep && !block.Run && keptBefore(text.Name(block)))
+                block.Run = block.HoldsKept = true;
+            if (!JoinRun(text, block))
+                text.Blocks.push_back(block);
+        }
         lineBase += stretch.Lines;
     }
     for (std::size_t i = 0; i < text.Blocks.size(); ++i)
@@ -453,10 +474,34 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
     return found;
 }
 
+std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, std::size_t offset,
+    std::size_t length, const std::string& fileName)
+{
+    char before = '\n';
+    if (offset + length > size
+        || (offset > 0 && (read(offset - 1, &before, 1) != 1 || (before != '\n' && before != '\r'))))
+        return std::nullopt;
+    const std::size_t end = offset + length;
+    TWholeLines pieces(read, size, offset, vcl::IniMaxLineLength + 1);
+    TLineRun run;
+    while (const std::optional<std::string_view> piece = pieces.Next()) {
+        for (TTextLines lines(*piece, fileName); lines.NextOrProblem();) {
+            const std::size_t at = pieces.Offset() + lines.Begin();
+            if (at >= end)
+                return at == end ? std::optional<TLineRun>(run) : std::nullopt;
+            if (lines.Problem() || pieces.Offset() + lines.End() > end
+                || lines.Line().size() > vcl::IniMaxLineLength)
+                return std::nullopt;
+            run.Add(piece->substr(lines.Begin(), lines.End() - lines.Begin()));
+        }
+    }
+    return pieces.TooLong() || end != size ? std::nullopt : std::optional<TLineRun>(run);
+}
+
 TScannedText ScanLangText(
     const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep)
 {
-    return JoinStretches(ScanStretches(read, size, fileName, true, keep), size);
+    return JoinStretches(ScanStretches(read, size, fileName, true, keep), size, keep);
 }
 
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,

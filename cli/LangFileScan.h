@@ -35,9 +35,10 @@ struct TLineRun {
 // A header line and the lines up to the next header. Its line and name are
 // in the text's Headers, so that a record of millions of sections stays small.
 // A run stands for sections one after another that the scan was not asked
-// to keep: its header is the first one's, its Body every line after it, and
-// after that header the run keeps in Headers those of its headers that name
-// a language first (LanguageHeaders bytes), as every header would.
+// to keep, or that repeat the name of one kept before: its header is the
+// first one's, its Body every line after it, and after that header the run
+// keeps in Headers those of its headers that name a language first
+// (LanguageHeaders bytes), as every header would.
 struct TScannedBlock {
     std::size_t HeaderStart = 0; // offsets in the text
     std::size_t BodyStart = 0;
@@ -48,6 +49,7 @@ struct TScannedBlock {
     std::uint32_t NameSize = 0;
     std::uint32_t LanguageHeaders = 0;
     bool Run = false;
+    bool HoldsKept = false; // a run with a section of a name that the scan keeps
     TLineRun Body;
 };
 
@@ -101,8 +103,14 @@ struct TScannedBlockAt {
 std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_t size, std::size_t offset,
     std::size_t expected, const std::string& fileName);
 
+// The lines of a text of `size` bytes from `offset` on, `length` bytes of
+// them; none where a line does not start at `offset` or end there, or one
+// is one that ScanLangText refuses.
+std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, std::size_t offset,
+    std::size_t length, const std::string& fileName);
+
 // Scans a text of `size` bytes, keeping the sections `keep` names one by
-// one and the others as runs. EInputError at the first line, in file order,
+// one, the first of each name, and the others as runs. EInputError at the first line, in file order,
 // that TTextLines refuses, and for a line longer than the accessor reads
 // (vcl::IniMaxLineLength).
 TScannedText ScanLangText(

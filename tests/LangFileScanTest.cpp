@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,23 +73,28 @@ void ExpectSame(const TScannedText& found, const TScannedText& expected)
         EXPECT_EQ(a.Line, b.Line);
         EXPECT_EQ(a.Body, b.Body);
         EXPECT_EQ(a.Run, b.Run);
+        EXPECT_EQ(a.HoldsKept, b.HoldsKept);
     }
 }
 
-// The blocks of one thread's scan, those that `keep` does not name joined
-// into runs: each the first one's header and every line after it.
+// The blocks of one thread's scan, those that `keep` does not name and
+// those of a name kept before joined into runs: each the first one's header
+// and every line after it.
 TScannedText InRuns(const TScannedText& whole, const xktcli::TKeepSection& keep)
 {
     TScannedText joined;
     joined.Size = whole.Size;
     joined.Lead = whole.Lead;
+    std::set<std::string> keptNames; // IniNameKey of each
     for (const xktcli::TScannedBlock& block : whole.Blocks) {
-        const bool kept = keep(whole.Name(block));
+        const bool named = keep(whole.Name(block));
+        const bool kept = named && keptNames.insert(vcl::IniNameKey(whole.Name(block))).second;
         if (!kept && !joined.Blocks.empty() && joined.Blocks.back().Run) {
             xktcli::TScannedBlock& run = joined.Blocks.back();
             run.Body.Add(whole.Header(block));
             run.Body.Append(block.Body);
             run.End = block.End;
+            run.HoldsKept = run.HoldsKept || named;
             continue;
         }
         joined.AddBlock(whole.Header(block), whole.Name(block), block.HeaderStart, block.Line);
@@ -96,6 +102,7 @@ TScannedText InRuns(const TScannedText& whole, const xktcli::TKeepSection& keep)
         added.Body = block.Body;
         added.End = block.End;
         added.Run = !kept;
+        added.HoldsKept = named && !kept;
     }
     return joined;
 }
@@ -130,16 +137,19 @@ TEST(LangFileScanTest, FindsWhatOneThreadFindsWhereverTheEdgesFall)
 
 TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)
 {
-    // Runs across the edges between stretches, and one kept section in each.
+    // Runs across the edges between stretches, and one kept section in
+    // each; a kept name again in the last stretch, spelt otherwise, and in the
+    // same stretch.
     const xktcli::TKeepSection keep = [](std::string_view name) {
-        return name == "Lead" || name == "Lang2.Form" || name == "Lang40.Form";
+        return vcl::SameIniName(name, "Lead") || name == "Lang2.Form" || name == "Lang40.Form";
     };
     for (std::size_t shift : { 0, 1, 3, 10 }) {
         SCOPED_TRACE("shift " + std::to_string(shift));
-        const std::string text = TextWithEdgeAt(shift);
+        const std::string text = TextWithEdgeAt(shift) + "\n[lead]\nX=1\n[Lang40.Form]\n";
         const TScannedText found = Scan(text, keep);
         ExpectSame(found, InRuns(ScanInOnePiece(text), keep));
         EXPECT_EQ(found.Blocks.size(), 6u); // Lead, a run, Lang2.Form, a run, Lang40.Form, a run
+        EXPECT_TRUE(found.Blocks.back().HoldsKept);
     }
 }
 
@@ -282,6 +292,11 @@ const TWriteBack WriteBacks[] = {
             ini.EraseSection("D.F");
             ini.EraseSection("E.F");
         } },
+    { "a repeated section erased and written again",
+        [](vcl::TIniFile& ini) {
+            ini.EraseSection("D.F");
+            ini.WriteString("D.F", "F.C", "again");
+        } },
     { "sections added",
         [](vcl::TIniFile& ini) {
             ini.WriteString("N.F", "F.C", "new");
@@ -337,6 +352,23 @@ TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
             const xktcli::TLangFileState later = xktcli::TLangFileState::Read(path, "lang.ini");
             EXPECT_EQ(Described(*edited, later), Described(whole, later));
         }
+}
+
+TEST(LangFileStateTest, ARunWithARepeatedFormSectionIsReadAgainWhereItMustStand)
+{
+    // Erased with the one before it, then written again at the end byte for
+    // byte as it was: the run that held it would end where the file ends.
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    xkttest::WriteFile(path, "[D.F]\r\nF.C=d\r\n[A.x]\r\nX=1\r\n[D.F]\r\nF.C=new\r\n[B.y]\r\nY=2\r\n");
+    const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+    const xktcli::TLangFileState inRuns = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
+    vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.EraseSection("D.F"); });
+    vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("D.F", "F.C", "new"); });
+    const std::optional<xktcli::TLangFileState> edited = inRuns.ReadIfChanged(IsFormSection);
+    const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(DescribedInRuns(inRuns, *edited), DescribedInRuns(before, whole));
 }
 
 TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)

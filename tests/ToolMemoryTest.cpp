@@ -77,13 +77,13 @@ const TContent Contents[] = {
         { "languages", "check", "show", "capture" } },
     { "duplicate sections",
         [] { return Repeat(ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\n"; }); },
-        { "languages", "check" } },
+        { "languages", "check", "show", "capture" } },
     { "duplicate sections with entries",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
         },
-        { "languages", "check" } },
+        { "languages", "check", "show", "capture" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
