@@ -1,8 +1,8 @@
 // check: a report on a language file for translators and CI.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "Checks.h"
 #include "CommandLine.h"
@@ -76,57 +76,98 @@ std::vector<std::unique_ptr<TFormSession>> ReadForms(
     return sessions;
 }
 
-// The form of the file each FORM operand is, by its name; null for none.
-// The first FORM of a form is the one its entries are checked against.
-std::vector<TFormOfFile*> MatchForms(
-    const std::vector<std::unique_ptr<TFormSession>>& sessions, std::vector<TFormOfFile>& forms)
+constexpr std::size_t NoForm = std::size_t(-1);
+
+// The form of the file each FORM operand is, by its name; NoForm for none.
+std::vector<std::size_t> MatchForms(
+    const std::vector<std::unique_ptr<TFormSession>>& sessions, const TFormsOfFile& forms)
 {
-    std::vector<TFormOfFile*> matched;
-    for (const std::unique_ptr<TFormSession>& session : sessions) {
-        const vcl::TComponent& root = session->Form();
-        auto form = std::find_if(forms.begin(), forms.end(),
-            [&](const TFormOfFile& f) { return SameIniName(f.Form, root.Name()); });
-        matched.push_back(form == forms.end() ? nullptr : &*form);
-        if (form != forms.end() && !form->Root)
-            form->Root = &root;
-    }
+    std::vector<std::size_t> matched(sessions.size(), NoForm);
+    for (std::size_t f = 0; f < forms.Count(); ++f)
+        for (std::size_t i = 0; i < sessions.size(); ++i)
+            if (matched[i] == NoForm && SameIniName(forms.Name(f), sessions[i]->Form().Name()))
+                matched[i] = f;
     return matched;
 }
 
+// The first FORM of a form is the one its entries are checked against.
+const vcl::TComponent* RootOf(const std::vector<std::unique_ptr<TFormSession>>& sessions,
+    const std::vector<std::size_t>& matched, std::size_t form)
+{
+    const auto first = std::find(matched.begin(), matched.end(), form);
+    return first == matched.end() ? nullptr : &sessions[std::size_t(first - matched.begin())]->Form();
+}
+
 void CheckFormFiles(const std::vector<std::unique_ptr<TFormSession>>& sessions,
-    const std::vector<TFormOfFile*>& matched, const TFormOfFile* form, TReport& report)
+    const std::vector<std::size_t>& matched, std::size_t f, const TFormOfFile* form, TReport& report)
 {
     for (std::size_t i = 0; i < sessions.size(); ++i)
-        if (matched[i] == form)
+        if (matched[i] == f)
             CheckFormFile(form, static_cast<int>(i) + 1, *sessions[i], report);
 }
 
-// One form at a time, so that the entries of one form are held at a time;
-// its line of the summary goes to `summary`.
-void CheckForms(std::vector<TFormOfFile>& forms, const TCheckedFile& file,
+// One form at a time, so that one form's languages and entries are held at
+// a time; its lines of the summary go to `summary`.
+void CheckForms(const TFormsOfFile& forms, const TCheckedFile& file,
     const std::vector<std::unique_ptr<TFormSession>>& sessions, const TLangFileReport& report,
     std::ostream& summary)
 {
-    const std::vector<TFormOfFile*> matched = MatchForms(sessions, forms);
-    CheckFormFiles(sessions, matched, nullptr, report.Report());
-    for (TFormOfFile& form : forms) {
+    const std::vector<std::size_t> matched = MatchForms(sessions, forms);
+    CheckFormFiles(sessions, matched, NoForm, nullptr, report.Report());
+    for (std::size_t f = 0; f < forms.Count(); ++f) {
+        TFormOfFile form = forms.Read(f);
+        form.Root = RootOf(sessions, matched, f);
         ReadEntries(form, file);
         FindTypos(form);
-        CheckFormFiles(sessions, matched, &form, report.Report());
+        CheckFormFiles(sessions, matched, f, &form, report.Report());
         CheckTypos(form, report);
         CheckCoverage(form, report);
         CheckEntries(form, report);
         CheckCounts(form, report);
         CheckResStringSections(form, report);
         PrintCoverage(form, summary);
-        DropEntries(form);
         file.DropKeyIndexes();
     }
 }
 
-int PrintReport(const std::string& fileName, const std::string& summary, TReport& report, std::ostream& out)
+// The summary, a line per form and per language, kept in a scratch file
+// until the problems are known, so that it takes no memory of its size.
+class TSpooledSummary {
+public:
+    explicit TSpooledSummary(const TScratchFolder& scratch)
+        : FPath(scratch.Path() / "summary")
+        , FOut(FPath, std::ios::binary)
+    {
+        RefuseFailed(FOut);
+    }
+
+    std::ostream& Stream() { return FOut; }
+    void CopyTo(std::ostream& out)
+    {
+        FOut.close();
+        RefuseFailed(FOut);
+        std::ifstream in(FPath, std::ios::binary);
+        RefuseFailed(in);
+        if (in.peek() != std::ifstream::traits_type::eof())
+            out << in.rdbuf();
+        RefuseFailed(in);
+    }
+
+private:
+    void RefuseFailed(const std::ios& stream) const
+    {
+        if (stream.bad() || stream.fail())
+            throw EInputError(FPath.string(), "cannot write or read the check's scratch file of the summary");
+    }
+
+    std::filesystem::path FPath;
+    std::ofstream FOut;
+};
+
+int PrintReport(const std::string& fileName, TSpooledSummary& summary, TReport& report, std::ostream& out)
 {
-    out << fileName << ":\n" << summary;
+    out << fileName << ":\n";
+    summary.CopyTo(out);
     report.Print(out);
     if (report.Count() == 0) {
         out << "no problems found\n";
@@ -155,15 +196,15 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         TReport report;
         TTextChecks textChecks(fileName, report);
         const TCheckedFile file(path, fileName, textChecks);
-        std::vector<TFormOfFile> forms = ReadFormsOfFile(file);
+        const TFormsOfFile forms(file);
         const TScratchFolder scratch("check");
         const auto sessions = ReadForms(formPaths, scratch);
 
         const TLangFileReport fileReport(file, report);
         CheckStale(path, fileReport);
-        std::ostringstream summary;
-        CheckForms(forms, file, sessions, fileReport, summary);
-        return PrintReport(fileName, summary.str(), report, out);
+        TSpooledSummary summary(scratch);
+        CheckForms(forms, file, sessions, fileReport, summary.Stream());
+        return PrintReport(fileName, summary, report, out);
     });
 }
 

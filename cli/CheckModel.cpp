@@ -1,5 +1,8 @@
 #include "CheckModel.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Errors.h"
 
 namespace xktcli {
@@ -18,14 +21,28 @@ std::size_t NameHash(std::string_view name)
     return vcl::TIniNameHash {}(name);
 }
 
-template <class T, class FName>
-T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T&& item, FName&& nameOf)
+// The part of a dotted section's name before its first ".".
+std::string_view LanguageOfSection(std::string_view section)
 {
-    const std::size_t position
-        = index.Add(name, list.size(), [&](std::size_t i) { return std::string_view(nameOf(list[i])); });
-    if (position == list.size())
-        list.push_back(std::move(item));
-    return list[position];
+    return section.substr(0, section.find('.'));
+}
+
+bool IsResStringSection(std::string_view section)
+{
+    return EndsWithIniName(section.substr(section.find('.') + 1), ResStringsSuffix);
+}
+
+// The part after the first ".", without a ".ResStrings" at its end.
+std::string_view FormOfSection(std::string_view section)
+{
+    const std::string_view form = section.substr(section.find('.') + 1);
+    return IsResStringSection(section) ? form.substr(0, form.size() - ResStringsSuffix.size()) : form;
+}
+
+const TSectionEntries& NoEntries()
+{
+    static const TSectionEntries none;
+    return none;
 }
 
 [[noreturn]] void RefuseKeyLanguagePairs(
@@ -40,54 +57,55 @@ T& FindOrAdd(std::vector<T>& list, TNameIndex& index, const std::string& name, T
 
 } // namespace
 
-TSectionEntries::TSectionEntries(const TCheckedFile& file, std::string_view section)
+TSectionEntries::TSectionEntries(const TCheckedFile& file, std::uint32_t header)
     : FFile(&file)
 {
-    file.ForEachFirstEntry(section, [&](std::uint32_t line) { FLines.push_back(line); });
+    file.ForEachFirstEntry(header, [&](std::uint32_t line) { FLines.push_back(line); });
     FLines.shrink_to_fit();
 }
 
 bool TSectionEntries::Has(std::string_view key) const
 {
     auto same = [&](std::uint32_t i) { return vcl::SameIniName(Key(i), key); };
-    if (!FIndexed) {
-        FIndex.Reset(FLines.size());
+    if (!FIndex) {
+        FIndex = std::make_unique<vcl::TIniOffsetIndex>();
+        FIndex->Reset(FLines.size());
         for (std::size_t i = 0; i < FLines.size(); ++i)
-            FIndex.Add(NameHash(Key(i)), static_cast<std::uint32_t>(i),
+            FIndex->Add(NameHash(Key(i)), static_cast<std::uint32_t>(i),
                 [&](std::uint32_t j) { return vcl::SameIniName(Key(j), Key(i)); });
-        FIndexed = true;
     }
-    return FIndex.Find(NameHash(key), same).has_value();
+    return FIndex->Find(NameHash(key), same).has_value();
 }
 
-TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const std::string& form,
-    const std::vector<TLanguageOfForm>& languages, bool resStrings)
+TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bool resStrings)
     : FFile(&file)
-    , FLanguages(&languages)
+    , FForm(&form)
+    , FLanguageCount(form.LanguageCount())
 {
+    const std::size_t languages = FLanguageCount;
     std::size_t entries = 0;
-    for (const TLanguageOfForm& language : languages)
-        entries += language.Of(resStrings).size();
+    for (std::size_t l = 0; l < languages; ++l)
+        entries += form.Language(l).Of(resStrings).size();
     FIndex.Reset(entries);
     FKeyLines.reserve(entries);
     // Each entry's key is looked up once; a key not met before is added,
     // with a row of bits for the languages.
-    for (std::size_t l = 0; l < languages.size(); ++l) {
-        const TSectionEntries& section = languages[l].Of(resStrings);
+    for (std::size_t l = 0; l < languages; ++l) {
+        const TSectionEntries& section = form.Language(l).Of(resStrings);
         for (std::size_t i = 0; i < section.size(); ++i) {
             const std::string_view key = section.Key(i);
             const std::size_t hash = NameHash(key);
             const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
             std::optional<std::uint32_t> k = FIndex.Find(hash, same);
             if (!k) {
-                if ((FKeyLines.size() + 1) * languages.size() > CheckMaxKeyLanguagePairs)
-                    RefuseKeyLanguagePairs(file, form, languages.size(), resStrings);
+                if ((FKeyLines.size() + 1) * languages > CheckMaxKeyLanguagePairs)
+                    RefuseKeyLanguagePairs(file, form.Form, languages, resStrings);
                 k = static_cast<std::uint32_t>(FKeyLines.size());
                 FIndex.Add(hash, *k, same);
                 FKeyLines.push_back(section.Line(i));
-                FHas.resize((FKeyLines.size() * languages.size() + 63) / 64);
+                FHas.resize((FKeyLines.size() * languages + 63) / 64);
             }
-            const std::size_t bit = *k * languages.size() + l;
+            const std::size_t bit = *k * languages + l;
             FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
     }
@@ -98,69 +116,132 @@ std::optional<std::size_t> TKeyUniverse::Find(std::string_view key) const
     return FIndex.Find(NameHash(key), [&](std::uint32_t k) { return vcl::SameIniName(Key(k), key); });
 }
 
-const std::string& TKeyUniverse::Owner(std::size_t key) const
+std::string_view TKeyUniverse::Owner(std::size_t key) const
 {
     std::size_t l = 0;
     while (!Has(key, l))
         ++l;
-    return (*FLanguages)[l].Language;
+    return FForm->LanguageName(l);
 }
 
 std::size_t TKeyUniverse::Having(std::size_t key) const
 {
     std::size_t count = 0;
-    for (std::size_t l = 0; l < FLanguages->size(); ++l)
+    for (std::size_t l = 0; l < FLanguageCount; ++l)
         count += Has(key, l);
     return count;
 }
 
-std::vector<TFormOfFile> ReadFormsOfFile(const TCheckedFile& file)
+std::uint32_t TFormOfFile::FirstHeader(std::size_t l) const
 {
-    std::vector<TFormOfFile> forms;
-    TNameIndex formIndex;
-    for (const std::string_view section : file.DottedSections()) {
-        const std::size_t dot = section.find('.');
-        const std::string language(section.substr(0, dot));
-        std::string formName(section.substr(dot + 1));
-        const bool res = EndsWithIniName(formName, ResStringsSuffix);
-        if (res)
-            formName.resize(formName.size() - ResStringsSuffix.size());
-        TFormOfFile& form = FindOrAdd(forms, formIndex, formName,
-            TFormOfFile { formName, {}, {}, nullptr, {}, {}, {}, {}, {} },
-            [](const TFormOfFile& f) -> const std::string& { return f.Form; });
-        TLanguageOfForm& l = FindOrAdd(form.Languages, form.LanguageIndex, language,
-            TLanguageOfForm { language, {}, {}, {}, {} },
-            [](const TLanguageOfForm& l) -> const std::string& { return l.Language; });
-        (res ? l.ResSection : l.FormSection) = std::string(section);
+    return std::min(FLanguages[l].FormHeader, FLanguages[l].ResHeader);
+}
+
+std::string_view TFormOfFile::LanguageName(std::size_t l) const
+{
+    return LanguageOfSection(FFile->SectionNameAt(FirstHeader(l)));
+}
+
+TLanguageOfForm TFormOfFile::Language(std::size_t l) const
+{
+    const TLanguageSections& sections = FLanguages[l];
+    const auto nameAt = [&](std::uint32_t header) {
+        return header == NoSection ? std::nullopt : std::optional(FFile->SectionNameAt(header));
+    };
+    const auto read = std::lower_bound(FRead.begin(), FRead.end(), l,
+        [](const TReadLanguage& r, std::size_t language) { return r.Language < language; });
+    const bool has = read != FRead.end() && read->Language == l;
+    return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader),
+        has ? read->Entries : NoEntries(), has ? read->ResStrings : NoEntries() };
+}
+
+TFormsOfFile::TFormsOfFile(const TCheckedFile& file)
+    : FFile(&file)
+{
+    const std::vector<std::uint32_t>& dotted = file.DottedHeaders();
+    vcl::TIniOffsetIndex index; // of the forms, by name
+    index.Reset(dotted.size());
+    std::vector<std::uint32_t> firstHeaders; // of each form
+    const auto formOf = [&](std::uint32_t header) {
+        const std::string_view name = FormOfSection(file.SectionNameAt(header));
+        const auto same = [&](std::uint32_t form) {
+            return vcl::SameIniName(FormOfSection(file.SectionNameAt(firstHeaders[form])), name);
+        };
+        if (const std::optional<std::uint32_t> form = index.Find(NameHash(name), same))
+            return *form;
+        const auto form = static_cast<std::uint32_t>(firstHeaders.size());
+        index.Add(NameHash(name), form, same);
+        firstHeaders.push_back(header);
+        return form;
+    };
+    // Counted by form, then placed: FStarts[f] is first where the next of
+    // form f goes, and so at the end where form f + 1 starts.
+    for (const std::uint32_t header : dotted) {
+        const std::uint32_t form = formOf(header);
+        if (form == FStarts.size())
+            FStarts.push_back(0);
+        ++FStarts[form];
     }
-    return forms;
+    std::uint32_t start = 0;
+    for (std::uint32_t& count : FStarts)
+        start += std::exchange(count, start);
+    FHeaders.resize(dotted.size());
+    for (const std::uint32_t header : dotted)
+        FHeaders[FStarts[formOf(header)]++] = header;
+    FStarts.insert(FStarts.begin(), 0);
+    FStarts.shrink_to_fit();
+}
+
+std::string_view TFormsOfFile::Name(std::size_t form) const
+{
+    return FormOfSection(FFile->SectionNameAt(FHeaders[FStarts[form]]));
+}
+
+TFormOfFile TFormsOfFile::Read(std::size_t f) const
+{
+    TFormOfFile form;
+    form.Form = std::string(Name(f));
+    form.FFile = FFile;
+    form.FLanguages.reserve(FStarts[f + 1] - FStarts[f]);
+    // A language's sections are the form's and the resource strings' of
+    // one name but the suffix: the language is taken where the first of
+    // them stands.
+    for (std::size_t i = FStarts[f]; i < FStarts[f + 1]; ++i) {
+        const std::uint32_t header = FHeaders[i];
+        const std::string_view section = FFile->SectionNameAt(header);
+        const bool res = IsResStringSection(section);
+        const std::optional<std::uint32_t> other = FFile->SectionHeader(res
+                ? std::string(section.substr(0, section.size() - ResStringsSuffix.size()))
+                : std::string(section) + std::string(ResStringsSuffix));
+        if (other && *other < header)
+            continue;
+        const std::uint32_t otherHeader = other ? *other : TFormOfFile::NoSection;
+        form.FLanguages.push_back(res ? TFormOfFile::TLanguageSections { otherHeader, header }
+                                      : TFormOfFile::TLanguageSections { header, otherHeader });
+    }
+    form.FLanguages.shrink_to_fit();
+    return form;
 }
 
 void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
 {
-    for (TLanguageOfForm& language : form.Languages) {
-        if (language.FormSection)
-            language.Entries = TSectionEntries(file, *language.FormSection);
-        if (language.ResSection)
-            language.ResStrings = TSectionEntries(file, *language.ResSection);
+    const auto read = [&](std::uint32_t header) {
+        return header == TFormOfFile::NoSection ? TSectionEntries() : TSectionEntries(file, header);
+    };
+    for (std::size_t l = 0; l < form.FLanguages.size(); ++l) {
+        TSectionEntries entries = read(form.FLanguages[l].FormHeader);
+        TSectionEntries resStrings = read(form.FLanguages[l].ResHeader);
+        if (entries.size() != 0 || resStrings.size() != 0)
+            form.FRead.push_back(
+                { static_cast<std::uint32_t>(l), std::move(entries), std::move(resStrings) });
     }
-    form.EntryKeys = TKeyUniverse(file, form.Form, form.Languages, false);
-    form.ResStringKeys = TKeyUniverse(file, form.Form, form.Languages, true);
+    form.EntryKeys = TKeyUniverse(file, form, false);
+    form.ResStringKeys = TKeyUniverse(file, form, true);
 }
 
-void DropEntries(TFormOfFile& form)
+std::string LanguageLabel(std::string_view language)
 {
-    for (TLanguageOfForm& language : form.Languages) {
-        language.Entries = {};
-        language.ResStrings = {};
-    }
-    form.EntryKeys = {};
-    form.ResStringKeys = {};
-}
-
-std::string LanguageLabel(const std::string& language)
-{
-    return language.empty() ? std::string("(empty name)") : language;
+    return language.empty() ? std::string("(empty name)") : std::string(language);
 }
 
 } // namespace xktcli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ namespace xktcli {
 class TSectionEntries {
 public:
     TSectionEntries() = default;
-    TSectionEntries(const TCheckedFile& file, std::string_view section);
+    TSectionEntries(const TCheckedFile& file, std::uint32_t header);
 
     std::size_t size() const { return FLines.size(); }
     std::uint32_t Line(std::size_t i) const { return FLines[i]; }
@@ -35,20 +36,20 @@ public:
 private:
     const TCheckedFile* FFile = nullptr;
     std::vector<std::uint32_t> FLines;
-    mutable vcl::TIniOffsetIndex FIndex; // into FLines
-    mutable bool FIndexed = false;
+    mutable std::unique_ptr<vcl::TIniOffsetIndex> FIndex; // into FLines
 };
 
-// One language's two sections for one form.
+// One language's two sections for one form, as the checks see them: names
+// are parts of the file's text.
 struct TLanguageOfForm {
-    std::string Language;
-    std::optional<std::string> FormSection; // name as the file spells it
-    std::optional<std::string> ResSection;
-    TSectionEntries Entries;
-    TSectionEntries ResStrings;
+    std::string_view Language;
+    std::optional<std::string_view> FormSection; // name as the file spells it
+    std::optional<std::string_view> ResSection;
+    const TSectionEntries& Entries;
+    const TSectionEntries& ResStrings;
 
     const TSectionEntries& Of(bool resStrings) const { return resStrings ? ResStrings : Entries; }
-    const std::optional<std::string>& SectionOf(bool resStrings) const
+    const std::optional<std::string_view>& SectionOf(bool resStrings) const
     {
         return resStrings ? ResSection : FormSection;
     }
@@ -61,6 +62,8 @@ struct TLanguageOfForm {
 // keys are 2e7).
 constexpr std::size_t CheckMaxKeyLanguagePairs = std::size_t(1) << 28;
 
+class TFormOfFile;
+
 // The keys every language of a form has between them, each once, in the
 // order they are first met, and which languages have each: a bit per key
 // and language, looked up once for every check. More pairs than
@@ -68,20 +71,19 @@ constexpr std::size_t CheckMaxKeyLanguagePairs = std::size_t(1) << 28;
 class TKeyUniverse {
 public:
     TKeyUniverse() = default;
-    TKeyUniverse(const TCheckedFile& file, const std::string& form,
-        const std::vector<TLanguageOfForm>& languages, bool resStrings);
+    TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bool resStrings);
 
     std::size_t Count() const { return FKeyLines.size(); }
     std::string_view Key(std::size_t key) const { return FFile->KeyAt(FKeyLines[key]); }
     // The index of the key; none if no language has it.
     std::optional<std::size_t> Find(std::string_view key) const;
     // The first language that has Key(key).
-    const std::string& Owner(std::size_t key) const;
+    std::string_view Owner(std::size_t key) const;
     // The first language that has `key`, which must be one of the keys.
-    const std::string& Owner(std::string_view key) const { return Owner(Find(key).value()); }
+    std::string_view Owner(std::string_view key) const { return Owner(Find(key).value()); }
     bool Has(std::size_t key, std::size_t language) const
     {
-        const std::size_t bit = key * FLanguages->size() + language;
+        const std::size_t bit = key * FLanguageCount + language;
         return (FHas[bit / 64] >> (bit % 64)) & 1;
     }
     // How many languages have Key(key).
@@ -89,7 +91,8 @@ public:
 
 private:
     const TCheckedFile* FFile = nullptr;
-    const std::vector<TLanguageOfForm>* FLanguages = nullptr;
+    const TFormOfFile* FForm = nullptr;
+    std::size_t FLanguageCount = 0;
     std::vector<std::uint32_t> FKeyLines; // the first entry line of each key
     std::vector<std::uint64_t> FHas; // keys x languages bits
     vcl::TIniOffsetIndex FIndex; // into FKeyLines
@@ -98,39 +101,81 @@ private:
 // A key only one language of the form has, spelt nearly as a key that this
 // language lacks and others have: a typo, reported once as such.
 struct TKeyTypo {
+    std::size_t Position; // of the language in the form
     std::string Language;
     std::string Key; // as the language's section has it
     std::string Meant; // the key the other languages have
 };
 
-struct TFormOfFile {
+// One form of the file with its languages, read for the checks one form
+// at a time: a language is held as where its two sections stand (eight
+// bytes), and the entries of those that have any once ReadEntries read them.
+class TFormOfFile {
+public:
     std::string Form; // as the first section spells it
-    std::vector<TLanguageOfForm> Languages;
-    TNameIndex LanguageIndex; // into Languages
     const vcl::TComponent* Root = nullptr; // from a FORM operand, when given
-    TKeyUniverse EntryKeys; // of Languages, once they are all read
+    TKeyUniverse EntryKeys; // of the languages, once their entries are read
     TKeyUniverse ResStringKeys;
 
     std::vector<TKeyTypo> Typos; // found by FindTypos, once the form's root is known
     TNameIndex TypoKeys; // "LANGUAGE\nKEY" into Typos
     TNameIndex TypoMeant; // "LANGUAGE\nMEANT" into Typos
 
+    std::size_t LanguageCount() const { return FLanguages.size(); }
+    TLanguageOfForm Language(std::size_t l) const;
+    std::string_view LanguageName(std::size_t l) const;
+
     const TKeyUniverse& Universe(bool resStrings) const { return resStrings ? ResStringKeys : EntryKeys; }
     // The typo that `key` of the language is, or that makes the language lack `key`; null if none.
-    const TKeyTypo* TypoOf(const std::string& language, std::string_view key) const;
-    const TKeyTypo* TypoFor(const std::string& language, std::string_view meant) const;
+    const TKeyTypo* TypoOf(std::string_view language, std::string_view key) const;
+    const TKeyTypo* TypoFor(std::string_view language, std::string_view meant) const;
+
+private:
+    friend class TFormsOfFile;
+    friend void ReadEntries(TFormOfFile& form, const TCheckedFile& file);
+
+    static constexpr std::uint32_t NoSection = UINT32_MAX;
+    struct TLanguageSections {
+        std::uint32_t FormHeader = NoSection;
+        std::uint32_t ResHeader = NoSection;
+    };
+    // The entries of a language that has any.
+    struct TReadLanguage {
+        std::uint32_t Language;
+        TSectionEntries Entries;
+        TSectionEntries ResStrings;
+    };
+    std::uint32_t FirstHeader(std::size_t l) const;
+
+    const TCheckedFile* FFile = nullptr;
+    std::vector<TLanguageSections> FLanguages; // in the order their first section stands
+    std::vector<TReadLanguage> FRead; // by language
 };
 
-// The forms of the file in the order their first section stands, with the
-// names of their sections but no entries yet.
-std::vector<TFormOfFile> ReadFormsOfFile(const TCheckedFile& file);
+// The forms of the file in the order their first section stands: per form
+// where its sections' headers stand, so that a file of millions of forms
+// costs a few bytes a section.
+class TFormsOfFile {
+public:
+    explicit TFormsOfFile(const TCheckedFile& file);
+
+    std::size_t Count() const { return FStarts.size() - 1; }
+    // The form's name as its first section spells it.
+    std::string_view Name(std::size_t form) const;
+    // The form with the names of its sections but no entries yet.
+    TFormOfFile Read(std::size_t form) const;
+
+private:
+    const TCheckedFile* FFile;
+    std::vector<std::uint32_t> FHeaders; // of the dotted sections, by form, in file order
+    std::vector<std::uint32_t> FStarts; // of each form's in FHeaders, and their end
+};
+
 // Reads the entries of the form's sections, each section once, and the
-// keys its languages have between them; DropEntries frees them again, so
-// that a check holds the entries of one form at a time.
+// keys its languages have between them.
 void ReadEntries(TFormOfFile& form, const TCheckedFile& file);
-void DropEntries(TFormOfFile& form);
 
 // A language as reports name it, the empty name included.
-std::string LanguageLabel(const std::string& language);
+std::string LanguageLabel(std::string_view language);
 
 } // namespace xktcli

@@ -76,12 +76,13 @@ void TReport::Print(std::ostream& out)
     FRuns->Merge([&](const TPlacedProblem& p) { out << p.Text << '\n'; });
 }
 
-TTextPlace TLangFileReport::PlaceOf(const std::optional<std::string>& section, std::string_view key) const
+TTextPlace TLangFileReport::PlaceOf(
+    const std::optional<std::string_view>& section, std::string_view key) const
 {
     return section ? FFile.PlaceOf(*section, key) : TTextPlace {};
 }
 
-TTextPlace TLangFileReport::SectionPlace(const std::optional<std::string>& section) const
+TTextPlace TLangFileReport::SectionPlace(const std::optional<std::string_view>& section) const
 {
     return section ? FFile.SectionPlace(*section) : TTextPlace {};
 }

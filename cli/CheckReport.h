@@ -55,8 +55,8 @@ public:
     const TCheckedFile& File() const { return FFile; }
     TReport& Report() const { return FReport; }
     // The entry's place, else its section's; no place without a section.
-    TTextPlace PlaceOf(const std::optional<std::string>& section, std::string_view key) const;
-    TTextPlace SectionPlace(const std::optional<std::string>& section) const;
+    TTextPlace PlaceOf(const std::optional<std::string_view>& section, std::string_view key) const;
+    TTextPlace SectionPlace(const std::optional<std::string_view>& section) const;
     void Problem(TTextPlace place, const std::string& text) const;
 
 private:

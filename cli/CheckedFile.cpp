@@ -180,21 +180,13 @@ void TCheckedFile::Scan(TTextFindings& findings)
         }
     }
     FScanned = FText.size();
+    FDotted.shrink_to_fit();
 }
 
 std::optional<std::uint32_t> TCheckedFile::FindSection(std::string_view name) const
 {
     return FSections.Find(
         NameHash(name), [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); });
-}
-
-std::vector<std::string_view> TCheckedFile::DottedSections() const
-{
-    std::vector<std::string_view> names;
-    names.reserve(FDotted.size());
-    for (const std::uint32_t header : FDotted)
-        names.push_back(NameAt(header));
-    return names;
 }
 
 std::size_t TCheckedFile::BodyStart(std::uint32_t header) const
@@ -244,15 +236,12 @@ TTextPlace TCheckedFile::PlaceOf(std::string_view section, std::string_view key)
 }
 
 void TCheckedFile::ForEachFirstEntry(
-    std::string_view section, const std::function<void(std::uint32_t line)>& entry) const
+    std::uint32_t header, const std::function<void(std::uint32_t line)>& entry) const
 {
-    const std::optional<std::uint32_t> header = FindSection(section);
-    if (!header)
-        return;
     // The section's later keys, in file order as the section's lines are.
-    auto later = std::lower_bound(FLaterKeys.begin(), FLaterKeys.end(), *header);
+    auto later = std::lower_bound(FLaterKeys.begin(), FLaterKeys.end(), header);
     ForEachEntryLine(
-        BodyStart(*header), FText.size(), [&](std::size_t at, const vcl::TIniLineParts&, std::string_view) {
+        BodyStart(header), FText.size(), [&](std::size_t at, const vcl::TIniLineParts&, std::string_view) {
             if (later != FLaterKeys.end() && *later == at)
                 ++later;
             else

@@ -42,19 +42,23 @@ public:
     TCheckedFile(const std::string& path, const std::string& fileName, TTextFindings& findings);
 
     const std::string& FileName() const { return FFileName; }
-    // The first section of each name that holds a ".", in file order.
-    std::vector<std::string_view> DottedSections() const;
+    // Where the header of the first section of each name that holds a "."
+    // stands, in file order.
+    const std::vector<std::uint32_t>& DottedHeaders() const { return FDotted; }
+    // The name of the section whose header line starts at `header`.
+    std::string_view SectionNameAt(std::uint32_t header) const { return NameAt(header); }
     bool HasSection(std::string_view name) const { return FindSection(name).has_value(); }
+    // Where the header of the first section of that name starts; none if none.
+    std::optional<std::uint32_t> SectionHeader(std::string_view name) const { return FindSection(name); }
     // The place of the first section of that name's "["; no place if none.
     TTextPlace SectionPlace(std::string_view name) const;
     // The place of the key's first entry in the first section of that name;
     // the section's place when it lacks the key.
     TTextPlace PlaceOf(std::string_view section, std::string_view key) const;
-    // Calls entry(line) with where each entry of the first section of that
-    // name starts, in file order, each key once: its first entry, as the
-    // accessor reads it.
-    void ForEachFirstEntry(
-        std::string_view section, const std::function<void(std::uint32_t line)>& entry) const;
+    // Calls entry(line) with where each entry of the section whose header
+    // line starts at `header` starts, in file order, each key once: its
+    // first entry, as the accessor reads it. `header` is one of DottedHeaders().
+    void ForEachFirstEntry(std::uint32_t header, const std::function<void(std::uint32_t line)>& entry) const;
     // The key and the value (as the accessor reads it) of the entry line at `line`.
     std::pair<std::string_view, std::string_view> EntryAt(std::uint32_t line) const;
     // The same key alone, which is found without looking for the line's end.

@@ -12,7 +12,7 @@ namespace xktcli {
 namespace {
 
 struct TCounted {
-    const TLanguageOfForm* Language;
+    std::uint32_t Language; // of the form
     int Count;
 };
 
@@ -33,18 +33,18 @@ const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
     return *reference;
 }
 
-void CheckCountOfKey(const std::vector<TCounted>& counted, std::string_view key, bool resStrings,
-    const char* what, const TLangFileReport& report)
+void CheckCountOfKey(const TFormOfFile& form, const std::vector<TCounted>& counted, std::string_view key,
+    bool resStrings, const char* what, const TLangFileReport& report)
 {
     if (counted.size() < 2)
         return;
     const TCounted& reference = ReferenceCount(counted);
     for (const TCounted& c : counted)
         if (c.Count != reference.Count) {
-            const std::optional<std::string>& section = c.Language->SectionOf(resStrings);
+            const std::optional<std::string_view> section = form.Language(c.Language).SectionOf(resStrings);
             report.Problem(report.PlaceOf(section, key),
-                "[" + *section + "] " + Shown(key) + " has " + std::to_string(c.Count) + " " + what + ", "
-                    + LanguageLabel(reference.Language->Language) + " has "
+                "[" + std::string(*section) + "] " + Shown(key) + " has " + std::to_string(c.Count) + " "
+                    + what + ", " + LanguageLabel(form.LanguageName(reference.Language)) + " has "
                     + std::to_string(reference.Count));
         }
 }
@@ -89,8 +89,8 @@ std::vector<TCountsOfText> CountsOfTexts(const TFormOfFile& form, bool resString
     const TKeyUniverse& universe = form.Universe(resStrings);
     std::vector<TCountsOfText> counts;
     std::string decoded;
-    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
-        const TSectionEntries& section = form.Languages[l].Of(resStrings);
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
+        const TSectionEntries& section = form.Language(l).Of(resStrings);
         for (std::size_t i = 0; i < section.size(); ++i)
             if (const TTextCounts c = CountsOf(section.Value(i), resStrings, decoded);
                 c.Accelerators || c.Placeholders)
@@ -117,18 +117,18 @@ void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, c
     const TKeyUniverse& universe = form.Universe(resStrings);
     counted.Accelerators.clear();
     counted.Placeholders.clear();
-    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
         if (!universe.Has(k, l))
             continue;
         TTextCounts counts;
         if (next != end && next->Key == k && next->Language == l)
             counts = (next++)->Counts;
-        counted.Accelerators.push_back({ &form.Languages[l], counts.Accelerators });
-        counted.Placeholders.push_back({ &form.Languages[l], counts.Placeholders });
+        counted.Accelerators.push_back({ static_cast<std::uint32_t>(l), counts.Accelerators });
+        counted.Placeholders.push_back({ static_cast<std::uint32_t>(l), counts.Placeholders });
     }
     const std::string_view key = universe.Key(k);
-    CheckCountOfKey(counted.Accelerators, key, resStrings, "'&' accelerator(s)", report);
-    CheckCountOfKey(counted.Placeholders, key, resStrings, "%-placeholder(s)", report);
+    CheckCountOfKey(form, counted.Accelerators, key, resStrings, "'&' accelerator(s)", report);
+    CheckCountOfKey(form, counted.Placeholders, key, resStrings, "%-placeholder(s)", report);
 }
 
 std::size_t SkipNumber(std::string_view text, std::size_t k)

@@ -27,9 +27,9 @@ bool IsTypoMatter(const TFormOfFile& form, const TLanguageOfForm& language, bool
 void CheckLanguageCoverage(
     const TFormOfFile& form, std::size_t l, bool resStrings, const TLangFileReport& report)
 {
-    const TLanguageOfForm& language = form.Languages[l];
+    const TLanguageOfForm language = form.Language(l);
     const TKeyUniverse& universe = form.Universe(resStrings);
-    const std::optional<std::string>& section = language.SectionOf(resStrings);
+    const std::optional<std::string_view>& section = language.SectionOf(resStrings);
     if (!section) {
         report.Problem({},
             "no section [" + SectionNameOf(form, language, resStrings) + "]; other languages have "
@@ -39,7 +39,7 @@ void CheckLanguageCoverage(
     for (std::size_t k = 0; k < universe.Count(); ++k)
         if (!universe.Has(k, l) && !IsTypoMatter(form, language, resStrings, k))
             report.Problem(report.SectionPlace(section),
-                "[" + *section + "] lacks " + Shown(universe.Key(k)) + ", which "
+                "[" + std::string(*section) + "] lacks " + Shown(universe.Key(k)) + ", which "
                     + LanguageLabel(universe.Owner(k)) + " has");
 }
 
@@ -58,7 +58,7 @@ void CheckCoverage(const TFormOfFile& form, const TLangFileReport& report)
     for (bool resStrings : { false, true }) {
         if (form.Universe(resStrings).Count() == 0)
             continue;
-        for (std::size_t l = 0; l < form.Languages.size(); ++l)
+        for (std::size_t l = 0; l < form.LanguageCount(); ++l)
             CheckLanguageCoverage(form, l, resStrings, report);
     }
 }
@@ -68,13 +68,13 @@ void PrintCoverage(const TFormOfFile& form, std::ostream& out)
     const std::size_t entryKeys = form.EntryKeys.Count();
     const std::size_t resStringKeys = form.ResStringKeys.Count();
     const std::size_t total = entryKeys + resStringKeys;
-    out << "form " << form.Form << ": " << form.Languages.size() << " language(s), " << entryKeys
+    out << "form " << form.Form << ": " << form.LanguageCount() << " language(s), " << entryKeys
         << " entry key(s), " << resStringKeys << " resource string(s)\n";
     std::size_t width = 0;
-    for (const TLanguageOfForm& language : form.Languages)
-        width = std::max(width, LanguageLabel(language.Language).size());
-    for (std::size_t l = 0; l < form.Languages.size(); ++l) {
-        const TLanguageOfForm& language = form.Languages[l];
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l)
+        width = std::max(width, LanguageLabel(form.LanguageName(l)).size());
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
+        const TLanguageOfForm language = form.Language(l);
         const std::size_t have = KeysHad(form.EntryKeys, l) + KeysHad(form.ResStringKeys, l);
         const std::string label = LanguageLabel(language.Language);
         out << "  " << label << std::string(width - label.size(), ' ') << "  " << language.Entries.size()

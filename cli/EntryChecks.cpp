@@ -170,7 +170,8 @@ void TEntryCheck::CheckItem(const vcl::TCollection& items, const char* what, con
 void CheckEntries(const TFormOfFile& form, const TLangFileReport& report)
 {
     std::string line; // kept from one entry to the next
-    for (const TLanguageOfForm& language : form.Languages) {
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
+        const TLanguageOfForm language = form.Language(l);
         const TSectionEntries& entries = language.Entries;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto [key, value] = report.File().EntryAt(entries.Line(i));

@@ -146,8 +146,9 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
         problem(places.RootPlace(), "no language has a section for form " + root.Name());
     else
         for (const TCapturedText& t : texts) {
-            const bool anyHas = std::any_of(form->Languages.begin(), form->Languages.end(),
-                [&](const TLanguageOfForm& l) { return l.Entries.Has(t.Key); });
+            bool anyHas = false;
+            for (std::size_t l = 0; l < form->LanguageCount() && !anyHas; ++l)
+                anyHas = form->Language(l).Entries.Has(t.Key);
             if (!anyHas)
                 problem(places.PlaceOf(t.Line),
                     "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));

@@ -119,19 +119,19 @@ void WriteLanguage(const TLanguageDrawing& d, const TFormDrawing& drawing, doubl
     page << "</figure>\n";
 }
 
-void WriteForm(
-    const TFormDrawing& drawing, const std::vector<TFormOfFile>& forms, double scale, std::ostream& page)
+void WriteForm(const TFormDrawing& drawing, const TFormsOfFile& forms, double scale, std::ostream& page)
 {
     page << "<section><h2>" << Html(drawing.FormName()) << " <small>(" << Html(drawing.FormFileName())
          << ")</small></h2>\n";
-    auto form = std::find_if(forms.begin(), forms.end(),
-        [&](const TFormOfFile& f) { return SameIniName(f.Form, drawing.FormName()); });
-    if (form == forms.end()) {
+    std::size_t form = 0;
+    while (form < forms.Count() && !SameIniName(forms.Name(form), drawing.FormName()))
+        ++form;
+    if (form == forms.Count()) {
         page << "<p>The language file has no section for this form.</p></section>\n";
         return;
     }
     std::ostringstream coverage;
-    PrintCoverage(*form, coverage);
+    PrintCoverage(forms.Read(form), coverage);
     page << "<pre class=\"coverage\">" << Html(coverage.str()) << "</pre>\n<div class=\"languages\">\n";
     for (const TLanguageDrawing& d : DrawLanguages(drawing))
         WriteLanguage(d, drawing, scale, page);
@@ -160,7 +160,7 @@ int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         options.LangFile = fileName;
         TIgnoredFindings ignored;
         const TCheckedFile langFile(LangFileOperandPath(fileName), fileName, ignored);
-        const std::vector<TFormOfFile> forms = ReadFormsOfFile(langFile);
+        const TFormsOfFile forms(langFile);
         // Every form is read before anything is drawn, so that a bad one stops early.
         std::vector<std::unique_ptr<TFormDrawing>> drawings;
         for (std::size_t i = 1; i < line.Operands().size(); ++i)

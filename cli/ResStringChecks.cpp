@@ -36,7 +36,8 @@ void CheckResStringNames(const std::vector<std::string>& names, int file, const 
 
 void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report)
 {
-    for (const TLanguageOfForm& language : form.Languages) {
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
+        const TLanguageOfForm language = form.Language(l);
         if (!language.ResSection)
             continue;
         std::vector<std::string> names;

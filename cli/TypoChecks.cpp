@@ -15,9 +15,9 @@ constexpr std::size_t MaxTypoDistance = 2;
 // taken for a typo.
 constexpr std::size_t MaxTypoComparisons = 100000;
 
-std::string TypoIndexName(const std::string& language, std::string_view key)
+std::string TypoIndexName(std::string_view language, std::string_view key)
 {
-    return language + "\n" + std::string(key);
+    return std::string(language) + "\n" + std::string(key);
 }
 
 // The names the typo indexes hold, for TNameIndex to compare.
@@ -69,7 +69,7 @@ const std::string_view* NearestKey(std::string_view key, const std::vector<std::
 
 void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<bool>& onlyOneHas)
 {
-    const TLanguageOfForm& language = form.Languages[l];
+    const TLanguageOfForm language = form.Language(l);
     const TKeyUniverse& keys = form.EntryKeys;
     const auto isOwn = [&](std::size_t k) {
         return keys.Has(k, l) && onlyOneHas[k] && !NamesAComponentOfTheForm(form, keys.Key(k));
@@ -99,7 +99,7 @@ void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<bool>& only
             continue;
         form.TypoKeys.Add(TypoIndexName(language.Language, key), form.Typos.size(), TypoKeyAt(form));
         form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size(), TypoMeantAt(form));
-        form.Typos.push_back({ language.Language, std::string(key), std::string(*meant) });
+        form.Typos.push_back({ l, std::string(language.Language), std::string(key), std::string(*meant) });
     }
 }
 
@@ -134,7 +134,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     return std::min(previous[b.size()], far);
 }
 
-const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, std::string_view key) const
+const TKeyTypo* TFormOfFile::TypoOf(std::string_view language, std::string_view key) const
 {
     if (Typos.empty())
         return nullptr;
@@ -142,7 +142,7 @@ const TKeyTypo* TFormOfFile::TypoOf(const std::string& language, std::string_vie
     return index ? &Typos[*index] : nullptr;
 }
 
-const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, std::string_view meant) const
+const TKeyTypo* TFormOfFile::TypoFor(std::string_view language, std::string_view meant) const
 {
     if (Typos.empty())
         return nullptr;
@@ -153,21 +153,20 @@ const TKeyTypo* TFormOfFile::TypoFor(const std::string& language, std::string_vi
 
 void FindTypos(TFormOfFile& form)
 {
-    if (form.Languages.size() < 2)
+    if (form.LanguageCount() < 2)
         return;
     const std::vector<bool> onlyOneHas = OnlyOneHas(form);
     // Later languages first: the first is most often the one translated from.
-    for (std::size_t l = form.Languages.size(); l-- > 0;)
+    for (std::size_t l = form.LanguageCount(); l-- > 0;)
         FindTyposOf(form, l, onlyOneHas);
 }
 
 void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
 {
     for (const TKeyTypo& typo : form.Typos) {
-        const TLanguageOfForm& language = form.Languages[*form.LanguageIndex.Find(
-            typo.Language, [&](std::size_t i) { return std::string_view(form.Languages[i].Language); })];
+        const TLanguageOfForm language = form.Language(typo.Position);
         std::string text = Shown(typo.Key) + ": did you mean " + Shown(typo.Meant) + "? ["
-            + *language.FormSection + "] lacks " + Shown(typo.Meant) + ", which "
+            + std::string(*language.FormSection) + "] lacks " + Shown(typo.Meant) + ", which "
             + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
         if (form.Root)
             text += "; the next switch deletes " + Shown(typo.Key);

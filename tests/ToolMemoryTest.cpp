@@ -94,7 +94,13 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[English.F" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "show", "capture" } },
+        AllCommands },
+    { "tiny languages",
+        [] {
+            return Repeat(
+                ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
+        },
+        { "check" } },
 };
 
 std::string Form()
