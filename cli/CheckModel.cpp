@@ -39,12 +39,6 @@ std::string_view FormOfSection(std::string_view section)
     return IsResStringSection(section) ? form.substr(0, form.size() - ResStringsSuffix.size()) : form;
 }
 
-const TSectionEntries& NoEntries()
-{
-    static const TSectionEntries none;
-    return none;
-}
-
 [[noreturn]] void RefuseKeyLanguagePairs(
     const TCheckedFile& file, const std::string& form, std::size_t languages, bool resStrings)
 {
@@ -56,26 +50,6 @@ const TSectionEntries& NoEntries()
 }
 
 } // namespace
-
-TSectionEntries::TSectionEntries(const TCheckedFile& file, std::uint32_t header)
-    : FFile(&file)
-{
-    file.ForEachFirstEntry(header, [&](std::uint32_t line) { FLines.push_back(line); });
-    FLines.shrink_to_fit();
-}
-
-bool TSectionEntries::Has(std::string_view key) const
-{
-    auto same = [&](std::uint32_t i) { return vcl::SameIniName(Key(i), key); };
-    if (!FIndex) {
-        FIndex = std::make_unique<vcl::TIniOffsetIndex>();
-        FIndex->Reset(FLines.size());
-        for (std::size_t i = 0; i < FLines.size(); ++i)
-            FIndex->Add(NameHash(Key(i)), static_cast<std::uint32_t>(i),
-                [&](std::uint32_t j) { return vcl::SameIniName(Key(j), Key(i)); });
-    }
-    return FIndex->Find(NameHash(key), same).has_value();
-}
 
 TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bool resStrings)
     : FFile(&file)
@@ -150,9 +124,13 @@ TLanguageOfForm TFormOfFile::Language(std::size_t l) const
     };
     const auto read = std::lower_bound(FRead.begin(), FRead.end(), l,
         [](const TReadLanguage& r, std::size_t language) { return r.Language < language; });
-    const bool has = read != FRead.end() && read->Language == l;
+    if (read == FRead.end() || read->Language != l)
+        return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader), {}, {} };
+    const auto lines = [&](std::uint32_t begin, std::uint32_t end) {
+        return TSectionEntries(*FFile, FLines.data() + begin, end - begin);
+    };
     return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader),
-        has ? read->Entries : NoEntries(), has ? read->ResStrings : NoEntries() };
+        lines(read->Entries, read->ResStrings), lines(read->ResStrings, read->End) };
 }
 
 TFormsOfFile::TFormsOfFile(const TCheckedFile& file)
@@ -226,15 +204,19 @@ TFormOfFile TFormsOfFile::Read(std::size_t f) const
 void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
 {
     const auto read = [&](std::uint32_t header) {
-        return header == TFormOfFile::NoSection ? TSectionEntries() : TSectionEntries(file, header);
+        if (header != TFormOfFile::NoSection)
+            file.ForEachFirstEntry(header, [&](std::uint32_t line) { form.FLines.push_back(line); });
+        return static_cast<std::uint32_t>(form.FLines.size());
     };
     for (std::size_t l = 0; l < form.FLanguages.size(); ++l) {
-        TSectionEntries entries = read(form.FLanguages[l].FormHeader);
-        TSectionEntries resStrings = read(form.FLanguages[l].ResHeader);
-        if (entries.size() != 0 || resStrings.size() != 0)
-            form.FRead.push_back(
-                { static_cast<std::uint32_t>(l), std::move(entries), std::move(resStrings) });
+        const auto entries = static_cast<std::uint32_t>(form.FLines.size());
+        const std::uint32_t resStrings = read(form.FLanguages[l].FormHeader);
+        const std::uint32_t end = read(form.FLanguages[l].ResHeader);
+        if (end != entries)
+            form.FRead.push_back({ static_cast<std::uint32_t>(l), entries, resStrings, end });
     }
+    form.FLines.shrink_to_fit();
+    form.FRead.shrink_to_fit();
     form.EntryKeys = TKeyUniverse(file, form, false);
     form.ResStringKeys = TKeyUniverse(file, form, true);
 }

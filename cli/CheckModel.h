@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,23 +19,26 @@ namespace xktcli {
 // A section's entries in file order, each key once (the first, as the
 // accessor reads it): where their lines stand, their keys and values read
 // from the file's text when asked, so that a section of millions of
-// entries costs four bytes an entry.
+// entries costs four bytes an entry. A view of lines its form holds.
 class TSectionEntries {
 public:
     TSectionEntries() = default;
-    TSectionEntries(const TCheckedFile& file, std::uint32_t header);
+    TSectionEntries(const TCheckedFile& file, const std::uint32_t* lines, std::size_t count)
+        : FFile(&file)
+        , FLines(lines)
+        , FCount(count)
+    {
+    }
 
-    std::size_t size() const { return FLines.size(); }
+    std::size_t size() const { return FCount; }
     std::uint32_t Line(std::size_t i) const { return FLines[i]; }
     std::string_view Key(std::size_t i) const { return FFile->KeyAt(FLines[i]); }
     std::string_view Value(std::size_t i) const { return FFile->EntryAt(FLines[i]).second; }
-    // Whether the section has the key; found through an index made when first asked.
-    bool Has(std::string_view key) const;
 
 private:
     const TCheckedFile* FFile = nullptr;
-    std::vector<std::uint32_t> FLines;
-    mutable std::unique_ptr<vcl::TIniOffsetIndex> FIndex; // into FLines
+    const std::uint32_t* FLines = nullptr;
+    std::size_t FCount = 0;
 };
 
 // One language's two sections for one form, as the checks see them: names
@@ -45,11 +47,11 @@ struct TLanguageOfForm {
     std::string_view Language;
     std::optional<std::string_view> FormSection; // name as the file spells it
     std::optional<std::string_view> ResSection;
-    const TSectionEntries& Entries;
-    const TSectionEntries& ResStrings;
+    TSectionEntries Entries;
+    TSectionEntries ResStrings;
 
-    const TSectionEntries& Of(bool resStrings) const { return resStrings ? ResStrings : Entries; }
-    const std::optional<std::string_view>& SectionOf(bool resStrings) const
+    TSectionEntries Of(bool resStrings) const { return resStrings ? ResStrings : Entries; }
+    std::optional<std::string_view> SectionOf(bool resStrings) const
     {
         return resStrings ? ResSection : FormSection;
     }
@@ -109,7 +111,8 @@ struct TKeyTypo {
 
 // One form of the file with its languages, read for the checks one form
 // at a time: a language is held as where its two sections stand (eight
-// bytes), and the entries of those that have any once ReadEntries read them.
+// bytes), and, once ReadEntries read them, the entry lines of those that
+// have any (sixteen bytes and four an entry).
 class TFormOfFile {
 public:
     std::string Form; // as the first section spells it
@@ -139,17 +142,20 @@ private:
         std::uint32_t FormHeader = NoSection;
         std::uint32_t ResHeader = NoSection;
     };
-    // The entries of a language that has any.
+    // Where the entry lines of a language that has any stand in FLines:
+    // its entries, then its resource strings up to End.
     struct TReadLanguage {
         std::uint32_t Language;
-        TSectionEntries Entries;
-        TSectionEntries ResStrings;
+        std::uint32_t Entries;
+        std::uint32_t ResStrings;
+        std::uint32_t End;
     };
     std::uint32_t FirstHeader(std::size_t l) const;
 
     const TCheckedFile* FFile = nullptr;
     std::vector<TLanguageSections> FLanguages; // in the order their first section stands
     std::vector<TReadLanguage> FRead; // by language
+    std::vector<std::uint32_t> FLines; // of the entries, language by language
 };
 
 // The forms of the file in the order their first section stands: per form

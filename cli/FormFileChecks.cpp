@@ -146,10 +146,7 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
         problem(places.RootPlace(), "no language has a section for form " + root.Name());
     else
         for (const TCapturedText& t : texts) {
-            bool anyHas = false;
-            for (std::size_t l = 0; l < form->LanguageCount() && !anyHas; ++l)
-                anyHas = form->Language(l).Entries.Has(t.Key);
-            if (!anyHas)
+            if (!form->EntryKeys.Find(t.Key))
                 problem(places.PlaceOf(t.Line),
                     "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));
         }
