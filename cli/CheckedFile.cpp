@@ -141,9 +141,7 @@ void TCheckedFile::Scan(TTextFindings& findings)
             FBlockLine.push_back(static_cast<std::uint32_t>(place.Line));
         }
         if (lines.Line().size() > vcl::IniMaxLineLength)
-            throw EInputError(FFileName, place.Line, 1,
-                "a line longer than " + std::to_string(vcl::IniMaxLineLength)
-                    + " bytes, the longest the platform reads");
+            throw EInputError(FFileName, place.Line, 1, LineTooLongText());
         if (const int column = FirstInvalidUtf8(lines.Line()))
             findings.InvalidUtf8({ place.Line, column });
         const auto offset = static_cast<std::uint32_t>(lines.Begin());

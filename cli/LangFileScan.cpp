@@ -48,9 +48,6 @@ std::uint64_t LineHash(std::string_view line)
     return hash ^ (hash >> 29);
 }
 
-const std::string LineTooLong = "a line longer than " + std::to_string(vcl::IniMaxLineLength)
-    + " bytes, the longest the platform reads";
-
 // The record of a header line of `header.size()` bytes at `headerStart` of
 // the text, the line kept at `headerAt` of the headers.
 TScannedBlock BlockOf(
@@ -231,7 +228,7 @@ public:
             if (!ScanLines(*piece, pieces.Offset(), end))
                 return std::move(FScan);
         if (pieces.TooLong())
-            Refuse(TTextLines::TProblem { 1, LineTooLong });
+            Refuse(TTextLines::TProblem { 1, LineTooLongText() });
         return std::move(FScan);
     }
 
@@ -245,7 +242,7 @@ private:
             if (pieceOffset + lines.Begin() >= end)
                 return false;
             if (lines.Problem() || lines.Line().size() > vcl::IniMaxLineLength) {
-                Refuse(lines.Problem() ? *lines.Problem() : TTextLines::TProblem { 1, LineTooLong });
+                Refuse(lines.Problem() ? *lines.Problem() : TTextLines::TProblem { 1, LineTooLongText() });
                 return false;
             }
             ++FScan.Lines;

@@ -158,6 +158,12 @@ void TTextLines::Classify()
     FKind = TKind::Entry;
 }
 
+std::string LineTooLongText()
+{
+    return "a line longer than " + std::to_string(vcl::IniMaxLineLength)
+        + " bytes, the longest the platform reads";
+}
+
 std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName)
 {
     std::ifstream in(path, std::ios::binary);

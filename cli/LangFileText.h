@@ -71,6 +71,9 @@ private:
     std::optional<TProblem> FProblem;
 };
 
+// Why a line longer than the accessor reads is refused, at its column 1.
+std::string LineTooLongText();
+
 // An entry of a section: its key is in the section's Keys, so that a record
 // of every entry of a large file stays small.
 struct TTextEntry {
