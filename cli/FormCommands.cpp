@@ -1,4 +1,5 @@
 // show, apply and capture: the commands that read a form file.
+#include <optional>
 #include <ostream>
 #include <unordered_set>
 
@@ -166,16 +167,21 @@ TFormOptions FormOptionsFrom(const TCommandLine& line, bool designing, TLangFile
     return options;
 }
 
-// True when a section of the file belongs to the language, by the rule of
-// the scan: the part of a dotted section name before its first ".".
+// The part of a dotted section name before its first ".", by the rule of
+// the scan; none for a name without a dot.
+std::optional<std::string_view> LanguageOfSection(std::string_view section)
+{
+    const std::size_t dot = section.find('.');
+    return dot == std::string_view::npos ? std::nullopt : std::optional(section.substr(0, dot));
+}
+
+// True when a section of the file belongs to the language.
 bool FileHasLanguage(const TFormSession& session, const std::string& language)
 {
-    for (const std::string& section : session.LangFileSections()) {
-        const std::size_t dot = section.find('.');
-        if (dot != std::string::npos && SameIniName(section.substr(0, dot), language))
-            return true;
-    }
-    return false;
+    return session.LangFileHasSection([&](std::string_view section) {
+        const std::optional<std::string_view> of = LanguageOfSection(section);
+        return of && SameIniName(*of, language);
+    });
 }
 
 std::string FileLanguages(const TFormSession& session)
@@ -207,24 +213,20 @@ void RequireCaptureIsMeant(const TFormSession& session, const TCommandLine& line
             + "'s translations (use --force)");
 }
 
-// The languages the file has a section for, for this form.
+// The languages the file has a section for, for this form: only for the
+// message that names them, as a file may have hundreds of thousands.
 std::vector<std::string> FormLanguages(const TFormSession& session)
 {
-    const std::vector<std::string> sections = session.LangFileSections();
-    const std::string& form = session.Form().Name();
     std::vector<std::string> languages;
     std::unordered_set<std::string> known; // IniNameKey of each
-    for (const std::string& section : sections) {
-        const std::size_t dot = section.find('.');
-        if (dot == std::string::npos)
-            continue;
-        const std::string rest = section.substr(dot + 1);
-        if (!SameIniName(rest, form) && !SameIniName(rest, form + ".ResStrings"))
-            continue;
-        const std::string language = section.substr(0, dot);
-        if (known.insert(IniNameKey(language)).second)
-            languages.push_back(language);
-    }
+    session.LangFileHasSection([&](std::string_view section) {
+        if (IsFormSectionOf(section, session.Form().Name())) {
+            const std::string language(*LanguageOfSection(section));
+            if (known.insert(IniNameKey(language)).second)
+                languages.push_back(language);
+        }
+        return false;
+    });
     return languages;
 }
 
@@ -232,12 +234,12 @@ std::vector<std::string> FormLanguages(const TFormSession& session)
 // empties ResStrings: almost always a misspelt name.
 void RequireLanguage(const TFormSession& session, const std::string& language)
 {
-    const std::vector<std::string> languages = FormLanguages(session);
-    for (const std::string& l : languages)
-        if (SameIniName(l, language))
-            return;
+    if (session.LangFileHasSection([&](std::string_view section) {
+            return IsFormSectionOf(section, session.Form().Name()) && SameIniName(*LanguageOfSection(section), language);
+        }))
+        return;
     std::string known;
-    for (const std::string& l : languages)
+    for (const std::string& l : FormLanguages(session))
         known += (known.empty() ? "" : ", ") + l;
     throw EUsageError(session.LangFileName() + " has no language '" + language + "' for form "
         + session.Form().Name()

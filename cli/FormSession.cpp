@@ -231,21 +231,26 @@ bool TFormSession::FormUsesCharsets(const std::string& path) const
 {
     const vcl::TIniFile ini(path);
     vcl::TStringList lines;
-    for (const std::string& section : FLangFileState->SectionNames()) {
+    return LangFileHasSection([&](std::string_view section) {
         const std::size_t dot = section.find('.');
-        if (dot == std::string::npos || !SameIniName(section.substr(dot + 1), Form().Name()))
-            continue;
-        ini.ReadSectionValues(section, lines);
+        if (dot == std::string_view::npos || !SameIniName(section.substr(dot + 1), Form().Name()))
+            return false;
+        ini.ReadSectionValues(std::string(section), lines);
         for (int i = 0; i < lines.Count(); ++i)
             if (lines.ValueFromIndex(i).find('|') != std::string::npos)
                 return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 std::vector<std::string> TFormSession::LangFileSections() const
 {
     return FLangFileState ? FLangFileState->SectionNames() : std::vector<std::string>();
+}
+
+bool TFormSession::LangFileHasSection(const std::function<bool(std::string_view)>& test) const
+{
+    return FLangFileState && FLangFileState->AnySectionName(test);
 }
 
 int TFormSession::ReportChanges(const TChangeReport& report)

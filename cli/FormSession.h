@@ -2,6 +2,7 @@
 // it, with the TXKTLang that works on it, for the commands that take a FORM.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <iosfwd>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     // The language file's section names as the accessor lists them; the
     // file is read when the session starts and again after each change.
     std::vector<std::string> LangFileSections() const;
+    // True when `test` holds for one of those names, without listing them.
+    bool LangFileHasSection(const std::function<bool(std::string_view)>& test) const;
     const vcl::TFormFile& File() const { return *FFile; }
 
     // True when the component writes the user's language file, false when

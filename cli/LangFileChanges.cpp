@@ -168,12 +168,11 @@ bool TLangFileState::SameRuns(const TLangFileState& later) const
 
 void TLangFileState::IndexNames()
 {
-    const std::vector<TScannedBlock>& blocks = FText.Blocks;
+    std::deque<TScannedBlock>& blocks = FText.Blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (!blocks[i].Run && FNameIndex.Add(FText.Name(blocks[i]), FFirstBlocks.size(), [&](std::size_t p) {
-                return FText.Name(blocks[FFirstBlocks[p]]);
-            }) == FFirstBlocks.size())
-            FFirstBlocks.push_back(i);
+        blocks[i].First = !blocks[i].Run
+            && FNameIndex.Add(FText.Name(blocks[i]), i, [&](std::size_t p) { return FText.Name(blocks[p]); })
+                == i;
 }
 
 std::optional<TLangFileState> TLangFileState::ReadIfChanged(
@@ -247,9 +246,8 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         = [&](std::size_t offset, char* into, std::size_t n) { return source.Read(offset, into, n); };
     later.FText.Size = size;
     later.FText.Lead = FText.Lead;
-    // Mostly the same sections: a record grown a step at a time would be
+    // Mostly the same headers: a record grown a step at a time would be
     // held two or three times over while it moves.
-    later.FText.Blocks.reserve(FText.Blocks.size());
     later.FText.Headers.reserve(FText.Headers.size());
     std::size_t at = FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart;
     int line = static_cast<int>(FText.Lead.Lines) + 1;
@@ -303,8 +301,8 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
 
 bool TLangFileState::SameText(const TLangFileState& other) const
 {
-    const std::vector<TScannedBlock>& mine = FText.Blocks;
-    const std::vector<TScannedBlock>& theirs = other.FText.Blocks;
+    const std::deque<TScannedBlock>& mine = FText.Blocks;
+    const std::deque<TScannedBlock>& theirs = other.FText.Blocks;
     return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
         && FText.Lead == other.FText.Lead
         && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
@@ -317,22 +315,28 @@ std::vector<std::string> TLangFileState::SectionNames() const
 {
     std::vector<std::string> names;
     TNameIndex index;
-    auto add = [&](std::string_view name) {
+    AnySectionName([&](std::string_view name) {
         if (index.Add(name, names.size(), [&](std::size_t p) { return std::string_view(names[p]); })
             == names.size())
             names.emplace_back(name);
-    };
+        return false;
+    });
+    return names;
+}
+
+bool TLangFileState::AnySectionName(const std::function<bool(std::string_view)>& test) const
+{
     for (const TScannedBlock& block : FText.Blocks) {
         if (!block.Run) {
-            add(FText.Name(block));
+            if (test(FText.Name(block)))
+                return true;
             continue;
         }
-        const std::string headers
-            = std::string(FText.Header(block)) + std::string(FText.LanguageHeaders(block));
-        for (TTextLines lines(headers, FFileName); lines.Next();)
-            add(lines.Name());
+        for (TTextLines lines(FText.HeaderWithLanguageHeaders(block), FFileName); lines.Next();)
+            if (test(lines.Name()))
+                return true;
     }
-    return names;
+    return false;
 }
 
 std::string TLangFileState::Text(std::size_t offset, std::size_t size) const
@@ -347,18 +351,17 @@ std::string TLangFileState::BodyText(const TScannedBlock& block) const
     return Text(block.BodyStart, block.End - block.BodyStart);
 }
 
-const TScannedBlock* TLangFileState::Find(std::string_view name) const
+std::optional<std::size_t> TLangFileState::Find(std::string_view name) const
 {
-    const std::optional<std::size_t> i
-        = FNameIndex.Find(name, [&](std::size_t p) { return FText.Name(FText.Blocks[FFirstBlocks[p]]); });
-    return i ? &FText.Blocks[FFirstBlocks[*i]] : nullptr;
+    return FNameIndex.Find(name, [&](std::size_t p) { return FText.Name(FText.Blocks[p]); });
 }
 
 void TLangFileState::AddChangesOf(
     const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const
 {
     const std::string name(FText.Name(block));
-    const TScannedBlock* now = later.Find(name);
+    const std::optional<std::size_t> found = later.Find(name);
+    const TScannedBlock* now = found ? &later.FText.Blocks[*found] : nullptr;
     if (now && block.Body == now->Body)
         return;
     const std::string body = BodyText(block); // the places point into it
@@ -384,10 +387,12 @@ std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) c
     if (!SameRuns(later))
         return WithEverySection().ChangesTo(later.WithEverySection());
     std::vector<TKeyChange> changes;
-    for (std::size_t i : FFirstBlocks)
-        AddChangesOf(FText.Blocks[i], later, changes);
-    for (std::size_t i : later.FFirstBlocks) {
-        const TScannedBlock& block = later.FText.Blocks[i];
+    for (const TScannedBlock& block : FText.Blocks)
+        if (block.First)
+            AddChangesOf(block, later, changes);
+    for (const TScannedBlock& block : later.FText.Blocks) {
+        if (!block.First)
+            continue;
         const std::string name(later.FText.Name(block));
         if (!Find(name))
             AddAddedKeys(name, TSectionValues(later.BodyText(block), FFileName), nullptr, changes);
@@ -402,25 +407,21 @@ std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& lat
 {
     if (!SameRuns(later))
         return WithEverySection().MovedSections(later.WithEverySection());
-    std::vector<const TScannedBlock*> runs;
-    for (const TScannedBlock& block : FText.Blocks)
-        if (block.Run)
-            runs.push_back(&block);
+    std::vector<std::size_t> runs;
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i)
+        if (FText.Blocks[i].Run)
+            runs.push_back(i);
     std::vector<std::string> moved;
-    const TScannedBlock* last = nullptr;
+    std::optional<std::size_t> last;
     std::size_t run = 0;
-    std::size_t first = 0; // in later.FFirstBlocks
-    for (std::size_t i = 0; i < later.FText.Blocks.size(); ++i) {
-        const TScannedBlock& block = later.FText.Blocks[i];
-        const bool isFirst = first < later.FFirstBlocks.size() && later.FFirstBlocks[first] == i;
-        first += isFirst;
-        if (!block.Run && !isFirst)
+    for (const TScannedBlock& block : later.FText.Blocks) {
+        if (!block.Run && !block.First)
             continue;
         const std::string_view name = later.FText.Name(block);
-        const TScannedBlock* earlier = block.Run ? runs[run++] : Find(name);
+        const std::optional<std::size_t> earlier = block.Run ? runs[run++] : Find(name);
         if (!earlier)
             continue;
-        if (!last || earlier > last)
+        if (!last || *earlier > *last)
             last = earlier;
         else if (block.Run)
             return WithEverySection().MovedSections(later.WithEverySection());
@@ -457,7 +458,6 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     outline.FPath = path;
     outline.FFileName = FFileName;
     outline.FText = std::move(FText);
-    outline.FFirstBlocks = std::move(FFirstBlocks);
     outline.FNameIndex = std::move(FNameIndex);
     TScannedText& text = outline.FText;
     // A scratch file that nobody else reads: written plainly, not replaced safely.

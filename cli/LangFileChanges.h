@@ -56,6 +56,9 @@ public:
     // The section names in file order, each once in its first spelling, as
     // the accessor lists them: of those in runs, the ones that name a language first.
     std::vector<std::string> SectionNames() const;
+    // True when `test` holds for one of those names, asked in file order
+    // without listing them; a name may be asked more than once.
+    bool AnySectionName(const std::function<bool(std::string_view)>& test) const;
 
     // Changes from this state to `later`, with the values as the accessor
     // reads them from the lines of each state's file: per section in file
@@ -95,7 +98,8 @@ private:
     bool SameText(const TLangFileState& other) const;
     std::string Text(std::size_t offset, std::size_t size) const;
     std::string BodyText(const TScannedBlock& block) const;
-    const TScannedBlock* Find(std::string_view name) const;
+    // The block of the first section of that name.
+    std::optional<std::size_t> Find(std::string_view name) const;
     void AddChangesOf(
         const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
 
@@ -106,8 +110,7 @@ private:
     bool FRacy = false; // written so recently that a later write may keep the stamp
     std::shared_ptr<const TLangFileSource> FSource; // null for a missing file
     TScannedText FText;
-    std::vector<std::size_t> FFirstBlocks; // the first block of each name, in file order
-    TNameIndex FNameIndex; // into FFirstBlocks
+    TNameIndex FNameIndex; // of the blocks that are First
 };
 
 // A language file named on the command line, by absolute path, so that the

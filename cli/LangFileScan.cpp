@@ -347,10 +347,6 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 {
     TScannedText text;
     text.Size = size;
-    std::size_t blocks = 0;
-    for (const TStretchScan& stretch : stretches)
-        blocks += stretch.Blocks.size();
-    text.Blocks.reserve(blocks);
     TNameIndex keptNames;
     auto keptBefore = [&](std::string_view name) {
         const std::size_t next = text.Blocks.size();
@@ -360,7 +356,10 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
         const std::size_t headersBase = text.Headers.size();
-        text.Headers += stretch.Text.Headers;
+        if (text.Headers.empty())
+            text.Headers = std::move(stretch.Text.Headers);
+        else
+            text.Headers += stretch.Text.Headers;
         stretch.Text = {};
         for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
             TScannedBlock block = stretch.Blocks.front();

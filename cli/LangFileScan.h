@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,13 +51,16 @@ struct TScannedBlock {
     std::uint32_t LanguageHeaders = 0;
     bool Run = false;
     bool HoldsKept = false; // a run with a section of a name that the scan keeps
+    bool First = false; // not a run, and the first section of its name: set by the state that keeps it
     TLineRun Body;
 };
 
 struct TScannedText {
     std::size_t Size = 0;
     TLineRun Lead; // the lines before the first header
-    std::vector<TScannedBlock> Blocks; // every header, in file order
+    // Every header, in file order; not a vector, which would be held two or
+    // three times over while it grows to millions of blocks.
+    std::deque<TScannedBlock> Blocks;
     std::string Headers; // the blocks' header lines with their breaks, one after another
 
     // A header line of `header.size()` bytes at `headerStart` of the text;
@@ -74,8 +78,13 @@ struct TScannedText {
     // A run's headers after its first that name a language first, with their breaks.
     std::string_view LanguageHeaders(const TScannedBlock& block) const
     {
+        return HeaderWithLanguageHeaders(block).substr(block.BodyStart - block.HeaderStart);
+    }
+    // Its header followed by those: they are kept one after the other.
+    std::string_view HeaderWithLanguageHeaders(const TScannedBlock& block) const
+    {
         return std::string_view(Headers).substr(
-            block.HeaderAt + (block.BodyStart - block.HeaderStart), block.LanguageHeaders);
+            block.HeaderAt, (block.BodyStart - block.HeaderStart) + block.LanguageHeaders);
     }
 };
 
