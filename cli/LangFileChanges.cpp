@@ -191,8 +191,6 @@ std::optional<TLangFileState> TLangFileState::ReadIfChanged(
 void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line)
 {
     TScannedBlock& added = FText.Blocks.emplace_back(block);
-    added.End = at + (block.End - block.HeaderStart);
-    added.BodyStart = at + (block.BodyStart - block.HeaderStart);
     added.HeaderStart = at;
     added.HeaderAt = FText.Headers.size();
     added.Line = line;
@@ -203,13 +201,13 @@ void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of
 // A run that holds a section the operation may edit (a repeated name,
 // which the accessor writes back as it was or erases) is read again where
 // it must stand now.
-bool TLangFileState::RunStandsAt(
-    const TScannedBlock& run, const TReadText& read, std::size_t size, std::size_t at) const
+bool TLangFileState::RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const
 {
+    const TScannedBlock& block = FText.Blocks[run];
     TLineRun lines;
-    lines.Add(FText.Header(run));
-    lines.Append(run.Body);
-    return ScanLineRunAt(read, size, at, run.End - run.HeaderStart, FFileName) == lines;
+    lines.Add(FText.Header(block));
+    lines.Append(block.Body);
+    return ScanLineRunAt(read, size, at, FText.End(run) - block.HeaderStart, FFileName) == lines;
 }
 
 // Each edited section is read with a call or two of its own: where there
@@ -252,21 +250,23 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
     std::size_t at = FText.Blocks.empty() ? FText.Size : FText.Blocks.front().HeaderStart;
     int line = static_cast<int>(FText.Lead.Lines) + 1;
     std::optional<std::string> known; // the header line at `at`, where one was read; empty at the end
-    for (const TScannedBlock& block : FText.Blocks) {
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i) {
+        const TScannedBlock& block = FText.Blocks[i];
+        const std::size_t length = FText.End(i) - block.HeaderStart;
         const std::string_view header = FText.Header(block);
         if (block.Run || !edited(FText.Name(block))) {
-            if ((known && *known != header) || (block.HoldsKept && !RunStandsAt(block, read, size, at)))
+            if ((known && *known != header) || (block.HoldsKept && !RunStandsAt(i, read, size, at)))
                 return std::nullopt;
             known.reset();
             later.AddBlock(block, FText, at, line);
-            at += block.End - block.HeaderStart;
+            at += length;
             line += static_cast<int>(block.Body.Lines) + 1;
             continue;
         }
         if (known && *known != header)
             continue; // erased
         std::optional<TScannedBlockAt> found
-            = ScanLangBlockAt(read, size, at, block.End - block.HeaderStart, FFileName);
+            = ScanLangBlockAt(read, size, at, length, FFileName);
         if (!found)
             return std::nullopt;
         TScannedBlock& now = found->Text.Blocks.front();
@@ -275,7 +275,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
             continue; // erased
         }
         later.AddBlock(now, found->Text, at, line);
-        at = now.End;
+        at = found->Text.Size;
         line += static_cast<int>(now.Body.Lines) + 1;
         known = std::move(found->Next);
     }
@@ -289,7 +289,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         if (FKeep && !FKeep(found->Text.Name(now)))
             return std::nullopt;
         later.AddBlock(now, found->Text, at, line);
-        at = now.End;
+        at = found->Text.Size;
         line += static_cast<int>(now.Body.Lines) + 1;
         known = std::move(found->Next);
     }
@@ -346,9 +346,10 @@ std::string TLangFileState::Text(std::size_t offset, std::size_t size) const
     return text;
 }
 
-std::string TLangFileState::BodyText(const TScannedBlock& block) const
+std::string TLangFileState::BodyText(const TScannedText& of, std::size_t index) const
 {
-    return Text(block.BodyStart, block.End - block.BodyStart);
+    const std::size_t start = of.Blocks[index].BodyStart();
+    return Text(start, of.End(index) - start);
 }
 
 std::optional<std::size_t> TLangFileState::Find(std::string_view name) const
@@ -357,17 +358,19 @@ std::optional<std::size_t> TLangFileState::Find(std::string_view name) const
 }
 
 void TLangFileState::AddChangesOf(
-    const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const
+    std::size_t index, const TLangFileState& later, std::vector<TKeyChange>& changes) const
 {
+    const TScannedBlock& block = FText.Blocks[index];
     const std::string name(FText.Name(block));
     const std::optional<std::size_t> found = later.Find(name);
     const TScannedBlock* now = found ? &later.FText.Blocks[*found] : nullptr;
     if (now && block.Body == now->Body)
         return;
-    const std::string body = BodyText(block); // the places point into it
+    const std::string body = BodyText(FText, index); // the places point into it
     const TSectionValues before(body, FFileName);
-    const std::optional<TSectionValues> after
-        = now ? std::optional<TSectionValues>(std::in_place, later.BodyText(*now), FFileName) : std::nullopt;
+    const std::optional<TSectionValues> after = now
+        ? std::optional<TSectionValues>(std::in_place, later.BodyText(later.FText, *found), FFileName)
+        : std::nullopt;
     const TEntryPlaces places(body, block.Line + 1, FFileName);
     for (const auto& [key, value] : before.Entries) {
         TKeyChange change { name, key, value, std::nullopt, places.Of(key) };
@@ -387,15 +390,15 @@ std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) c
     if (!SameRuns(later))
         return WithEverySection().ChangesTo(later.WithEverySection());
     std::vector<TKeyChange> changes;
-    for (const TScannedBlock& block : FText.Blocks)
-        if (block.First)
-            AddChangesOf(block, later, changes);
-    for (const TScannedBlock& block : later.FText.Blocks) {
-        if (!block.First)
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i)
+        if (FText.Blocks[i].First)
+            AddChangesOf(i, later, changes);
+    for (std::size_t i = 0; i < later.FText.Blocks.size(); ++i) {
+        if (!later.FText.Blocks[i].First)
             continue;
-        const std::string name(later.FText.Name(block));
+        const std::string name(later.FText.Name(later.FText.Blocks[i]));
         if (!Find(name))
-            AddAddedKeys(name, TSectionValues(later.BodyText(block), FFileName), nullptr, changes);
+            AddAddedKeys(name, TSectionValues(later.BodyText(later.FText, i), FFileName), nullptr, changes);
     }
     return changes;
 }
@@ -471,19 +474,18 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         out << read.FSource->Mark();
         write(read.Text(0, text.Blocks.empty() ? text.Size : text.Blocks.front().HeaderStart));
     }
-    for (TScannedBlock& block : text.Blocks) {
+    // Each block's end in the file is where the next one's header stood there.
+    for (std::size_t i = 0; i < text.Blocks.size(); ++i) {
+        TScannedBlock& block = text.Blocks[i];
         const std::size_t headerStart = size;
         write(text.Header(block));
-        const std::size_t bodyStart = size;
         if (block.Run)
             block.Body = WriteLanguageHeaders(text.LanguageHeaders(block), FFileName, write);
         else if (keep(text.Name(block)))
-            write(read.BodyText(block));
+            write(read.BodyText(text, i));
         else
             block.Body = {};
         block.HeaderStart = headerStart;
-        block.BodyStart = bodyStart;
-        block.End = size;
     }
     text.Size = size;
     out.close();

@@ -91,17 +91,17 @@ private:
         const std::string& path, const std::string& fileName, const TKeepSection& keep);
     TLangFileState WithEverySection() const;
     bool SameRuns(const TLangFileState& later) const;
-    bool RunStandsAt(const TScannedBlock& run, const TReadText& read, std::size_t size, std::size_t at) const;
+    bool RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const;
     bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
     void AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line);
     bool SameText(const TLangFileState& other) const;
     std::string Text(std::size_t offset, std::size_t size) const;
-    std::string BodyText(const TScannedBlock& block) const;
+    // The body of `of`'s block at `index`, read from this state's file.
+    std::string BodyText(const TScannedText& of, std::size_t index) const;
     // The block of the first section of that name.
     std::optional<std::size_t> Find(std::string_view name) const;
-    void AddChangesOf(
-        const TScannedBlock& block, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
+    void AddChangesOf(std::size_t index, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
 
     std::string FPath;
     std::string FFileName;

@@ -55,7 +55,7 @@ TScannedBlock BlockOf(
 {
     TScannedBlock block;
     block.HeaderStart = headerStart;
-    block.BodyStart = headerStart + header.size();
+    block.HeaderSize = static_cast<std::uint32_t>(header.size());
     block.HeaderAt = headerAt;
     block.Line = line;
     block.NameFrom = static_cast<std::uint32_t>(name.data() - header.data());
@@ -229,6 +229,8 @@ public:
                 return std::move(FScan);
         if (pieces.TooLong())
             Refuse(TTextLines::TProblem { 1, LineTooLongText() });
+        // Grown a step at a time, they may take up to twice their bytes.
+        FScan.Text.Headers.shrink_to_fit();
         return std::move(FScan);
     }
 
@@ -372,8 +374,6 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
         }
         lineBase += stretch.Lines;
     }
-    for (std::size_t i = 0; i < text.Blocks.size(); ++i)
-        text.Blocks[i].End = i + 1 < text.Blocks.size() ? text.Blocks[i + 1].HeaderStart : size;
     return text;
 }
 
@@ -454,7 +454,7 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
             if (at == offset && !header)
                 return std::nullopt;
             if (header && at != offset) {
-                found.Text.Blocks.back().End = at;
+                found.Text.Size = at;
                 found.Next = line;
                 return found;
             }
@@ -466,7 +466,7 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
     }
     if (pieces.TooLong() || found.Text.Blocks.empty())
         return std::nullopt;
-    found.Text.Blocks.back().End = size;
+    found.Text.Size = size;
     return found;
 }
 

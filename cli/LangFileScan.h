@@ -33,19 +33,19 @@ struct TLineRun {
     bool operator==(const TLineRun&) const = default;
 };
 
-// A header line and the lines up to the next header. Its line and name are
-// in the text's Headers, so that a record of millions of sections stays small.
+// A header line and the lines up to the next header, where the next block
+// starts (TScannedText::End). Its line and name are in the text's Headers,
+// so that a record of millions of sections stays small.
 // A run stands for sections one after another that the scan was not asked
 // to keep, or that repeat the name of one kept before: its header is the
 // first one's, its Body every line after it, and after that header the run
 // keeps in Headers those of its headers that name a language first
 // (LanguageHeaders bytes), as every header would.
 struct TScannedBlock {
-    std::size_t HeaderStart = 0; // offsets in the text
-    std::size_t BodyStart = 0;
-    std::size_t End = 0; // where the next header starts, or the text ends
+    std::size_t HeaderStart = 0; // offset in the text
     std::size_t HeaderAt = 0; // in Headers
     int Line = 0; // of the header, from 1
+    std::uint32_t HeaderSize = 0; // with its break: no longer than the longest line the accessor reads
     std::uint32_t NameFrom = 0; // in the header
     std::uint32_t NameSize = 0;
     std::uint32_t LanguageHeaders = 0;
@@ -53,6 +53,8 @@ struct TScannedBlock {
     bool HoldsKept = false; // a run with a section of a name that the scan keeps
     bool First = false; // not a run, and the first section of its name: set by the state that keeps it
     TLineRun Body;
+
+    std::size_t BodyStart() const { return HeaderStart + HeaderSize; }
 };
 
 struct TScannedText {
@@ -66,10 +68,15 @@ struct TScannedText {
     // A header line of `header.size()` bytes at `headerStart` of the text;
     // `name` (trimmed) is part of `header`.
     void AddBlock(std::string_view header, std::string_view name, std::size_t headerStart, int line);
+    // Where the block at `index` ends: where the next one starts, or the text ends.
+    std::size_t End(std::size_t index) const
+    {
+        return index + 1 < Blocks.size() ? Blocks[index + 1].HeaderStart : Size;
+    }
     // The line with its break.
     std::string_view Header(const TScannedBlock& block) const
     {
-        return std::string_view(Headers).substr(block.HeaderAt, block.BodyStart - block.HeaderStart);
+        return std::string_view(Headers).substr(block.HeaderAt, block.HeaderSize);
     }
     std::string_view Name(const TScannedBlock& block) const
     {
@@ -78,13 +85,13 @@ struct TScannedText {
     // A run's headers after its first that name a language first, with their breaks.
     std::string_view LanguageHeaders(const TScannedBlock& block) const
     {
-        return HeaderWithLanguageHeaders(block).substr(block.BodyStart - block.HeaderStart);
+        return HeaderWithLanguageHeaders(block).substr(block.HeaderSize);
     }
     // Its header followed by those: they are kept one after the other.
     std::string_view HeaderWithLanguageHeaders(const TScannedBlock& block) const
     {
         return std::string_view(Headers).substr(
-            block.HeaderAt, (block.BodyStart - block.HeaderStart) + block.LanguageHeaders);
+            block.HeaderAt, std::size_t(block.HeaderSize) + block.LanguageHeaders);
     }
 };
 
@@ -102,7 +109,7 @@ void ReadLinePieces(
 
 // The block whose header line starts at `offset` of a text of `size` bytes,
 // about `expected` bytes long, up to the next header line, which is `Next`
-// (empty at the end of the text). Its Line counts from 1. None when no line
+// (empty at the end of the text), where the found Text's Size ends. Its Line counts from 1. None when no line
 // starts at `offset` or it is not a header, and at a line that ScanLangText
 // refuses.
 struct TScannedBlockAt {

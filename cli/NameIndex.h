@@ -1,9 +1,9 @@
 // Where the first item of each name stands in a list kept in file order,
 // names matched as the INI accessor matches them: the first of equal names
 // is the one a reader of the file gets. The index keeps no names, only a
-// hash and a position for each (8 bytes, at most twice as many slots as
-// names), so that one for every key of a large file stays small; the
-// caller tells it the name at a position.
+// hash and a position for each (8 bytes, filled to three quarters at most,
+// so at most 8/3 slots a name), so that one for every key of a large file
+// stays small; the caller tells it the name at a position.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +42,7 @@ private:
 template <class FNameAt>
 std::size_t TNameIndex::Add(std::string_view name, std::size_t position, FNameAt&& nameAt)
 {
-    if (2 * (FCount + 1) > FSlots.size())
+    if (4 * (FCount + 1) > 3 * FSlots.size())
         Grow();
     const std::uint32_t hash = HashOf(name);
     const std::size_t mask = FSlots.size() - 1;

@@ -50,9 +50,6 @@ TScannedText ScanInOnePiece(const std::string& text)
         else
             (scanned.Blocks.empty() ? scanned.Lead : scanned.Blocks.back().Body).Add(bytes);
     }
-    for (std::size_t i = 0; i < scanned.Blocks.size(); ++i)
-        scanned.Blocks[i].End
-            = i + 1 < scanned.Blocks.size() ? scanned.Blocks[i + 1].HeaderStart : text.size();
     return scanned;
 }
 
@@ -68,8 +65,8 @@ void ExpectSame(const TScannedText& found, const TScannedText& expected)
         EXPECT_EQ(found.Header(a), expected.Header(b));
         EXPECT_EQ(found.Name(a), expected.Name(b));
         EXPECT_EQ(a.HeaderStart, b.HeaderStart);
-        EXPECT_EQ(a.BodyStart, b.BodyStart);
-        EXPECT_EQ(a.End, b.End);
+        EXPECT_EQ(a.BodyStart(), b.BodyStart());
+        EXPECT_EQ(found.End(i), expected.End(i));
         EXPECT_EQ(a.Line, b.Line);
         EXPECT_EQ(a.Body, b.Body);
         EXPECT_EQ(a.Run, b.Run);
@@ -93,14 +90,12 @@ TScannedText InRuns(const TScannedText& whole, const xktcli::TKeepSection& keep)
             xktcli::TScannedBlock& run = joined.Blocks.back();
             run.Body.Add(whole.Header(block));
             run.Body.Append(block.Body);
-            run.End = block.End;
             run.HoldsKept = run.HoldsKept || named;
             continue;
         }
         joined.AddBlock(whole.Header(block), whole.Name(block), block.HeaderStart, block.Line);
         xktcli::TScannedBlock& added = joined.Blocks.back();
         added.Body = block.Body;
-        added.End = block.End;
         added.Run = !kept;
         added.HoldsKept = named && !kept;
     }
