@@ -77,7 +77,7 @@ int RunLanguagesCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         // the component's scan collects them, in the same read of the file.
         langfile::TLanguagesOfSections languages;
         ExistingLangFilePath(line.Operands()[0], languages);
-        for (const std::string& language : languages.Found())
+        for (const std::string_view language : languages.Found())
             out << language << '\n';
         return 0;
     });

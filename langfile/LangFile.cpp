@@ -185,39 +185,43 @@ TEntry ParseEntry(std::string_view line)
     return entry;
 }
 
-TLanguagesOfSections::TLanguagesOfSections()
-{
-    FFound.SetSorted(true);
-    FFound.SetDuplicates(vcl::TDuplicates::dupIgnore);
-}
-
 int TLanguagesOfSections::Add(std::string section)
 {
     const std::size_t dot = section.find('.');
     if (dot != std::string::npos)
-        FFound.Add(section.substr(0, dot));
+        FFound.Add(std::string_view(section).substr(0, dot));
     return 0;
 }
 
 void TLanguagesOfSections::AddLanguagesOf(const TLanguagesOfSections& later)
 {
-    for (const std::string& language : later.FFound)
-        FFound.Add(language);
+    FFound.AddAll(later.FFound);
 }
+
+namespace {
+
+void AssignLanguages(const TLanguageNames& found, vcl::TStrings& languages)
+{
+    languages.Clear();
+    for (const std::string_view language : found)
+        languages.Add(std::string(language));
+}
+
+} // namespace
 
 void CollectLanguages(const vcl::TStrings& sectionNames, vcl::TStrings& languages)
 {
     TLanguagesOfSections found;
     for (const std::string& section : sectionNames)
         found.Add(section);
-    languages.Assign(found.Found());
+    AssignLanguages(found.Found(), languages);
 }
 
 void ReadLanguages(const vcl::TIniFile& ini, vcl::TStrings& languages)
 {
     TLanguagesOfSections found;
     ini.ReadSections(found);
-    languages.Assign(found.Found());
+    AssignLanguages(found.Found(), languages);
 }
 
 std::string ResStringKey(std::string_view name)

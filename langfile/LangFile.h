@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "LanguageNames.h"
 #include "vcl/Classes.h"
 #include "vcl/IniFiles.h"
 
@@ -77,14 +78,13 @@ void ReadLanguages(const vcl::TIniFile& ini, vcl::TStrings& languages);
 // as CollectLanguages finds them.
 class TLanguagesOfSections : public vcl::TStrings {
 public:
-    TLanguagesOfSections();
     int Add(std::string section) override;
     // The languages of `later`'s sections, as if they had been added here.
     void AddLanguagesOf(const TLanguagesOfSections& later);
-    const vcl::TStringList& Found() const { return FFound; }
+    const TLanguageNames& Found() const { return FFound; }
 
 private:
-    vcl::TStringList FFound;
+    TLanguageNames FFound;
 };
 
 // The longest resource-string name the file keeps.

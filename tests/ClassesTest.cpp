@@ -329,6 +329,20 @@ TEST(StringsTest, LocaleCaseFoldingCoversCyrillicAndLatin1)
     EXPECT_EQ(AnsiLowerCase("\xff\xc3"), "\xff\xc3"); // not UTF-8: bytes stay
 }
 
+TEST(StringsTest, CompareTextOrdersAsTheLowerCaseCopiesDo)
+{
+    // ASCII that folding moves past "[" and "_", letters folded beyond
+    // ASCII, bytes that are not UTF-8, and prefixes of each other.
+    const char* const texts[] = { "", "a", "A", "ab", "aB", "AbC", "b", "Z", "[", "_", "z", "{", "a_", "A[",
+        "Ä", "ä", "aÄ", "Aä", "aä1", "AÄ", "Ab\xff", "aB\xc3", "a\xc3\x84", "é", "É", "e", "Русский",
+        "РУССКИЙ", "русскийa", "Ё", "е", "\xff", "\xc3", "İ", "i", "Straße", "STRASSE" };
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (const char* a : texts)
+        for (const char* b : texts)
+            EXPECT_EQ(sign(AnsiCompareText(a, b)), sign(AnsiLowerCase(a).compare(AnsiLowerCase(b))))
+                << '"' << a << "\" against \"" << b << '"';
+}
+
 TEST(CollectionTest, IndexOutsideTheItemsRaisesListError)
 {
     TForm form(nullptr);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "langfile/LangFile.h"
 
 using namespace langfile;
@@ -101,6 +106,81 @@ TEST(LangFileTest, LanguagesAreSortedDistinctAndKeepTheFirstSpelling)
     EXPECT_EQ(languages[1], "Deutsch");
     EXPECT_EQ(languages[2], "English");
     EXPECT_EQ(languages[3], "Russian");
+}
+
+namespace {
+
+// Section names whose languages differ in case only, in letters folded
+// beyond ASCII, in bytes that are not UTF-8, and many of them, so that the
+// set grows and sorts in several steps.
+std::vector<std::string> TrickySectionNames()
+{
+    std::vector<std::string> names = { "English.Main", "english.Other", "ENGLISH.X", "Ärger.F", "ärger.F",
+        "Русский.F", "РУССКИЙ.F.ResStrings", "русский.F", ".Main", "NoDot", "Zz.F", "ZZ.F", "zz.F", "a_b.F",
+        "A[b.F", "_x.F", "Ab.F", "aB.F", "\xff\xfe.F", "\xc3.F", "É.F", "é.F", "e.F", "E.F", "Straße.F",
+        "STRASSE.F", "İ.F", "i.F", "L10.F", "L9.F", "l1.F", "Ab\xff.F", "aB\xff.F", "aB\xc3\x84.F" };
+    for (int i = 0; i < 3000; ++i)
+        names.push_back((i % 3 == 0 ? "L" : "l") + std::to_string(i % 1000 * 7919 % 1000) + ".F" + std::to_string(i));
+    return names;
+}
+
+// The languages as a plain reading of the rule finds them: the first
+// spelling of each lower case, sorted by the lower-case copies.
+std::vector<std::string> PlainLanguages(const std::vector<std::string>& sections)
+{
+    std::vector<std::string> kept;
+    std::set<std::string> lowerCases;
+    for (const std::string& section : sections) {
+        const std::size_t dot = section.find('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string language = section.substr(0, dot);
+        if (lowerCases.insert(vcl::AnsiLowerCase(language)).second)
+            kept.push_back(language);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+        [](const std::string& a, const std::string& b) { return vcl::AnsiLowerCase(a) < vcl::AnsiLowerCase(b); });
+    return kept;
+}
+
+std::vector<std::string> Listed(const TLanguageNames& names)
+{
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+} // namespace
+
+TEST(LangFileTest, LanguagesAreThoseOfThePlainRuleHoweverTheyAreCollected)
+{
+    const std::vector<std::string> sections = TrickySectionNames();
+    const std::vector<std::string> expected = PlainLanguages(sections);
+
+    vcl::TStringList names;
+    for (const std::string& section : sections)
+        names.Add(section);
+    vcl::TStringList collected;
+    collected.Add("stale");
+    CollectLanguages(names, collected);
+    EXPECT_EQ(std::vector<std::string>(collected.begin(), collected.end()), expected);
+
+    // In two parts joined, and looked at after every section added.
+    TLanguagesOfSections first;
+    TLanguagesOfSections second;
+    TLanguagesOfSections looked;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        (i < sections.size() / 2 ? first : second).Add(sections[i]);
+        looked.Add(sections[i]);
+        if (i < 40 || i % 197 == 0) {
+            const std::vector<std::string> sofar(sections.begin(), sections.begin() + static_cast<long>(i) + 1);
+            ASSERT_EQ(Listed(looked.Found()), PlainLanguages(sofar)) << "after " << sections[i];
+        }
+    }
+    first.AddLanguagesOf(second);
+    EXPECT_EQ(Listed(first.Found()), expected);
+    EXPECT_EQ(Listed(looked.Found()), expected);
+    EXPECT_EQ(first.Found().Count(), static_cast<int>(expected.size()));
+    EXPECT_THROW(first.Found()[first.Found().Count()], vcl::EListError);
+    EXPECT_THROW(first.Found()[-1], vcl::EListError);
 }
 
 TEST(LangFileTest, ResStringKeysAreCutThenLowerCased)

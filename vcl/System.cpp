@@ -134,7 +134,18 @@ std::string AnsiLowerCase(std::string_view text)
 
 int AnsiCompareText(std::string_view a, std::string_view b)
 {
-    return AnsiLowerCase(a).compare(AnsiLowerCase(b));
+    // ASCII, the usual case, is compared without lower-case copies; from the
+    // first other byte on, the rest of each is lower-cased, which gives the
+    // order of the whole since folding keeps every character's length.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        unsigned char x = a[i], y = b[i];
+        if ((x | y) >= 0x80)
+            return AnsiLowerCase(a.substr(i)).compare(AnsiLowerCase(b.substr(i)));
+        if (LowerCodePoint(x) != LowerCodePoint(y))
+            return LowerCodePoint(x) < LowerCodePoint(y) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b)
