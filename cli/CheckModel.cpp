@@ -56,33 +56,42 @@ TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bo
     , FForm(&form)
     , FLanguageCount(form.LanguageCount())
 {
-    const std::size_t languages = FLanguageCount;
     std::size_t entries = 0;
-    for (std::size_t l = 0; l < languages; ++l)
+    for (std::size_t l = 0; l < FLanguageCount; ++l)
         entries += form.Language(l).Of(resStrings).size();
-    FIndex.Reset(entries);
-    FKeyLines.reserve(entries);
+    // Languages mostly have the same keys: the index starts with room for
+    // a few of the entries and has room for all only when they need it.
+    FIndex.Fill(entries, [&] { return AddKeys(form, resStrings); });
+}
+
+bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings)
+{
+    const std::size_t languages = FLanguageCount;
+    FKeyLines.clear();
+    FKeyLines.reserve(FIndex.Room());
+    FHas.clear();
     // Each entry's key is looked up once; a key not met before is added,
     // with a row of bits for the languages.
     for (std::size_t l = 0; l < languages; ++l) {
         const TSectionEntries& section = form.Language(l).Of(resStrings);
         for (std::size_t i = 0; i < section.size(); ++i) {
             const std::string_view key = section.Key(i);
-            const std::size_t hash = NameHash(key);
             const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
-            std::optional<std::uint32_t> k = FIndex.Find(hash, same);
-            if (!k) {
+            const auto next = static_cast<std::uint32_t>(FKeyLines.size());
+            const vcl::TIniOffsetIndex::TPlaced placed = FIndex.Place(NameHash(key), next, same);
+            if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
+                return false;
+            if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
                 if ((FKeyLines.size() + 1) * languages > CheckMaxKeyLanguagePairs)
-                    RefuseKeyLanguagePairs(file, form.Form, languages, resStrings);
-                k = static_cast<std::uint32_t>(FKeyLines.size());
-                FIndex.Add(hash, *k, same);
+                    RefuseKeyLanguagePairs(*FFile, form.Form, languages, resStrings);
                 FKeyLines.push_back(section.Line(i));
                 FHas.resize((FKeyLines.size() * languages + 63) / 64);
             }
-            const std::size_t bit = *k * languages + l;
+            const std::size_t bit = placed.Offset * languages + l;
             FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
     }
+    return true;
 }
 
 std::optional<std::size_t> TKeyUniverse::Find(std::string_view key) const
@@ -129,8 +138,9 @@ TLanguageOfForm TFormOfFile::Language(std::size_t l) const
     const auto lines = [&](std::uint32_t begin, std::uint32_t end) {
         return TSectionEntries(*FFile, FLines.data() + begin, end - begin);
     };
+    const auto end = read + 1 == FRead.end() ? static_cast<std::uint32_t>(FLines.size()) : read[1].Entries;
     return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader),
-        lines(read->Entries, read->ResStrings), lines(read->ResStrings, read->End) };
+        lines(read->Entries, read->ResStrings), lines(read->ResStrings, end) };
 }
 
 TFormsOfFile::TFormsOfFile(const TCheckedFile& file)
@@ -203,6 +213,24 @@ TFormOfFile TFormsOfFile::Read(std::size_t f) const
 
 void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
 {
+    // Counted first, so that the lists are made once at their size and not
+    // grown to twice it: a form may have hundreds of thousands of languages.
+    std::size_t reading = 0;
+    std::size_t lines = 0;
+    const auto count = [&](std::uint32_t header) {
+        const std::size_t before = lines;
+        if (header != TFormOfFile::NoSection)
+            file.ForEachFirstEntry(header, [&](std::uint32_t) { ++lines; });
+        return lines != before;
+    };
+    for (const TFormOfFile::TLanguageSections& sections : form.FLanguages) {
+        const bool entries = count(sections.FormHeader);
+        const bool resStrings = count(sections.ResHeader);
+        reading += entries || resStrings;
+    }
+    form.FRead.reserve(reading);
+    form.FLines.reserve(lines);
+
     const auto read = [&](std::uint32_t header) {
         if (header != TFormOfFile::NoSection)
             file.ForEachFirstEntry(header, [&](std::uint32_t line) { form.FLines.push_back(line); });
@@ -211,12 +239,9 @@ void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
     for (std::size_t l = 0; l < form.FLanguages.size(); ++l) {
         const auto entries = static_cast<std::uint32_t>(form.FLines.size());
         const std::uint32_t resStrings = read(form.FLanguages[l].FormHeader);
-        const std::uint32_t end = read(form.FLanguages[l].ResHeader);
-        if (end != entries)
-            form.FRead.push_back({ static_cast<std::uint32_t>(l), entries, resStrings, end });
+        if (read(form.FLanguages[l].ResHeader) != entries)
+            form.FRead.push_back({ static_cast<std::uint32_t>(l), entries, resStrings });
     }
-    form.FLines.shrink_to_fit();
-    form.FRead.shrink_to_fit();
     form.EntryKeys = TKeyUniverse(file, form, false);
     form.ResStringKeys = TKeyUniverse(file, form, true);
 }

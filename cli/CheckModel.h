@@ -92,6 +92,9 @@ public:
     std::size_t Having(std::size_t key) const;
 
 private:
+    // False, with the index full, where it had no room for every key.
+    bool AddKeys(const TFormOfFile& form, bool resStrings);
+
     const TCheckedFile* FFile = nullptr;
     const TFormOfFile* FForm = nullptr;
     std::size_t FLanguageCount = 0;
@@ -112,7 +115,7 @@ struct TKeyTypo {
 // One form of the file with its languages, read for the checks one form
 // at a time: a language is held as where its two sections stand (eight
 // bytes), and, once ReadEntries read them, the entry lines of those that
-// have any (sixteen bytes and four an entry).
+// have any (twelve bytes and four an entry).
 class TFormOfFile {
 public:
     std::string Form; // as the first section spells it
@@ -143,12 +146,11 @@ private:
         std::uint32_t ResHeader = NoSection;
     };
     // Where the entry lines of a language that has any stand in FLines:
-    // its entries, then its resource strings up to End.
+    // its entries, then its resource strings up to the next one's entries.
     struct TReadLanguage {
         std::uint32_t Language;
         std::uint32_t Entries;
         std::uint32_t ResStrings;
-        std::uint32_t End;
     };
     std::uint32_t FirstHeader(std::size_t l) const;
 

@@ -31,11 +31,17 @@ void RefuseLargerThanTheAccessorReads(const std::string& path, const std::string
                 + " bytes, the most the platform reads");
 }
 
-std::size_t CountHeaderLines(std::string_view text)
+struct THeaderCount {
+    std::size_t Headers = 0;
+    std::size_t Dotted = 0; // whose name holds a "."
+};
+
+THeaderCount CountHeaderLines(std::string_view text)
 {
-    std::size_t count = 0;
-    vcl::ScanHeaders(text, 0, [&](const vcl::THeaderLine&) {
-        ++count;
+    THeaderCount count;
+    vcl::ScanHeaders(text, 0, [&](const vcl::THeaderLine& header) {
+        ++count.Headers;
+        count.Dotted += header.Name.find('.') != std::string_view::npos;
         return true;
     });
     return count;
@@ -126,7 +132,9 @@ std::optional<std::uint32_t> TCheckedFile::AddName(
 
 void TCheckedFile::Scan(TTextFindings& findings)
 {
-    FSections.Reset(CountHeaderLines(FText));
+    const THeaderCount headers = CountHeaderLines(FText);
+    FSections.Reset(headers.Headers);
+    FDotted.reserve(headers.Dotted);
     vcl::TIniOffsetIndex keys; // of the section being read, when it is the first of its name
     bool beforeFirstHeader = true;
     bool firstOfName = false;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "Checks.h"
@@ -11,43 +12,12 @@ namespace xktcli {
 
 namespace {
 
-struct TCounted {
-    std::uint32_t Language; // of the form
-    int Count;
+struct TTextCounts {
+    int Accelerators = 0;
+    int Placeholders = 0;
 };
 
-// The count most languages agree on; on a tie, the first language's.
-const TCounted& ReferenceCount(const std::vector<TCounted>& counted)
-{
-    // Almost always every language has the same count.
-    if (std::all_of(counted.begin(), counted.end(),
-            [&](const TCounted& c) { return c.Count == counted.front().Count; }))
-        return counted.front();
-    std::map<int, std::size_t> agreeing; // count -> languages that have it
-    for (const TCounted& c : counted)
-        ++agreeing[c.Count];
-    const TCounted* reference = &counted.front();
-    for (const TCounted& c : counted)
-        if (agreeing[c.Count] > agreeing[reference->Count])
-            reference = &c;
-    return *reference;
-}
-
-void CheckCountOfKey(const TFormOfFile& form, const std::vector<TCounted>& counted, std::string_view key,
-    bool resStrings, const char* what, const TLangFileReport& report)
-{
-    if (counted.size() < 2)
-        return;
-    const TCounted& reference = ReferenceCount(counted);
-    for (const TCounted& c : counted)
-        if (c.Count != reference.Count) {
-            const std::optional<std::string_view> section = form.Language(c.Language).SectionOf(resStrings);
-            report.Problem(report.PlaceOf(section, key),
-                "[" + std::string(*section) + "] " + Shown(key) + " has " + std::to_string(c.Count) + " "
-                    + what + ", " + LanguageLabel(form.LanguageName(reference.Language)) + " has "
-                    + std::to_string(reference.Count));
-        }
-}
+using TCountOf = int TTextCounts::*;
 
 // An entry's text as ParseEntry gives it: the value up to its last "|",
 // decoded only where it holds what decoding changes.
@@ -59,11 +29,6 @@ std::string_view EntryText(std::string_view value, std::string& decoded)
     decoded = langfile::ParseEntry("=" + std::string(value)).Text;
     return decoded;
 }
-
-struct TTextCounts {
-    int Accelerators = 0;
-    int Placeholders = 0;
-};
 
 // Both counts of an entry's text or of a resource string as it stands; a
 // value without "&" and "%" has neither, however it decodes.
@@ -103,32 +68,101 @@ std::vector<TCountsOfText> CountsOfTexts(const TFormOfFile& form, bool resString
     return counts;
 }
 
-// The lists of one key's counts, kept from one key to the next.
-struct TCountedOfKey {
-    std::vector<TCounted> Accelerators;
-    std::vector<TCounted> Placeholders;
+// The texts of one key: `each(language, counts)` for every language that
+// has the key, in the form's order. `next` is the first of the counts not
+// yet taken (of this key or a later one), `end` the end of them; a text
+// without counts has none. Walked once for each step, so that a key that
+// hundreds of thousands of languages have takes no list of them.
+class TTextsOfKey {
+public:
+    TTextsOfKey(const TFormOfFile& form, std::size_t key, bool resStrings, const TCountsOfText* next,
+        const TCountsOfText* end)
+        : FForm(form)
+        , FKey(key)
+        , FResStrings(resStrings)
+        , FNext(next)
+        , FEnd(end)
+    {
+    }
+
+    // Where the counts of the next key begin.
+    template <class F> const TCountsOfText* ForEach(F&& each) const
+    {
+        const TKeyUniverse& universe = FForm.Universe(FResStrings);
+        const TCountsOfText* next = FNext;
+        for (std::size_t l = 0; l < FForm.LanguageCount(); ++l) {
+            if (!universe.Has(FKey, l))
+                continue;
+            TTextCounts counts;
+            if (next != FEnd && next->Key == FKey && next->Language == l)
+                counts = (next++)->Counts;
+            each(l, counts);
+        }
+        return next;
+    }
+
+private:
+    const TFormOfFile& FForm;
+    std::size_t FKey;
+    bool FResStrings;
+    const TCountsOfText* FNext;
+    const TCountsOfText* FEnd;
 };
 
-// `next` is the first of the counts not yet taken (of this key or a later
-// one), `end` the end of them; a text without counts has none.
-void CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings, const TCountsOfText*& next,
-    const TCountsOfText* end, TCountedOfKey& counted, const TLangFileReport& report)
+struct TReferenceCount {
+    std::size_t Language = 0;
+    int Count = 0;
+};
+
+// The count most languages agree on; on a tie, the first language's. None
+// where every language has the same count, and so nothing differs.
+std::optional<TReferenceCount> ReferenceCount(const TTextsOfKey& texts, TCountOf count)
 {
-    const TKeyUniverse& universe = form.Universe(resStrings);
-    counted.Accelerators.clear();
-    counted.Placeholders.clear();
-    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
-        if (!universe.Has(k, l))
-            continue;
-        TTextCounts counts;
-        if (next != end && next->Key == k && next->Language == l)
-            counts = (next++)->Counts;
-        counted.Accelerators.push_back({ static_cast<std::uint32_t>(l), counts.Accelerators });
-        counted.Placeholders.push_back({ static_cast<std::uint32_t>(l), counts.Placeholders });
-    }
-    const std::string_view key = universe.Key(k);
-    CheckCountOfKey(form, counted.Accelerators, key, resStrings, "'&' accelerator(s)", report);
-    CheckCountOfKey(form, counted.Placeholders, key, resStrings, "%-placeholder(s)", report);
+    std::optional<TReferenceCount> first;
+    bool differ = false;
+    texts.ForEach([&](std::size_t l, const TTextCounts& c) {
+        if (!first)
+            first = TReferenceCount { l, c.*count };
+        differ = differ || c.*count != first->Count;
+    });
+    if (!differ)
+        return std::nullopt;
+    std::map<int, std::size_t> agreeing; // count -> languages that have it
+    texts.ForEach([&](std::size_t, const TTextCounts& c) { ++agreeing[c.*count]; });
+    TReferenceCount reference = *first;
+    texts.ForEach([&](std::size_t l, const TTextCounts& c) {
+        if (agreeing[c.*count] > agreeing[reference.Count])
+            reference = { l, c.*count };
+    });
+    return reference;
+}
+
+void CheckCountOfKey(const TFormOfFile& form, const TTextsOfKey& texts, TCountOf count, std::string_view key,
+    bool resStrings, const char* what, const TLangFileReport& report)
+{
+    const std::optional<TReferenceCount> reference = ReferenceCount(texts, count);
+    if (!reference)
+        return;
+    texts.ForEach([&](std::size_t l, const TTextCounts& c) {
+        if (c.*count == reference->Count)
+            return;
+        const std::optional<std::string_view> section = form.Language(l).SectionOf(resStrings);
+        report.Problem(report.PlaceOf(section, key),
+            "[" + std::string(*section) + "] " + Shown(key) + " has " + std::to_string(c.*count) + " " + what
+                + ", " + LanguageLabel(form.LanguageName(reference->Language)) + " has "
+                + std::to_string(reference->Count));
+    });
+}
+
+// Returns where the counts of the next key begin.
+const TCountsOfText* CheckCountsOfKey(const TFormOfFile& form, std::size_t k, bool resStrings,
+    const TCountsOfText* next, const TCountsOfText* end, const TLangFileReport& report)
+{
+    const TTextsOfKey texts(form, k, resStrings, next, end);
+    const std::string_view key = form.Universe(resStrings).Key(k);
+    CheckCountOfKey(form, texts, &TTextCounts::Accelerators, key, resStrings, "'&' accelerator(s)", report);
+    CheckCountOfKey(form, texts, &TTextCounts::Placeholders, key, resStrings, "%-placeholder(s)", report);
+    return texts.ForEach([](std::size_t, const TTextCounts&) {});
 }
 
 std::size_t SkipNumber(std::string_view text, std::size_t k)
@@ -184,12 +218,11 @@ int PlaceholderCount(std::string_view text)
 
 void CheckCounts(const TFormOfFile& form, const TLangFileReport& report)
 {
-    TCountedOfKey counted;
     for (bool resStrings : { false, true }) {
         const std::vector<TCountsOfText> counts = CountsOfTexts(form, resStrings);
         const TCountsOfText* next = counts.data();
         for (std::size_t k = 0; k < form.Universe(resStrings).Count(); ++k)
-            CheckCountsOfKey(form, k, resStrings, next, counts.data() + counts.size(), counted, report);
+            next = CheckCountsOfKey(form, k, resStrings, next, counts.data() + counts.size(), report);
     }
 }
 

@@ -100,7 +100,15 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "check" } },
+        { "languages", "check" } },
+    { "tiny languages with entries",
+        [] {
+            return Repeat(ExampleLangFile(), [](std::size_t i) {
+                const std::string n = std::to_string(i);
+                return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
+            });
+        },
+        { "languages", "check" } },
 };
 
 std::string Form()
