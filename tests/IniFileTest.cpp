@@ -1030,8 +1030,11 @@ TEST_F(IniFileTest, ReadingAndWritingBackKeepsEveryByte)
 }
 
 // An entry is added after the last live one, and stays where it went when
-// the entries around it are removed. Script: "+key=value" writes, "-key"
-// deletes, "!" erases the section, all in [s].
+// the entries around it are removed; a changed entry keeps its place and
+// its line break. Script: "+key=value" writes, "-key" deletes, "!" erases
+// the section, all in [s]. Each file is also tried with a long first entry
+// that makes the section one the accessor indexes, where the lines the
+// edits touch are found by where they stand.
 TEST_F(IniFileTest, AddedEntriesKeepTheirPlaceAmongRemovedOnes)
 {
     struct TCase {
@@ -1045,23 +1048,34 @@ TEST_F(IniFileTest, AddedEntriesKeepTheirPlaceAmongRemovedOnes)
         { "[s]\na=1\n;y\n", "+n=1 -n +m=2", "[s]\na=1\nm=2\n;y\n" },
         { "[s]\ra=1\r;c\rb=2\r", "-a -b +n=1", "[s]\rn=1\r;c\r" },
         { "[s]\na=1\nb=2", "+n=1 -b -n +m=2 -a +o=3", "[s]\nm=2\no=3\n" },
+        { "[s]\r\na=1\r\nb=2\r\nc=3", "+b=5 -a +c=4 +d=1", "[s]\r\nb=5\r\nc=4\r\nd=1\r\n" },
+        { "[s]\r\na=1\r\nb=2\rc=3\n[t]\r\n", "+a=0 +b=1 -c +c=2", "[s]\r\na=0\r\nb=1\rc=2\r\n[t]\r\n" },
         { "[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n", "! +a=2", "[s]\r\na=2\r\n[t]\r\n" },
     };
+    auto padded = [](std::string text) {
+        const std::size_t body = text.find_first_of("\r\n") + (text.find("\r\n") == 3 ? 2 : 1);
+        const std::string lineBreak = text.substr(3, body - 3);
+        return text.insert(body, "pad=" + std::string(1100, 'x') + lineBreak);
+    };
     for (const TCase& c : cases) {
-        const std::string path = Put(c.File);
-        TIniFile ini(path);
-        std::istringstream script(c.Script);
-        for (std::string step; script >> step;) {
-            const std::size_t equals = step.find('=');
-            if (step[0] == '+')
-                ini.WriteString("s", step.substr(1, equals - 1), step.substr(equals + 1));
-            else if (step[0] == '-')
-                ini.DeleteKey("s", step.substr(1));
-            else
-                ini.EraseSection("s");
+        const bool erases = std::string_view(c.Script).find('!') != std::string_view::npos;
+        for (bool large : { false, true }) {
+            const std::string path = Put(large ? padded(c.File) : c.File);
+            TIniFile ini(path);
+            std::istringstream script(c.Script);
+            for (std::string step; script >> step;) {
+                const std::size_t equals = step.find('=');
+                if (step[0] == '+')
+                    ini.WriteString("s", step.substr(1, equals - 1), step.substr(equals + 1));
+                else if (step[0] == '-')
+                    ini.DeleteKey("s", step.substr(1));
+                else
+                    ini.EraseSection("s");
+            }
+            ini.UpdateFile();
+            EXPECT_EQ(xkttest::ReadFile(path), large && !erases ? padded(c.Written) : c.Written)
+                << c.Script << (large ? " in a large section" : "");
         }
-        ini.UpdateFile();
-        EXPECT_EQ(xkttest::ReadFile(path), c.Written) << c.Script;
     }
 }
 

@@ -150,6 +150,8 @@ private:
     std::vector<TAdded*>* AddedAt(std::size_t line);
     const std::vector<TAdded*>* AddedAt(std::size_t line) const;
     template <class F> void ForEachLiveLine(F&& visit) const;
+    bool EditsFoundByPlace() const;
+    void WriteEditsByPlace(TIniWriter& out) const;
 
     // The edits, made when the first one is.
     struct TChanges {
@@ -174,6 +176,7 @@ private:
     std::string_view FText;
     bool FIndexed = false;
     TIniOffsetIndex FKeys; // the first entry of each key, in a large text
+    bool FRepeatedKeys = false; // and whether a key has more than one entry there
     std::unique_ptr<TChanges> FChanges;
 };
 
