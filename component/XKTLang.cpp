@@ -232,6 +232,16 @@ void TXKTLang::ReadResStrings(TIniFile& ini, const std::string& language)
 
 // ---- Capturing
 
+namespace {
+
+// Whether the accessor reads the two names as one section.
+bool IsSameSection(const std::string& a, const std::string& b)
+{
+    return SameIniName(TrimIniBlanks(a), TrimIniBlanks(b));
+}
+
+} // namespace
+
 void TXKTLang::SaveLanguage(const std::string& language, const std::string& path)
 {
     if (!IsDesigning())
@@ -239,12 +249,45 @@ void TXKTLang::SaveLanguage(const std::string& language, const std::string& path
     TComponent& form = Form();
     const std::string section = FormSectionName(language, form.Name());
     FTextsLeftOut.clear();
+    FEmptiedKeys.clear();
+    FCapturedIsListed = false;
+    for (const std::string& listed : *FLanguages)
+        FCapturedIsListed = FCapturedIsListed || IsSameSection(FormSectionName(listed, form.Name()), section);
     WithIniFile(path, [&](TIniFile& ini) {
-        CaptureFormCaption(ini, section);
-        for (int i = 0; i < form.ComponentCount(); ++i)
-            CaptureComponent(ini, section, *form.Components(i));
+        try {
+            CaptureFormCaption(ini, section);
+            for (int i = 0; i < form.ComponentCount(); ++i)
+                CaptureComponent(ini, section, *form.Components(i));
+        } catch (...) {
+            DeleteEmptiedTextsInOtherLanguages(ini, section);
+            throw;
+        }
+        DeleteEmptiedTextsInOtherLanguages(ini, section);
         WriteResStrings(ini, language);
     });
+}
+
+// An emptied text goes from every language's form section: at once from
+// the captured one, where writes and deletions keep their order, and from
+// each of the others, which a capture only deletes from, all its keys one
+// after another once the form is captured, while that section is at hand.
+void TXKTLang::DeleteEmptiedText(TIniFile& ini, const std::string& section, const std::string& key)
+{
+    if (FCapturedIsListed)
+        ini.DeleteKey(section, key);
+    FEmptiedKeys.push_back(key);
+}
+
+void TXKTLang::DeleteEmptiedTextsInOtherLanguages(TIniFile& ini, const std::string& section)
+{
+    for (const std::string& language : *FLanguages) {
+        const std::string other = FormSectionName(language, Form().Name());
+        if (IsSameSection(other, section))
+            continue;
+        for (const std::string& key : FEmptiedKeys)
+            ini.DeleteKey(other, key);
+    }
+    FEmptiedKeys.clear();
 }
 
 bool TXKTLang::CanStore(const std::string& text, TStoredAs storedAs, TTextLeftOut place)
@@ -305,7 +348,7 @@ void TXKTLang::CaptureComponent(TIniFile& ini, const std::string& section, TComp
         const std::string text = GetStrProp(component, *prop);
         const std::string key = name + c.KeySuffix;
         if (text.empty() || (c.DashIsEmpty && text == "-"))
-            DeleteKeyInAllLanguages(ini, Form().Name(), key);
+            DeleteEmptiedText(ini, section, key);
         else if (CanStore(text, TStoredAs::Entry, { key, name, prop->Name, {} }))
             ini.WriteString(section, key, EntryValue(text, suffix));
     }
@@ -323,7 +366,7 @@ void TXKTLang::CaptureItems(TIniFile& ini, const std::string& section, const std
         const std::string key = name + "." + IntToStr(j) + ".T";
         const std::string property = "Text of " + std::string(items.ItemName) + " " + IntToStr(j);
         if (text.empty())
-            DeleteKeyInAllLanguages(ini, Form().Name(), key);
+            DeleteEmptiedText(ini, section, key);
         else if (CanStore(text, TStoredAs::Entry, { key, name, property, {} }))
             ini.WriteString(section, key, EntryValue(text, suffix));
     }

@@ -131,6 +131,8 @@ private:
     void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,
         const TTextItems& items, const std::string& suffix);
     void CaptureFormCaption(vcl::TIniFile& ini, const std::string& section);
+    void DeleteEmptiedText(vcl::TIniFile& ini, const std::string& section, const std::string& key);
+    void DeleteEmptiedTextsInOtherLanguages(vcl::TIniFile& ini, const std::string& section);
     // False, with the text listed in TextsLeftOut, when the file cannot carry it.
     bool CanStore(const std::string& text, langfile::TStoredAs storedAs, TTextLeftOut place);
     void WriteResStrings(vcl::TIniFile& ini, const std::string& language);
@@ -146,6 +148,10 @@ private:
     bool FScanLngFile = false;
     bool FUseCharset = false;
     std::vector<TTextLeftOut> FTextsLeftOut;
+    // During SaveLanguage: the keys of the texts emptied, and whether the
+    // captured section is one of the Languages' form sections.
+    std::vector<std::string> FEmptiedKeys;
+    bool FCapturedIsListed = false;
 };
 
 // Enters the unit's classes (TXKTLang) into the platform's class registry,

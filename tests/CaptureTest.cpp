@@ -131,6 +131,20 @@ TEST_F(TCaptureTest, EmptiedTextsAreRemovedFromEveryListedLanguage)
         "[Russian.MainForm]\n");
 }
 
+// The captured section listed in another spelling is one of them: an
+// emptied text goes from it at once, before a text captured later is
+// added after the last entry left.
+TEST_F(TCaptureTest, TheCapturedSectionListedInAnotherSpellingLosesTheEmptiedTextAtOnce)
+{
+    Named<TButton>(&Form, "A")->SetCaption("");
+    Named<TButton>(&Form, "B")->SetCaption("New");
+    WriteFile(LangPath, "[English.MainForm]\nMainForm.C=Editor\nX=1\n;mid\nA.C=old\n;end\n[German.MainForm]\nA.C=alt\n");
+    Lang->Languages()->SetText(" ENGLISH\nGerman");
+    Capture("English");
+    EXPECT_EQ(ReadFile(LangPath),
+        "[English.MainForm]\nMainForm.C=Editor\nX=1\nB.C=New\n;mid\n;end\n[German.MainForm]\n");
+}
+
 TEST_F(TCaptureTest, ADesignerSwitchCapturesThenApplies)
 {
     auto* open = Named<TButton>(&Form, "OpenButton");
