@@ -1,7 +1,6 @@
 // show, apply and capture: the commands that read a form file.
 #include <optional>
 #include <ostream>
-#include <unordered_set>
 
 #include "Checks.h"
 #include "CommandLine.h"
@@ -213,23 +212,6 @@ void RequireCaptureIsMeant(const TFormSession& session, const TCommandLine& line
             + "'s translations (use --force)");
 }
 
-// The languages the file has a section for, for this form: only for the
-// message that names them, as a file may have hundreds of thousands.
-std::vector<std::string> FormLanguages(const TFormSession& session)
-{
-    std::vector<std::string> languages;
-    std::unordered_set<std::string> known; // IniNameKey of each
-    session.LangFileHasSection([&](std::string_view section) {
-        if (IsFormSectionOf(section, session.Form().Name())) {
-            const std::string language(*LanguageOfSection(section));
-            if (known.insert(IniNameKey(language)).second)
-                languages.push_back(language);
-        }
-        return false;
-    });
-    return languages;
-}
-
 // A switch to a language the file does not have applies nothing and
 // empties ResStrings: almost always a misspelt name.
 void RequireLanguage(const TFormSession& session, const std::string& language)
@@ -239,7 +221,8 @@ void RequireLanguage(const TFormSession& session, const std::string& language)
         }))
         return;
     std::string known;
-    for (const std::string& l : FormLanguages(session))
+    // Only for the message: a file may have hundreds of thousands of them.
+    for (const std::string& l : session.FormLanguages())
         known += (known.empty() ? "" : ", ") + l;
     throw EUsageError(session.LangFileName() + " has no language '" + language + "' for form "
         + session.Form().Name()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "Errors.h"
 #include "LangFileChanges.h"
@@ -70,6 +71,25 @@ TKeepSection FormSections(const std::string& form)
     return [form](std::string_view section) { return IsFormSectionOf(section, form); };
 }
 
+// A switch at run time of a form's own TXKTLang reads and writes no other
+// sections than the form's of the language it goes to (an added TXKTLang
+// looks at every language).
+bool SwitchesOneLanguage(const TFormOptions& options, bool formHasLang)
+{
+    return options.SwitchTo && !options.Designing && formHasLang;
+}
+
+// The sections a scan of the language file keeps one by one; the others
+// are runs, which an operation must leave as they are.
+TKeepSection KeptSections(const std::string& form, const TFormOptions& options, bool formHasLang)
+{
+    if (!SwitchesOneLanguage(options, formHasLang))
+        return FormSections(form);
+    return [form, language = *options.SwitchTo](std::string_view section) {
+        return IsFormSectionOf(section, form) && SameIniName(section.substr(0, section.find('.')), language);
+    };
+}
+
 // The root's name on a text form's first line ("object Name: TClass");
 // none for a binary form and where that line says otherwise.
 std::optional<std::string> TextFormRootName(const std::string& path)
@@ -125,19 +145,21 @@ TFormSession::TFormSession(const TFormOptions& options)
     // the default launch policy reads it later, here, when no thread is left.
     // Its sections other than the form's are kept as runs: the form's name
     // is taken from a text form's first line, and the file is read again
-    // where the form turns out to have another.
+    // where the form turns out to have another, or no TXKTLang where the
+    // scan kept only one language's sections.
     std::future<TLangFileState> langFile;
     const std::optional<std::string> formName = TextFormRootName(options.FormPath);
     if (options.Need != TLangFileNeed::None && options.LangFile && formName)
         langFile = std::async(
             [path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
-                keep = FormSections(*formName)] { return TLangFileState::Read(path, name, keep); });
+                keep = KeptSections(*formName, options, true)] { return TLangFileState::Read(path, name, keep); });
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
     FLang = FindLang(Form());
-    if (langFile.valid() && !SameIniName(*formName, Form().Name()))
+    if (langFile.valid()
+        && (!SameIniName(*formName, Form().Name()) || SwitchesOneLanguage(options, true) != SwitchesOneLanguage(options, FLang != nullptr)))
         langFile = {};
     if (options.Need != TLangFileNeed::None)
         UseLangFile(options, std::move(langFile));
@@ -165,9 +187,10 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
         throw EInputError(FLangFileName, "no such language file");
     FOnCopy = options.OnCopy;
     FTextsOnly = !FLang && options.Designing && !options.OnCopy;
+    FUserLangFile = path;
+    FKept = KeptSections(Form().Name(), options, FLang);
     // Refuse a malformed file before the component changes anything in it.
-    FLangFileState
-        = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FormSections(Form().Name()));
+    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FKept);
     if (FOnCopy || FTextsOnly)
         WorkOnCopy(path, options);
     if (FLang) {
@@ -194,7 +217,6 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
 void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
 {
     FScratch = std::make_unique<TScratchFolder>("lang");
-    FUserLangFile = path;
     const fs::path copy = FScratch->Path() / fs::path(path).filename();
     // A switch at run time reads the sections of the language it goes to;
     // one in the designer first captures the language shown, which deletes
@@ -209,7 +231,7 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
         fs::copy_file(path, copy);
     path = copy.string();
     FLangFileState = outline ? std::move(*outline)
-                             : TLangFileState::Read(path, FLangFileName, FormSections(Form().Name()));
+                             : TLangFileState::Read(path, FLangFileName, FKept);
 }
 
 // The component reads and writes no other sections than the form's texts
@@ -251,6 +273,26 @@ std::vector<std::string> TFormSession::LangFileSections() const
 bool TFormSession::LangFileHasSection(const std::function<bool(std::string_view)>& test) const
 {
     return FLangFileState && FLangFileState->AnySectionName(test);
+}
+
+std::vector<std::string> TFormSession::FormLanguages() const
+{
+    // The state may keep only one language's sections of the form; the
+    // others' names are then read again, whole, for this list alone.
+    const TLangFileState state = vcl::FileExists(FUserLangFile)
+        ? TLangFileState::Read(FUserLangFile, FLangFileName, FormSections(Form().Name()))
+        : TLangFileState();
+    std::vector<std::string> languages;
+    std::unordered_set<std::string> known; // IniNameKey of each
+    state.AnySectionName([&](std::string_view section) {
+        if (IsFormSection(section)) {
+            const std::string language(section.substr(0, section.find('.')));
+            if (known.insert(IniNameKey(language)).second)
+                languages.push_back(language);
+        }
+        return false;
+    });
+    return languages;
 }
 
 int TFormSession::ReportChanges(const TChangeReport& report)
@@ -308,7 +350,7 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     // after the component has renamed a new file over it.
     if (!FLangFileState)
         FLangFileState
-            = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FormSections(Form().Name()));
+            = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept);
     try {
         operation();
     } catch (...) {

@@ -75,8 +75,13 @@ public:
     // The language file's section names as the accessor lists them; the
     // file is read when the session starts and again after each change.
     std::vector<std::string> LangFileSections() const;
-    // True when `test` holds for one of those names, without listing them.
+    // True when `test` holds for one of those names, without listing them;
+    // of the form's sections, it may know only those of the language a
+    // switch at run time goes to (TFormOptions::SwitchTo).
     bool LangFileHasSection(const std::function<bool(std::string_view)>& test) const;
+    // The languages the user's file has a section of the form for, in file
+    // order, each in its first spelling: the file is read again for them.
+    std::vector<std::string> FormLanguages() const;
     const vcl::TFormFile& File() const { return *FFile; }
 
     // True when the component writes the user's language file, false when
@@ -121,7 +126,8 @@ private:
     // The added TXKTLang captures on a copy; only the changes to the texts
     // are then written into the user's file, which keeps its resource strings.
     bool FTextsOnly = false;
-    std::string FUserLangFile; // the user's file, while the component works on a copy
+    std::string FUserLangFile; // the user's file, also while the component works on a copy
+    TKeepSection FKept; // the sections the state keeps one by one
     std::unique_ptr<TScratchFolder> FScratch;
 };
 
