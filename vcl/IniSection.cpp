@@ -329,12 +329,18 @@ std::optional<TIniEntry> TSectionBody::LiveEntry(const TKeyName& key, const TKey
     return first ? EntryAt(*first) : std::nullopt;
 }
 
-// LiveEntry without taking the entry's line apart again.
-bool TSectionBody::HasLiveEntry(const TKeyName& key, const TKeyEdit* edit) const
+// LiveEntry without taking the entry's line apart again; `fileEntry`, if
+// given, gets the key's first entry in the text where that was looked up.
+bool TSectionBody::HasLiveEntry(const TKeyName& key, const TKeyEdit* edit, std::size_t* fileEntry) const
 {
     if (edit && (edit->Live || edit->FileGone || edit->ReplacedAt != NoIniPos))
         return edit->Live || !edit->FileGone;
-    return !(FChanges && FChanges->AllGone) && FirstInText(key);
+    if (FChanges && FChanges->AllGone)
+        return false;
+    std::optional<std::size_t> first = FirstInText(key);
+    if (first && fileEntry)
+        *fileEntry = *first;
+    return first.has_value();
 }
 
 // A small section's first values are gathered in one pass; a large one's
@@ -418,7 +424,8 @@ bool TSectionBody::DeleteKey(std::string_view key)
 {
     const TKeyName name = NameOf(key);
     TKeyEdit* found = EditOf(name);
-    if (!HasLiveEntry(name, found))
+    std::size_t fileEntry = NoIniPos;
+    if (!HasLiveEntry(name, found, &fileEntry))
         return false;
     if (IsLastEntry(key)) {
         TChanges& changes = Changes();
@@ -431,6 +438,8 @@ bool TSectionBody::DeleteKey(std::string_view key)
     edit.FileGone = true;
     edit.ReplacedAt = NoIniPos;
     edit.Text.clear();
+    if (fileEntry != NoIniPos)
+        edit.FileEntry = fileEntry;
     if (edit.Live)
         Remove(*edit.Live);
     edit.Live = nullptr;
@@ -614,7 +623,8 @@ void TSectionBody::WriteEditsByPlace(TIniWriter& out) const
         if (edit.ReplacedAt != NoIniPos)
             touched.push_back({ edit.ReplacedAt, &edit });
         else if (edit.FileGone)
-            if (std::optional<std::size_t> line = FirstInText({ edit.Key, edit.Hash }))
+            if (std::optional<std::size_t> line
+                = edit.FileEntry != NoIniPos ? edit.FileEntry : FirstInText({ edit.Key, edit.Hash }))
                 touched.push_back({ *line, &edit });
     }
     for (const auto& [line, added] : FChanges->AddedAt)

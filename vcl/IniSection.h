@@ -100,6 +100,7 @@ private:
         std::size_t Hash = 0; // of Key, by TIniNameHash
         bool FileGone = false; // every entry of the key in the text is removed
         std::size_t ReplacedAt = NoIniPos; // the key's first entry in the text, whose text is now Text
+        std::size_t FileEntry = NoIniPos; // that entry, where a deletion found it in the text
         std::string Text;
         TIniEntry Parts;
         TAdded* Live = nullptr; // the entry added since, where there is one
@@ -133,7 +134,7 @@ private:
     std::optional<TIniEntry> EntryAt(std::size_t lineStart) const;
     TIniEntry FirstEntryOf(const TLiveLine& line) const;
     std::optional<TIniEntry> LiveEntry(const TKeyName& key, const TKeyEdit* edit) const;
-    bool HasLiveEntry(const TKeyName& key, const TKeyEdit* edit) const;
+    bool HasLiveEntry(const TKeyName& key, const TKeyEdit* edit, std::size_t* fileEntry = nullptr) const;
     std::size_t EditedBit(std::size_t hash) const;
     bool MaybeEdited(std::size_t hash) const;
     void MarkEdited(std::size_t hash);
