@@ -15,6 +15,9 @@ namespace {
 // from each having an index.
 constexpr std::size_t SmallSectionSize = 1024;
 
+// Entries this long on average get an index with room for all of them.
+constexpr std::size_t LongEntrySize = 32;
+
 // How many bytes of `text` are `c`, eight at a time: a byte of the word
 // xor-ed with c in every byte is zero where c stands, and a zero byte is
 // one whose top bit stays clear after adding 0x7F to its low seven bits.
@@ -154,9 +157,18 @@ void TSectionBody::BuildIndex()
     if (FText.size() <= SmallSectionSize)
         return;
     FIndexed = true;
-    // Every entry has an "=": far quicker to count than entries.
+    // Every entry has an "=": far quicker to count than entries. Where they
+    // are lines of a few bytes, they may mostly repeat a key and the table
+    // grows only if they do not; longer lines cost the table at most a
+    // fifth of their text, so it gets room for all of them at once and the
+    // text is walked once.
     const std::size_t entries = CountByte(FText, '=');
-    FKeys.Fill(entries, [&] { return IndexKeys(); });
+    if (FText.size() < entries * LongEntrySize) {
+        FKeys.Fill(entries, [&] { return IndexKeys(); });
+        return;
+    }
+    FKeys.Reset(entries);
+    IndexKeys();
 }
 
 bool TSectionBody::IndexKeys()
