@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
+#include "vcl/IniIndex.h"
 #include "vcl/System.h"
 
 namespace langfile {
@@ -13,9 +15,19 @@ namespace {
 // before its first ".", so no name holds one.
 constexpr char NameEnd = '.';
 
-constexpr std::size_t FirstSlots = 16;
+constexpr std::size_t FirstRoom = 1024;
+
+// Calls each(place) with where each name of `text` starts, in order.
+template <class F> void ForEachPlace(std::string_view text, F&& each)
+{
+    for (std::size_t place = 0; place < text.size(); place = text.find(NameEnd, place) + 1)
+        each(static_cast<std::uint32_t>(place));
+}
 
 } // namespace
+
+TLanguageNames::TLanguageNames() = default;
+TLanguageNames::~TLanguageNames() = default;
 
 std::string_view TLanguageNames::NameAt(std::uint32_t place) const
 {
@@ -31,45 +43,70 @@ std::string_view TLanguageNames::Strings(int index) const
     return NameAt(FOrder[static_cast<std::size_t>(index)]);
 }
 
-std::uint32_t& TLanguageNames::SlotOf(std::string_view name)
+void TLanguageNames::IndexNames(std::size_t names) const
 {
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t s = vcl::AnsiTextHash(name) & mask;; s = (s + 1) & mask)
-        if (FSlots[s] == 0 || vcl::AnsiSameText(NameAt(FSlots[s] - 1), name))
-            return FSlots[s];
+    if (FIndex && FIndex->Room() >= names)
+        return;
+    if (!FIndex)
+        FIndex = std::make_unique<vcl::TIniOffsetIndex>();
+    FIndex->Reset(std::max(names + names / 2, FirstRoom));
+    // The names are distinct: none is compared with another.
+    ForEachPlace(FText, [&](std::uint32_t place) {
+        FIndex->Add(vcl::AnsiTextHash(NameAt(place)), place, [](std::uint32_t) { return false; });
+    });
 }
 
-void TLanguageNames::GrowSlots()
+void TLanguageNames::Append(std::string_view name)
 {
-    std::vector<std::uint32_t> old(std::max(FirstSlots, 2 * FSlots.size()));
-    old.swap(FSlots);
-    for (const std::uint32_t slot : old)
-        if (slot != 0)
-            SlotOf(NameAt(slot - 1)) = slot;
+    if (FText.size() + name.size() + 1 > MaxLanguageNamesText)
+        throw vcl::EListError("More language names than " + std::to_string(MaxLanguageNamesText)
+            + " bytes between them, which is more than a list of languages holds");
+    FText += name;
+    FText += NameEnd;
+    ++FCount;
 }
 
 bool TLanguageNames::Add(std::string_view name)
 {
     assert(name.find(NameEnd) == std::string_view::npos);
-    if (2 * (FCount + 1) > FSlots.size())
-        GrowSlots();
-    std::uint32_t& slot = SlotOf(name);
-    if (slot != 0)
+    IndexNames(FCount + 1);
+    const auto place = static_cast<std::uint32_t>(FText.size());
+    const auto same = [&](std::uint32_t other) { return vcl::AnsiSameText(NameAt(other), name); };
+    if (FIndex->Add(vcl::AnsiTextHash(name), place, same) != vcl::TIniOffsetIndex::TAdded::Added)
         return false;
-    if (FText.size() + name.size() + 1 > MaxLanguageNamesText)
-        throw vcl::EListError("More language names than " + std::to_string(MaxLanguageNamesText)
-            + " bytes between them, which is more than a list of languages holds");
-    slot = static_cast<std::uint32_t>(FText.size()) + 1;
-    FText += name;
-    FText += NameEnd;
-    ++FCount;
+    Append(name);
     return true;
 }
 
 void TLanguageNames::AddAll(const TLanguageNames& other)
 {
-    for (std::size_t place = 0; place < other.FText.size(); place = other.FText.find(NameEnd, place) + 1)
-        Add(other.NameAt(static_cast<std::uint32_t>(place)));
+    if (other.FCount == 0)
+        return;
+    if (FCount == 0) {
+        FText = other.FText;
+        FCount = other.FCount;
+        FIndex.reset();
+        return;
+    }
+    other.IndexNames(other.FCount);
+    std::vector<bool> known(other.FText.size()); // at the places of the names this one has
+    ForEachPlace(FText, [&](std::uint32_t place) {
+        const std::string_view name = NameAt(place);
+        const auto same = [&](std::uint32_t at) { return vcl::AnsiSameText(other.NameAt(at), name); };
+        if (const std::optional<std::uint32_t> at = other.FIndex->Find(vcl::AnsiTextHash(name), same))
+            known[*at] = true;
+    });
+    // A string made at its size: reserve on the string itself would double it.
+    std::string joined;
+    joined.reserve(FText.size() + other.FText.size());
+    joined += FText;
+    FText.swap(joined);
+    joined = std::string();
+    ForEachPlace(other.FText, [&](std::uint32_t place) {
+        if (!known[place])
+            Append(other.NameAt(place));
+    });
+    FIndex.reset();
 }
 
 void TLanguageNames::SortNewNames() const
@@ -78,8 +115,8 @@ void TLanguageNames::SortNewNames() const
         return;
     const auto sorted = static_cast<std::ptrdiff_t>(FOrder.size());
     FOrder.reserve(FCount);
-    for (std::size_t place = FOrderedText; place < FText.size(); place = FText.find(NameEnd, place) + 1)
-        FOrder.push_back(static_cast<std::uint32_t>(place));
+    ForEachPlace(std::string_view(FText).substr(FOrderedText),
+        [&](std::uint32_t place) { FOrder.push_back(static_cast<std::uint32_t>(FOrderedText + place)); });
     FOrderedText = FText.size();
     // No two names are the same ignoring case, so the order is total.
     const auto less = [&](std::uint32_t a, std::uint32_t b) { return vcl::AnsiCompareText(NameAt(a), NameAt(b)) < 0; };

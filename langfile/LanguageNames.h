@@ -1,15 +1,20 @@
 // The languages of a file's sections as a compact set: each name once in
 // the spelling met first, listed sorted ignoring case by the system locale.
 // A file of hundreds of thousands of tiny languages costs about its names'
-// text and a dozen bytes a name, and adding a name takes constant time.
+// text and ten bytes a name, and adding a name takes constant time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vcl {
+class TIniOffsetIndex;
+}
 
 namespace langfile {
 
@@ -45,6 +50,9 @@ public:
         int FIndex;
     };
 
+    TLanguageNames();
+    ~TLanguageNames();
+
     // How many distinct names; constant time, nothing sorted.
     int Count() const { return static_cast<int>(FCount); }
     // The name at `index` in AnsiCompareText order; EListError outside
@@ -60,21 +68,24 @@ public:
     // Adds `name`, which holds no ".", unless a name AnsiSameText matches is
     // there; true when added. EListError past MaxLanguageNamesText.
     bool Add(std::string_view name);
-    // Adds every name of `other`, in the order `other` met them.
+    // Adds every name of `other`, in the order `other` met them. The names
+    // this one has are looked up in `other`'s index, so that this one needs
+    // none: joining the sets of the parts of a file costs the names' text.
     void AddAll(const TLanguageNames& other);
 
 private:
     std::string_view NameAt(std::uint32_t place) const;
-    std::uint32_t& SlotOf(std::string_view name);
-    void GrowSlots();
+    // Makes FIndex hold every name, with room for `names` at least.
+    void IndexNames(std::size_t names) const;
+    void Append(std::string_view name);
     void SortNewNames() const;
 
     // The names in the order met, each followed by ".".
     std::string FText;
     std::size_t FCount = 0;
-    // Open addressing by AnsiTextHash, at most half full: a name's place in
-    // FText plus one, 0 in a free slot.
-    std::vector<std::uint32_t> FSlots;
+    // The names' places by AnsiTextHash, made when a lookup needs them;
+    // none before, or after a join.
+    mutable std::unique_ptr<vcl::TIniOffsetIndex> FIndex;
     // The places of the names in FText, sorted; those of the names that
     // stand in FText from FOrderedText on are not in it yet.
     mutable std::vector<std::uint32_t> FOrder;

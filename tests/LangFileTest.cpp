@@ -163,24 +163,35 @@ TEST(LangFileTest, LanguagesAreThoseOfThePlainRuleHoweverTheyAreCollected)
     CollectLanguages(names, collected);
     EXPECT_EQ(std::vector<std::string>(collected.begin(), collected.end()), expected);
 
-    // In two parts joined, and looked at after every section added.
-    TLanguagesOfSections first;
-    TLanguagesOfSections second;
+    // In three parts joined, and looked at after every section added.
+    TLanguagesOfSections parts[3];
     TLanguagesOfSections looked;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        (i < sections.size() / 2 ? first : second).Add(sections[i]);
+        parts[i * 3 / sections.size()].Add(sections[i]);
         looked.Add(sections[i]);
         if (i < 40 || i % 197 == 0) {
             const std::vector<std::string> sofar(sections.begin(), sections.begin() + static_cast<long>(i) + 1);
             ASSERT_EQ(Listed(looked.Found()), PlainLanguages(sofar)) << "after " << sections[i];
         }
     }
-    first.AddLanguagesOf(second);
-    EXPECT_EQ(Listed(first.Found()), expected);
     EXPECT_EQ(Listed(looked.Found()), expected);
-    EXPECT_EQ(first.Found().Count(), static_cast<int>(expected.size()));
-    EXPECT_THROW(first.Found()[first.Found().Count()], vcl::EListError);
-    EXPECT_THROW(first.Found()[-1], vcl::EListError);
+    TLanguagesOfSections joined;
+    joined.AddLanguagesOf(parts[0]);
+    TLanguagesOfSections last; // itself joined, so without an index of its names
+    last.AddLanguagesOf(parts[2]);
+    joined.AddLanguagesOf(parts[1]);
+    joined.AddLanguagesOf(last);
+    EXPECT_EQ(Listed(joined.Found()), expected);
+    EXPECT_EQ(joined.Found().Count(), static_cast<int>(expected.size()));
+
+    // Looked up again after the joins: only the new one is added.
+    std::vector<std::string> more = sections;
+    more.push_back("НОВЫЙ.F");
+    for (const std::string& section : more)
+        joined.Add(section);
+    EXPECT_EQ(Listed(joined.Found()), PlainLanguages(more));
+    EXPECT_THROW(joined.Found()[joined.Found().Count()], vcl::EListError);
+    EXPECT_THROW(joined.Found()[-1], vcl::EListError);
 }
 
 TEST(LangFileTest, ResStringKeysAreCutThenLowerCased)

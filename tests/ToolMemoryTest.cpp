@@ -101,6 +101,9 @@ const TContent Contents[] = {
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
         { "languages", "check" } },
+    { "tiny languages of short names",
+        [] { return Repeat(ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; }); },
+        { "languages" } },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
