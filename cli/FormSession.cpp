@@ -301,23 +301,30 @@ int TFormSession::ReportChanges(const TChangeReport& report)
         = FLangFileState->ReadIfChanged([&](std::string_view section) { return IsFormSection(section); });
     if (!after)
         return 0;
-    std::vector<TKeyChange> changes = FLangFileState->ChangesTo(*after);
-    if (FTextsOnly)
-        std::erase_if(
-            changes, [&](const TKeyChange& c) { return IsResStringSectionOf(c.Section, Form().Name()); });
     const TChangeWording wording { !FOnCopy, report.DeletionNote };
-    for (const TKeyChange& change : changes)
-        report.Out << report.Prefix << DescribeChange(change, FLangFileName, &Form(), wording) << '\n';
+    int count = 0;
+    // Each change is printed as it is found, and made in the user's file
+    // where the component worked on a copy.
+    auto reportChanges = [&](const TKeyChangeReport& made) {
+        FLangFileState->ChangesTo(*after, [&](const TKeyChange& change) {
+            if (FTextsOnly && IsResStringSectionOf(change.Section, Form().Name()))
+                return;
+            report.Out << report.Prefix << DescribeChange(change, FLangFileName, &Form(), wording) << '\n';
+            ++count;
+            made(change);
+        });
+    };
     if (FTextsOnly) {
-        WriteTextChanges(changes);
+        WriteTextChanges(reportChanges);
     } else {
+        reportChanges([](const TKeyChange&) {});
         const std::vector<std::string> moved = FLangFileState->MovedSections(*after);
         for (const std::string& section : moved)
             report.Out << report.Prefix << PlacePrefix(FLangFileName, 0, 0) << "[" << section << "] "
                        << (FOnCopy ? "would be written anew and would stand"
                                    : "was written anew and now stands")
                        << " further down in the file\n";
-        if (changes.empty() && moved.empty())
+        if (count == 0 && moved.empty())
             report.Out
                 << report.Prefix << PlacePrefix(FLangFileName, 0, 0)
                 << (FOnCopy ? "would be written again with the same values; blank lines or comments of a "
@@ -326,21 +333,22 @@ int TFormSession::ReportChanges(const TChangeReport& report)
                               "written anew are gone\n");
     }
     FLangFileState = std::move(after);
-    return static_cast<int>(changes.size());
+    return count;
 }
 
-// What the added TXKTLang changed in the copy, made in the user's file.
-void TFormSession::WriteTextChanges(const std::vector<TKeyChange>& changes) const
+// What the added TXKTLang changed in the copy, made in the user's file as
+// `reportChanges` reports each change.
+void TFormSession::WriteTextChanges(const std::function<void(const TKeyChangeReport&)>& reportChanges) const
 {
-    if (changes.empty())
-        return;
     vcl::WithIniFile(FUserLangFile, [&](vcl::TIniFile& ini) {
-        for (const TKeyChange& change : changes) {
+        reportChanges([&](const TKeyChange& change) {
+            const std::string section(change.Section);
+            const std::string key(change.Key);
             if (change.After)
-                ini.WriteString(change.Section, change.Key, *change.After);
+                ini.WriteString(section, key, std::string(*change.After));
             else
-                ini.DeleteKey(change.Section, change.Key);
-        }
+                ini.DeleteKey(section, key);
+        });
     });
 }
 

@@ -112,7 +112,7 @@ private:
     bool FormUsesCharsets(const std::string& path) const;
     template <class F> int Reported(F&& operation, const TChangeReport& report);
     int ReportChanges(const TChangeReport& report);
-    void WriteTextChanges(const std::vector<TKeyChange>& changes) const;
+    void WriteTextChanges(const std::function<void(const TKeyChangeReport&)>& reportChanges) const;
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 
     std::string FFormFileName;

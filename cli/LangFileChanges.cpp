@@ -19,70 +19,109 @@ namespace {
 // without its time changing, so its text is compared instead.
 constexpr auto RacyInterval = std::chrono::seconds(2);
 
-// A section as the accessor reads it: each key once, in file order, with
-// the value of its first entry.
-struct TSectionValues {
-    std::vector<std::pair<std::string, std::string>> Entries;
-    TNameIndex Index;
-
-    TSectionValues(std::string_view body, const std::string& fileName)
-    {
-        auto keyAt = [&](std::size_t p) { return std::string_view(Entries[p].first); };
-        for (TTextLines lines(body, fileName); lines.NextOrProblem();) {
-            if (lines.Kind() != TTextLines::TKind::Entry)
-                continue;
-            if (Index.Add(lines.Name(), Entries.size(), keyAt) != Entries.size())
-                continue;
-            const std::string_view line = lines.Line();
-            Entries.emplace_back(lines.Name(), vcl::ReadIniValue(line.substr(line.find('=') + 1)));
-        }
-    }
-
-    const std::string* Value(const std::string& key) const
-    {
-        const std::optional<std::size_t> i = Index.Find(key, [&](std::size_t p) { return Entries[p].first; });
-        return i ? &Entries[*i].second : nullptr;
-    }
+// An entry line of a section's body, read again from where it starts.
+struct TEntryLine {
+    std::string_view Key;
+    std::string_view Value;
 };
 
-void AddAddedKeys(const std::string& section, const TSectionValues& now, const TSectionValues* earlier,
-    std::vector<TKeyChange>& changes)
+TEntryLine EntryAt(std::string_view body, std::size_t start)
 {
-    for (const auto& [key, value] : now.Entries)
-        if (!earlier || !earlier->Value(key))
-            changes.push_back({ section, key, std::nullopt, value, {} });
+    const std::string_view line = body.substr(start, vcl::IniLineEnd(body, start) - start);
+    const vcl::TIniLineParts parts = vcl::ClassifyIniLine(line);
+    return { parts.Name, vcl::ReadIniValue(line.substr(parts.Equals + 1)) };
 }
 
-// Where the first entry of each key stands in a section's lines.
-class TEntryPlaces {
-    std::vector<std::string_view> FNames;
-    std::vector<TTextPlace> FPlaces;
-    TNameIndex FIndex;
+// Calls entry(lines) for each entry line of a section's body, in order. The
+// lines were checked when the file was read.
+template <class F> void ForEachEntry(std::string_view body, const std::string& fileName, F&& entry)
+{
+    for (TTextLines lines(body, fileName); lines.NextOrProblem();)
+        if (lines.Kind() == TTextLines::TKind::Entry)
+            entry(lines);
+}
 
-    auto NameAt() const
+std::uint32_t KeyHash(std::string_view key)
+{
+    return static_cast<std::uint32_t>(vcl::TIniNameHash {}(key));
+}
+
+// Tells, in file order, which entries of a section's body are the first of
+// their key, the one the accessor reads, without an index of every key: the
+// keys' hashes, sorted once, show which hashes repeat, and only the keys of
+// those are indexed. A section of a million keys is then told apart in four
+// bytes a key while this is made, and next to nothing after.
+class TFirstEntries {
+public:
+    TFirstEntries(std::string_view body, const std::string& fileName)
+        : FBody(body)
     {
-        return [this](std::size_t i) { return FNames[i]; };
+        std::size_t count = 0;
+        ForEachEntry(body, fileName, [&](const TTextLines&) { ++count; });
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(count);
+        ForEachEntry(
+            body, fileName, [&](const TTextLines& lines) { hashes.push_back(KeyHash(lines.Name())); });
+        std::sort(hashes.begin(), hashes.end());
+        for (std::size_t i = 1; i < hashes.size(); ++i)
+            if (hashes[i] == hashes[i - 1] && (FRepeated.empty() || FRepeated.back() != hashes[i]))
+                FRepeated.push_back(hashes[i]);
+    }
+
+    // Each entry line asked once, in file order.
+    bool IsFirst(const TTextLines& entry)
+    {
+        return !std::binary_search(FRepeated.begin(), FRepeated.end(), KeyHash(entry.Name()))
+            || FIndex.Add(
+                   entry.Name(), entry.Begin(), [this](std::size_t p) { return EntryAt(FBody, p).Key; })
+            == entry.Begin();
+    }
+
+private:
+    std::string_view FBody;
+    std::vector<std::uint32_t> FRepeated; // sorted
+    TNameIndex FIndex; // of the entries whose keys have those hashes, by where they start
+};
+
+// The first entry of each key of a section's body, found by key.
+class TSectionKeys {
+    std::string_view FBody;
+    TNameIndex FIndex; // by where the entries start
+
+    auto KeyAt() const
+    {
+        return [this](std::size_t p) { return EntryAt(FBody, p).Key; };
     }
 
 public:
-    // `body` starts at line `firstLine` of the file.
-    TEntryPlaces(std::string_view body, int firstLine, const std::string& fileName)
+    TSectionKeys(std::string_view body, const std::string& fileName)
+        : FBody(body)
     {
-        for (TTextLines lines(body, fileName); lines.Next();) {
-            if (lines.Kind() != TTextLines::TKind::Entry
-                || FIndex.Add(lines.Name(), FNames.size(), NameAt()) != FNames.size())
-                continue;
-            FNames.push_back(lines.Name());
-            FPlaces.push_back({ firstLine + lines.Place().Line - 1, lines.Place().Column });
-        }
+        ForEachEntry(body, fileName,
+            [&](const TTextLines& lines) { FIndex.Add(lines.Name(), lines.Begin(), KeyAt()); });
     }
-    // Line 0 when the section has no such key.
-    TTextPlace Of(std::string_view key) const
-    {
-        const std::optional<std::size_t> i = FIndex.Find(key, NameAt());
-        return i ? FPlaces[*i] : TTextPlace {};
-    }
+    // Where that key's first entry starts; none when the section has no such key.
+    std::optional<std::size_t> Find(std::string_view key) const { return FIndex.Find(key, KeyAt()); }
 };
+
+std::string_view ValueOf(const TTextLines& entry)
+{
+    const std::string_view line = entry.Line();
+    return vcl::ReadIniValue(line.substr(line.find('=') + 1));
+}
+
+// Reports each key of a section's body as added, but those that `known` says
+// the section had: each key once, in the order of its first entry.
+template <class F>
+void ReportAddedKeys(std::string_view section, std::string_view body, const std::string& fileName, F&& known,
+    const TKeyChangeReport& report)
+{
+    TFirstEntries first(body, fileName);
+    ForEachEntry(body, fileName, [&](const TTextLines& entry) {
+        if (first.IsFirst(entry) && !known(entry))
+            report({ section, entry.Name(), std::nullopt, ValueOf(entry), {} });
+    });
+}
 
 } // namespace
 
@@ -170,9 +209,9 @@ void TLangFileState::IndexNames()
 {
     std::deque<TScannedBlock>& blocks = FText.Blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        blocks[i].First = !blocks[i].Run
-            && FNameIndex.Add(FText.Name(blocks[i]), i, [&](std::size_t p) { return FText.Name(blocks[p]); })
-                == i;
+        blocks[i].First = !blocks[i].Run && FNameIndex.Add(FText.Name(blocks[i]), i, [&](std::size_t p) {
+            return FText.Name(blocks[p]);
+        }) == i;
 }
 
 std::optional<TLangFileState> TLangFileState::ReadIfChanged(
@@ -201,7 +240,8 @@ void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of
 // A run that holds a section the operation may edit (a repeated name,
 // which the accessor writes back as it was or erases) is read again where
 // it must stand now.
-bool TLangFileState::RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const
+bool TLangFileState::RunStandsAt(
+    std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const
 {
     const TScannedBlock& block = FText.Blocks[run];
     TLineRun lines;
@@ -265,8 +305,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         }
         if (known && *known != header)
             continue; // erased
-        std::optional<TScannedBlockAt> found
-            = ScanLangBlockAt(read, size, at, length, FFileName);
+        std::optional<TScannedBlockAt> found = ScanLangBlockAt(read, size, at, length, FFileName);
         if (!found)
             return std::nullopt;
         TScannedBlock& now = found->Text.Blocks.front();
@@ -357,8 +396,8 @@ std::optional<std::size_t> TLangFileState::Find(std::string_view name) const
     return FNameIndex.Find(name, [&](std::size_t p) { return FText.Name(FText.Blocks[p]); });
 }
 
-void TLangFileState::AddChangesOf(
-    std::size_t index, const TLangFileState& later, std::vector<TKeyChange>& changes) const
+void TLangFileState::ReportChangesOf(
+    std::size_t index, const TLangFileState& later, const TKeyChangeReport& report) const
 {
     const TScannedBlock& block = FText.Blocks[index];
     const std::string name(FText.Name(block));
@@ -366,41 +405,51 @@ void TLangFileState::AddChangesOf(
     const TScannedBlock* now = found ? &later.FText.Blocks[*found] : nullptr;
     if (now && block.Body == now->Body)
         return;
-    const std::string body = BodyText(FText, index); // the places point into it
-    const TSectionValues before(body, FFileName);
-    const std::optional<TSectionValues> after = now
-        ? std::optional<TSectionValues>(std::in_place, later.BodyText(later.FText, *found), FFileName)
-        : std::nullopt;
-    const TEntryPlaces places(body, block.Line + 1, FFileName);
-    for (const auto& [key, value] : before.Entries) {
-        TKeyChange change { name, key, value, std::nullopt, places.Of(key) };
-        const std::string* afterValue = after ? after->Value(key) : nullptr;
-        if (afterValue && *afterValue == value)
-            continue;
-        if (afterValue)
-            change.After = *afterValue;
-        changes.push_back(std::move(change));
-    }
+    // Both bodies are held once; the keys of the one after are found
+    // through an index of where their entries start, and those of the one
+    // before are walked against it.
+    const std::string body = BodyText(FText, index);
+    const std::string laterBody = now ? later.BodyText(later.FText, *found) : std::string();
+    const std::optional<TSectionKeys> after
+        = now ? std::optional<TSectionKeys>(std::in_place, laterBody, FFileName) : std::nullopt;
+    std::vector<bool> kept(laterBody.size()); // by where the first entry of a key the section had starts
+    TFirstEntries first(body, FFileName);
+    ForEachEntry(body, FFileName, [&](const TTextLines& entry) {
+        if (!first.IsFirst(entry))
+            return;
+        const std::string_view value = ValueOf(entry);
+        TKeyChange change { name, entry.Name(), value, std::nullopt,
+            { block.Line + entry.Place().Line, entry.Place().Column } };
+        if (const std::optional<std::size_t> at = after ? after->Find(entry.Name()) : std::nullopt) {
+            kept[*at] = true;
+            change.After = EntryAt(laterBody, *at).Value;
+            if (*change.After == value)
+                return;
+        }
+        report(change);
+    });
     if (after)
-        AddAddedKeys(name, *after, &before, changes);
+        ReportAddedKeys(
+            name, laterBody, FFileName, [&](const TTextLines& entry) { return bool(kept[entry.Begin()]); },
+            report);
 }
 
-std::vector<TKeyChange> TLangFileState::ChangesTo(const TLangFileState& later) const
+void TLangFileState::ChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const
 {
     if (!SameRuns(later))
-        return WithEverySection().ChangesTo(later.WithEverySection());
-    std::vector<TKeyChange> changes;
+        return WithEverySection().ChangesTo(later.WithEverySection(), report);
     for (std::size_t i = 0; i < FText.Blocks.size(); ++i)
         if (FText.Blocks[i].First)
-            AddChangesOf(i, later, changes);
+            ReportChangesOf(i, later, report);
     for (std::size_t i = 0; i < later.FText.Blocks.size(); ++i) {
         if (!later.FText.Blocks[i].First)
             continue;
         const std::string name(later.FText.Name(later.FText.Blocks[i]));
         if (!Find(name))
-            AddAddedKeys(name, TSectionValues(later.BodyText(later.FText, i), FFileName), nullptr, changes);
+            ReportAddedKeys(
+                name, later.BodyText(later.FText, i), FFileName, [](const TTextLines&) { return false; },
+                report);
     }
-    return changes;
 }
 
 // Runs that match (SameRuns) stand for the same sections: each is taken
@@ -532,9 +581,9 @@ bool IsFormSectionOf(std::string_view section, const std::string& form)
     return SameIniName(rest, form) || SameIniName(rest, form + ".ResStrings");
 }
 
-bool IsResStringSectionOf(const std::string& section, const std::string& form)
+bool IsResStringSectionOf(std::string_view section, const std::string& form)
 {
-    const std::string language = section.substr(0, section.find('.'));
+    const std::string language(section.substr(0, section.find('.')));
     return SameIniName(section, langfile::ResStringSectionName(language, form));
 }
 
@@ -542,16 +591,17 @@ std::string DescribeChange(const TKeyChange& change, const std::string& fileName
     const TChangeWording& wording)
 {
     std::string text = PlacePrefix(fileName, change.Place.Line, change.Place.Column);
-    const std::string section = "[" + change.Section + "]";
+    const std::string section = "[" + std::string(change.Section) + "]";
+    const std::string key(change.Key);
     if (!change.Before)
-        return text + (wording.Made ? "added " : "would add ") + change.Key + "=" + *change.After + " to "
-            + section;
+        return text + (wording.Made ? "added " : "would add ") + key + "=" + std::string(*change.After)
+            + " to " + section;
     if (change.After)
-        return text + (wording.Made ? "changed " : "would change ") + change.Key + " in " + section
-            + " from '" + *change.Before + "' to '" + *change.After + "'";
-    text += (wording.Made ? "removed " : "would delete ") + change.Key + " from " + section;
+        return text + (wording.Made ? "changed " : "would change ") + key + " in " + section + " from '"
+            + std::string(*change.Before) + "' to '" + std::string(*change.After) + "'";
+    text += (wording.Made ? "removed " : "would delete ") + key + " from " + section;
     if (form && !IsResStringSectionOf(change.Section, form->Name())) {
-        const std::string component = langfile::ParseEntry(change.Key + "=").ComponentName;
+        const std::string component = langfile::ParseEntry(key + "=").ComponentName;
         if (component.empty())
             text += ": the key names no component";
         else if (component != form->Name() && !form->FindComponent(component))

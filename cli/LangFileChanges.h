@@ -23,13 +23,16 @@
 
 namespace xktcli {
 
+// A change as it is found: its texts are views into the lines of the
+// states compared, valid only while it is reported.
 struct TKeyChange {
-    std::string Section;
-    std::string Key;
-    std::optional<std::string> Before; // absent: the key was added
-    std::optional<std::string> After; // absent: the key was removed
+    std::string_view Section;
+    std::string_view Key;
+    std::optional<std::string_view> Before; // absent: the key was added
+    std::optional<std::string_view> After; // absent: the key was removed
     TTextPlace Place; // of the key in the file before; line 0 when it had none
 };
+using TKeyChangeReport = std::function<void(const TKeyChange&)>;
 
 // A language file as one reading left it: where each section's lines
 // stand with a hash of them, and what tells whether the file was written
@@ -60,10 +63,12 @@ public:
     // without listing them; a name may be asked more than once.
     bool AnySectionName(const std::function<bool(std::string_view)>& test) const;
 
-    // Changes from this state to `later`, with the values as the accessor
-    // reads them from the lines of each state's file: per section in file
-    // order, removed and changed keys in this state's order, then added ones.
-    std::vector<TKeyChange> ChangesTo(const TLangFileState& later) const;
+    // Reports each change from this state to `later` as it is found, with
+    // the values as the accessor reads them from the lines of each state's
+    // file: per section in file order, removed and changed keys in this
+    // state's order, then added ones. None is held: a section of millions
+    // of changed keys is compared in memory of about its size.
+    void ChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const;
     // Sections of both states that stand elsewhere in `later`, relative to
     // the others (erasing a section and writing it again puts it last).
     std::vector<std::string> MovedSections(const TLangFileState& later) const;
@@ -101,7 +106,8 @@ private:
     std::string BodyText(const TScannedText& of, std::size_t index) const;
     // The block of the first section of that name.
     std::optional<std::size_t> Find(std::string_view name) const;
-    void AddChangesOf(std::size_t index, const TLangFileState& later, std::vector<TKeyChange>& changes) const;
+    void ReportChangesOf(
+        std::size_t index, const TLangFileState& later, const TKeyChangeReport& report) const;
 
     std::string FPath;
     std::string FFileName;
@@ -137,7 +143,7 @@ std::string DescribeChange(const TKeyChange& change, const std::string& fileName
     const TChangeWording& wording = {});
 
 // True for the resource-string section of the form named `form`, in any language.
-bool IsResStringSectionOf(const std::string& section, const std::string& form);
+bool IsResStringSectionOf(std::string_view section, const std::string& form);
 // True for the sections of the form named `form`, its texts and resource
 // strings, in any language: the only ones the component reads and writes.
 bool IsFormSectionOf(std::string_view section, const std::string& form);

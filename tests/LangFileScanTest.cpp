@@ -234,8 +234,9 @@ bool IsFormSection(std::string_view section)
 std::vector<std::string> ChangeLines(const xktcli::TLangFileState& from, const xktcli::TLangFileState& to)
 {
     std::vector<std::string> lines;
-    for (const xktcli::TKeyChange& change : from.ChangesTo(to))
+    from.ChangesTo(to, [&](const xktcli::TKeyChange& change) {
         lines.push_back(xktcli::DescribeChange(change, "lang.ini", nullptr));
+    });
     for (const std::string& moved : from.MovedSections(to))
         lines.push_back("moved " + moved);
     return lines;
