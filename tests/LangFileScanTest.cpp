@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -365,6 +366,24 @@ TEST(LangFileStateTest, ARunWithARepeatedFormSectionIsReadAgainWhereItMustStand)
     const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
     ASSERT_TRUE(edited);
     EXPECT_EQ(DescribedInRuns(inRuns, *edited), DescribedInRuns(before, whole));
+}
+
+TEST(LangFileStateTest, EachKeyIsComparedOnceByItsFirstEntryOnBothSides)
+{
+    // Repeated keys, in other case too, before and after: only the first
+    // entry of each counts, as the accessor reads it.
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    xkttest::WriteFile(path, "[S]\na=1\nA=2\nb=x\nb=y\nc=keep\nC=other\n[T]\nonly=1\nONLY=2\n");
+    const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+    // Renamed over it, as a write-back does: the state before still reads its own lines.
+    xkttest::WriteFile(path + ".new", "[S]\nc=keep\nd=new\nB=z\nD=dup\nb=x\nA=1\n[U]\nu=1\nU=2\nv=\n");
+    std::filesystem::rename(path + ".new", path);
+    const xktcli::TLangFileState after = xktcli::TLangFileState::Read(path, "lang.ini");
+    EXPECT_EQ(ChangeLines(before, after),
+        (std::vector<std::string> { "lang.ini:4:1: changed b in [S] from 'x' to 'z'",
+            "lang.ini: added d=new to [S]", "lang.ini:9:1: removed only from [T]",
+            "lang.ini: added u=1 to [U]", "lang.ini: added v= to [U]" }));
 }
 
 TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)

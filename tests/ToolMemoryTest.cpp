@@ -51,6 +51,17 @@ std::string InEnglishForm(const std::function<std::string(std::size_t)>& lines)
     return text + example.substr(next);
 }
 
+// The same with `lines` at the start of the English resource strings,
+// which a capture writes anew with the form's own strings only.
+std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& lines)
+{
+    const std::string example = ExampleLangFile();
+    const std::string header = "[English.MainForm.ResStrings]\n";
+    const std::size_t next = example.find(header) + header.size();
+    std::string text = Repeat(example.substr(0, next), lines);
+    return text + example.substr(next);
+}
+
 const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture" };
 
 struct TContent {
@@ -84,6 +95,17 @@ const TContent Contents[] = {
                 ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
         },
         { "languages", "check", "show", "capture" } },
+    { "tiny resource strings",
+        [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
+        { "languages", "show", "capture" } },
+    { "many changed entries",
+        [] {
+            return InEnglishResStrings([](std::size_t i) {
+                const std::string n = std::to_string(i);
+                return "Message" + n + "=The text of message " + n + ", which the form does not have\n";
+            });
+        },
+        { "languages", "show", "capture" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
