@@ -284,13 +284,12 @@ std::vector<std::string> TFormSession::FormLanguages() const
         : TLangFileState();
     std::vector<std::string> languages;
     std::unordered_set<std::string> known; // IniNameKey of each
-    state.AnySectionName([&](std::string_view section) {
+    state.ForEachSectionName([&](std::string_view section) {
         if (IsFormSection(section)) {
             const std::string language(section.substr(0, section.find('.')));
             if (known.insert(IniNameKey(language)).second)
                 languages.push_back(language);
         }
-        return false;
     });
     return languages;
 }

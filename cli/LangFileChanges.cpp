@@ -284,6 +284,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         = [&](std::size_t offset, char* into, std::size_t n) { return source.Read(offset, into, n); };
     later.FText.Size = size;
     later.FText.Lead = FText.Lead;
+    later.FText.RunHeadersKept = FText.RunHeadersKept;
     // Mostly the same headers: a record grown a step at a time would be
     // held two or three times over while it moves.
     later.FText.Headers.reserve(FText.Headers.size());
@@ -354,28 +355,61 @@ std::vector<std::string> TLangFileState::SectionNames() const
 {
     std::vector<std::string> names;
     TNameIndex index;
-    AnySectionName([&](std::string_view name) {
+    ForEachSectionName([&](std::string_view name) {
         if (index.Add(name, names.size(), [&](std::size_t p) { return std::string_view(names[p]); })
             == names.size())
             names.emplace_back(name);
-        return false;
     });
     return names;
 }
 
+// The blocks' names first, which need no read of the file.
 bool TLangFileState::AnySectionName(const std::function<bool(std::string_view)>& test) const
 {
-    for (const TScannedBlock& block : FText.Blocks) {
-        if (!block.Run) {
-            if (test(FText.Name(block)))
-                return true;
+    for (const TScannedBlock& block : FText.Blocks)
+        if (!block.Run && test(FText.Name(block)))
+            return true;
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i)
+        if (FText.Blocks[i].Run
+            && AnyHeaderOfRun(i, [&](std::string_view, std::string_view name) { return test(name); }))
+            return true;
+    return false;
+}
+
+void TLangFileState::ForEachSectionName(const std::function<void(std::string_view)>& visit) const
+{
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i) {
+        if (!FText.Blocks[i].Run) {
+            visit(FText.Name(FText.Blocks[i]));
             continue;
         }
-        for (TTextLines lines(FText.HeaderWithLanguageHeaders(block), FFileName); lines.Next();)
-            if (test(lines.Name()))
-                return true;
+        AnyHeaderOfRun(i, [&](std::string_view, std::string_view name) {
+            visit(name);
+            return false;
+        });
     }
+}
+
+// Those the run keeps, or every one, read again from the file.
+bool TLangFileState::AnyHeaderOfRun(
+    std::size_t run, const std::function<bool(std::string_view header, std::string_view name)>& found) const
+{
+    const TScannedBlock& block = FText.Blocks[run];
+    if (!FText.RunHeadersKept)
+        return AnyHeaderIn(
+            Reader(), FText.Size, block.HeaderStart, FText.End(run) - block.HeaderStart, FFileName, found);
+    const std::string_view headers = FText.HeaderWithLanguageHeaders(block);
+    for (TTextLines lines(headers, FFileName); lines.Next();)
+        if (found(headers.substr(lines.Begin(), lines.End() - lines.Begin()), lines.Name()))
+            return true;
     return false;
+}
+
+TReadText TLangFileState::Reader() const
+{
+    return [source = FSource.get()](std::size_t offset, char* into, std::size_t size) {
+        return source->Read(offset, into, size);
+    };
 }
 
 std::string TLangFileState::Text(std::size_t offset, std::size_t size) const
@@ -523,14 +557,37 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         out << read.FSource->Mark();
         write(read.Text(0, text.Blocks.empty() ? text.Size : text.Blocks.front().HeaderStart));
     }
+    // The languages of the headers written: of a run's headers after its
+    // first, those that name a language first are written, as its lines,
+    // from those it keeps or read again from the file.
+    langfile::TLanguagesOfSections languages;
+    auto namesLanguage = [&](std::string_view name) {
+        const int known = languages.Found().Count();
+        languages.Add(std::string(name));
+        return languages.Found().Count() != known;
+    };
     // Each block's end in the file is where the next one's header stood there.
     for (std::size_t i = 0; i < text.Blocks.size(); ++i) {
         TScannedBlock& block = text.Blocks[i];
         const std::size_t headerStart = size;
         write(text.Header(block));
-        if (block.Run)
+        if (!text.RunHeadersKept)
+            namesLanguage(text.Name(block));
+        if (block.Run && text.RunHeadersKept) {
             block.Body = WriteLanguageHeaders(text.LanguageHeaders(block), FFileName, write);
-        else if (keep(text.Name(block)))
+        } else if (block.Run) {
+            TLineRun lines;
+            const std::size_t bodyStart = block.BodyStart();
+            AnyHeaderIn(read.Reader(), text.Size, bodyStart, text.End(i) - bodyStart, FFileName,
+                [&](std::string_view header, std::string_view name) {
+                    if (namesLanguage(name)) {
+                        write(header);
+                        lines.Add(header);
+                    }
+                    return false;
+                });
+            block.Body = lines;
+        } else if (keep(text.Name(block)))
             write(read.BodyText(text, i));
         else
             block.Body = {};

@@ -57,11 +57,15 @@ public:
     std::optional<TLangFileState> ReadIfChanged(const std::function<bool(std::string_view)>& edited) const;
 
     // The section names in file order, each once in its first spelling, as
-    // the accessor lists them: of those in runs, the ones that name a language first.
+    // the accessor lists them: of those in runs, at least each that names a
+    // language first (all of them where they are read again from the file).
     std::vector<std::string> SectionNames() const;
-    // True when `test` holds for one of those names, asked in file order
-    // without listing them; a name may be asked more than once.
+    // True when `test` holds for one of those names, without listing them:
+    // asked first of the names this state keeps, then of those in runs; a
+    // name may be asked more than once.
     bool AnySectionName(const std::function<bool(std::string_view)>& test) const;
+    // Each of those names in file order, a name possibly more than once.
+    void ForEachSectionName(const std::function<void(std::string_view)>& visit) const;
 
     // Reports each change from this state to `later` as it is found, with
     // the values as the accessor reads them from the lines of each state's
@@ -90,6 +94,9 @@ private:
         bool operator==(const TStamp&) const = default;
     };
     void IndexNames();
+    TReadText Reader() const;
+    bool AnyHeaderOfRun(
+        std::size_t run, const std::function<bool(std::string_view header, std::string_view name)>& found) const;
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
     static TLangFileState Opened(

@@ -63,6 +63,10 @@ TScannedBlock BlockOf(
     return block;
 }
 
+// A stretch keeps the headers in its runs that name a language first while
+// they take at most this share of it.
+constexpr std::size_t RunHeadersShare = 8;
+
 // True when `bytes` more of headers fit a run's count of them.
 bool AddsToRun(const TScannedBlock& run, std::size_t bytes)
 {
@@ -223,6 +227,7 @@ public:
         const std::size_t from = FirstLineStartFrom(FRead, FSize, begin);
         if (from >= end)
             return std::move(FScan);
+        FLanguageHeadersLeft = (end - from) / RunHeadersShare;
         TWholeLines pieces(FRead, FSize, from, vcl::IniMaxLineLength + 1);
         while (const std::optional<std::string_view> piece = pieces.Next())
             if (!ScanLines(*piece, pieces.Offset(), end))
@@ -280,9 +285,7 @@ private:
 
     void AddToRun(std::string_view header, std::string_view name, std::size_t at, bool kept)
     {
-        const int languages = FOtherLanguages.Found().Count();
-        FOtherLanguages.Add(std::string(name));
-        const bool namesLanguage = FOtherLanguages.Found().Count() != languages;
+        const bool namesLanguage = NamesLanguageFirst(name, header.size());
         if (FScan.Blocks.empty() || !FScan.Blocks.back().Run
             || !AddsToRun(FScan.Blocks.back(), header.size())) {
             TScannedBlock& run = FScan.Blocks.emplace_back(
@@ -301,12 +304,35 @@ private:
         }
     }
 
+    // True for a header in a run that names a language first, while the
+    // stretch keeps those: past its share of the stretch, it keeps none and
+    // no longer collects their languages.
+    bool NamesLanguageFirst(std::string_view name, std::size_t headerSize)
+    {
+        if (!FScan.Text.RunHeadersKept)
+            return false;
+        const int languages = FOtherLanguages->Found().Count();
+        FOtherLanguages->Add(std::string(name));
+        if (FOtherLanguages->Found().Count() == languages)
+            return false;
+        if (headerSize <= FLanguageHeadersLeft) {
+            FLanguageHeadersLeft -= headerSize;
+            return true;
+        }
+        FScan.Text.RunHeadersKept = false;
+        FOtherLanguages.reset();
+        return false;
+    }
+
     const TReadText& FRead;
     std::size_t FSize;
     const std::string& FFileName;
     bool FKeepBlocks;
     const TKeepSection& FKeep;
-    langfile::TLanguagesOfSections FOtherLanguages; // of the headers in runs
+    // Of the headers in runs, while their headers that name a language first are kept.
+    std::unique_ptr<langfile::TLanguagesOfSections> FOtherLanguages
+        = std::make_unique<langfile::TLanguagesOfSections>();
+    std::size_t FLanguageHeadersLeft = 0; // bytes of them the stretch may still keep
     TNameIndex FKeptNames; // of the blocks kept
     TStretchScan FScan;
 };
@@ -338,7 +364,8 @@ bool JoinRun(TScannedText& text, const TScannedBlock& next)
     lines.Add(header);
     lines.Append(next.Body);
     run.Body.Append(lines);
-    run.LanguageHeaders += static_cast<std::uint32_t>(header.size() + next.LanguageHeaders);
+    if (text.RunHeadersKept)
+        run.LanguageHeaders += static_cast<std::uint32_t>(header.size() + next.LanguageHeaders);
     run.HoldsKept = run.HoldsKept || next.HoldsKept;
     return true;
 }
@@ -349,6 +376,8 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
 {
     TScannedText text;
     text.Size = size;
+    for (const TStretchScan& stretch : stretches)
+        text.RunHeadersKept = text.RunHeadersKept && stretch.Text.RunHeadersKept;
     TNameIndex keptNames;
     auto keptBefore = [&](std::string_view name) {
         const std::size_t next = text.Blocks.size();
@@ -367,6 +396,8 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
             TScannedBlock block = stretch.Blocks.front();
             block.Line += static_cast<int>(lineBase);
             block.HeaderAt += headersBase;
+            if (!text.RunHeadersKept)
+                block.LanguageHeaders = 0;
             if (keep && !block.Run && keptBefore(text.Name(block)))
                 block.Run = block.HoldsKept = true;
             if (!JoinRun(text, block))
@@ -468,6 +499,19 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
         return std::nullopt;
     found.Text.Size = size;
     return found;
+}
+
+bool AnyHeaderIn(const TReadText& read, std::size_t size, std::size_t offset, std::size_t length,
+    const std::string& fileName, const std::function<bool(std::string_view header, std::string_view name)>& found)
+{
+    const std::size_t end = std::min(size, offset + length);
+    TWholeLines pieces(read, end, offset, vcl::IniMaxLineLength + 1);
+    while (const std::optional<std::string_view> piece = pieces.Next())
+        for (TTextLines lines(*piece, fileName); lines.NextOrProblem();)
+            if (lines.Kind() == TTextLines::TKind::Header
+                && found(piece->substr(lines.Begin(), lines.End() - lines.Begin()), lines.Name()))
+                return true;
+    return false;
 }
 
 std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, std::size_t offset,

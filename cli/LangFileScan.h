@@ -40,7 +40,8 @@ struct TLineRun {
 // to keep, or that repeat the name of one kept before: its header is the
 // first one's, its Body every line after it, and after that header the run
 // keeps in Headers those of its headers that name a language first
-// (LanguageHeaders bytes), as every header would.
+// (LanguageHeaders bytes), as every header would, unless the text keeps
+// none of them (TScannedText::RunHeadersKept).
 struct TScannedBlock {
     std::size_t HeaderStart = 0; // offset in the text
     std::size_t HeaderAt = 0; // in Headers
@@ -64,6 +65,10 @@ struct TScannedText {
     // three times over while it grows to millions of blocks.
     std::deque<TScannedBlock> Blocks;
     std::string Headers; // the blocks' header lines with their breaks, one after another
+    // False where the runs' headers that name a language first would have
+    // taken more than an eighth of the text: they are read again from it
+    // where they are asked for (AnyHeaderIn), and no run has LanguageHeaders.
+    bool RunHeadersKept = true;
 
     // A header line of `header.size()` bytes at `headerStart` of the text;
     // `name` (trimmed) is part of `header`.
@@ -118,6 +123,13 @@ struct TScannedBlockAt {
 };
 std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_t size, std::size_t offset,
     std::size_t expected, const std::string& fileName);
+
+// The header lines among the `length` bytes of lines of a text of `size`
+// bytes from `offset` on, in order, each with its break and its name, until
+// `found` returns true; true when it did. Lines that ScanLangText refuses
+// are passed over.
+bool AnyHeaderIn(const TReadText& read, std::size_t size, std::size_t offset, std::size_t length,
+    const std::string& fileName, const std::function<bool(std::string_view header, std::string_view name)>& found);
 
 // The lines of a text of `size` bytes from `offset` on, `length` bytes of
 // them; none where a line does not start at `offset` or end there, or one

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -394,6 +395,42 @@ TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)
     const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
     vcl::WithIniFile(path, [](vcl::TIniFile& ini) { ini.WriteString("E.F", "F.C", "one"); });
     EXPECT_FALSE(before.ReadIfChanged(IsFormSection));
+}
+
+// The languages as the component's scan reads them from a file.
+std::vector<std::string> LanguagesOfFile(const std::string& path)
+{
+    const vcl::TIniFile ini(path);
+    vcl::TStringList languages;
+    langfile::ReadLanguages(ini, languages);
+    return std::vector<std::string>(languages.begin(), languages.end());
+}
+
+// The working copy keeps every language in its first spelling, whether the
+// runs keep their headers that name a language first or, where those would
+// take more than an eighth of the file, they are read again from it.
+TEST(LangFileStateTest, TheWorkingCopyHasTheFilesLanguages)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    std::string tinyLanguages = StateText + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        tinyLanguages += "[L" + std::to_string(i) + ".Other]\r\n[l" + std::to_string(i) + ".More]\r\n";
+    const std::string fewLanguages = StateText + "\r\n;" + std::string(2000, 'c') + "\r\n[b.x]\r\n[B.y]\r\n";
+    for (const std::string& text : { fewLanguages, tinyLanguages }) {
+        SCOPED_TRACE(text.size());
+        xkttest::WriteFile(path, text);
+        const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+        const std::vector<std::string> described = DescribedInRuns(whole, whole);
+        xktcli::TLangFileState state = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
+        EXPECT_EQ(DescribedInRuns(state, state), described);
+        const std::string copy = dir.File("copy.ini");
+        const std::optional<xktcli::TLangFileState> outline
+            = std::move(state).WriteOutline(copy, [](std::string_view) { return true; });
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(LanguagesOfFile(copy), LanguagesOfFile(path));
+        EXPECT_EQ(DescribedInRuns(*outline, *outline), described);
+    }
 }
 
 } // namespace

@@ -122,10 +122,10 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check" } },
+        { "languages", "check", "show" } },
     { "tiny languages of short names",
         [] { return Repeat(ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; }); },
-        { "languages" } },
+        { "languages", "show" } },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
@@ -133,7 +133,7 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
             });
         },
-        { "languages", "check" } },
+        { "languages", "check", "show" } },
 };
 
 std::string Form()
