@@ -1,5 +1,6 @@
 #include "ExchangeSupport.h"
 
+#include <algorithm>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,18 +42,19 @@ void TExchangeForms::NameClasses(exchange::TCatalog& catalog) const
     }
 }
 
-void TExchangeForms::AddTextsNotInSource(exchange::TCatalog& catalog) const
+bool TExchangeForms::HasForm(std::string_view form) const
 {
-    std::unordered_set<std::string> contexts; // IniNameKey(context)
-    for (const exchange::TUnit& unit : catalog.Units)
-        contexts.insert(IniNameKey(unit.Context));
-    std::unordered_set<std::string> forms; // IniNameKey(form)
-    for (const std::string& form : catalog.Forms)
-        forms.insert(IniNameKey(form));
+    return std::any_of(FSessions.begin(), FSessions.end(),
+        [&](const auto& session) { return SameIniName(session->Form().Name(), form); });
+}
+
+void TExchangeForms::VisitTextsNotInSource(std::vector<std::string>& forms,
+    std::unordered_set<std::string> contexts, const exchange::TUnitVisitor& visit) const
+{
     for (const auto& session : FSessions) {
         const vcl::TComponent& root = session->Form();
-        if (forms.insert(IniNameKey(root.Name())).second)
-            catalog.Forms.push_back(root.Name());
+        if (std::none_of(forms.begin(), forms.end(), [&](const std::string& form) { return SameIniName(form, root.Name()); }))
+            forms.push_back(root.Name());
         for (const TCapturedText& text : CapturedTexts(root, *session)) {
             exchange::TUnit unit;
             unit.Form = root.Name();
@@ -67,7 +69,7 @@ void TExchangeForms::AddTextsNotInSource(exchange::TCatalog& catalog) const
             unit.Source = exchange::DecodeStoredText(stored, unit.Kind).Text;
             unit.NotInSource = true;
             if (!unit.Source.empty() && contexts.insert(IniNameKey(unit.Context)).second)
-                catalog.Units.push_back(std::move(unit));
+                visit(std::move(unit));
         }
     }
 }

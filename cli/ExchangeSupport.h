@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "FormSession.h"
@@ -25,10 +27,14 @@ public:
     explicit TExchangeForms(const std::vector<std::string>& formPaths);
     // Gives each unit of a form read here the class of its component.
     void NameClasses(exchange::TCatalog& catalog) const;
-    // Adds a unit for each text of a form that the catalog's source language
-    // lacks (NotInSource), after the catalog's units; a form the source has
-    // no section of is added to its forms.
-    void AddTextsNotInSource(exchange::TCatalog& catalog) const;
+    // Whether `form` is the form of one of the files.
+    bool HasForm(std::string_view form) const;
+    // Passes to `visit` a unit for each text of a form that the source
+    // language lacks (NotInSource): `contexts` holds IniNameKey of the
+    // contexts of the source's units of the forms read here. A form the
+    // source has no section of is added to `forms`.
+    void VisitTextsNotInSource(std::vector<std::string>& forms, std::unordered_set<std::string> contexts,
+        const exchange::TUnitVisitor& visit) const;
 
 private:
     TScratchFolder FScratch;

@@ -46,6 +46,24 @@ int UsageError(std::ostream& err, const std::string& message)
     return 2;
 }
 
+// Prints each line as the accessor adds it, so that a file of millions of
+// sections is never held as a list of their names.
+class TPrintedLines : public vcl::TStrings {
+public:
+    explicit TPrintedLines(std::ostream& out)
+        : FOut(out)
+    {
+    }
+    int Add(std::string line) override
+    {
+        FOut << line << '\n';
+        return 0;
+    }
+
+private:
+    std::ostream& FOut;
+};
+
 void PrintLines(const vcl::TStrings& lines, std::ostream& out)
 {
     for (const std::string& line : lines)
@@ -82,9 +100,8 @@ int RunIniCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         err << "xktlang ini: " << fileName << ": no such file; it reads as empty\n";
     vcl::TIniFile ini(fileName);
     if (operation == "sections") {
-        vcl::TStringList names;
+        TPrintedLines names(out);
         ini.ReadSections(names);
-        PrintLines(names, out);
         return 0;
     }
     if (operation == "section") {

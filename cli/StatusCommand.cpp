@@ -1,6 +1,7 @@
 // status: how far each language's translation has come, and what is left.
 #include <algorithm>
 #include <ostream>
+#include <unordered_set>
 
 #include "CommandLine.h"
 #include "Commands.h"
@@ -61,12 +62,30 @@ std::vector<std::string> TargetLanguages(const vcl::TIniFile& ini, const std::st
     return targets;
 }
 
+// The language's status per form, counted as its units are read; `forms`
+// the catalog's forms, with those of form files the source lacks.
+std::vector<exchange::TFormStatus> CountLanguage(const vcl::TIniFile& ini, const std::string& source,
+    const std::string& language, const TExchangeForms& formFiles, bool todo, std::vector<std::string>& forms)
+{
+    exchange::TStatusCounter counter(todo);
+    std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form files' forms
+    exchange::TCatalog catalog = exchange::VisitCatalog(ini, source, language, {}, [&](exchange::TUnit&& unit) {
+        if (formFiles.HasForm(unit.Form))
+            formContexts.insert(IniNameKey(unit.Context));
+        counter.Count(unit);
+    });
+    formFiles.VisitTextsNotInSource(
+        catalog.Forms, std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
+    forms = std::move(catalog.Forms);
+    return counter.Take(forms);
+}
+
 void PrintTodo(const exchange::TFormStatus& form, std::ostream& out)
 {
-    for (const exchange::TUnit* unit : form.Open) {
-        const std::string_view state = exchange::StateName(exchange::StateOf(*unit));
-        out << "    " << state << std::string(13 - state.size(), ' ') << unit->Context << " "
-            << QuotedText(unit->Source) << '\n';
+    for (const exchange::TOpenUnit& unit : form.Open) {
+        const std::string_view state = exchange::StateName(unit.State);
+        out << "    " << state << std::string(13 - state.size(), ' ') << unit.Context << " "
+            << QuotedText(unit.Source) << '\n';
     }
 }
 
@@ -120,9 +139,9 @@ void PrintJson(const std::string& fileName, const std::string& source, const std
             if (todo) {
                 out << ", \"todo\": [";
                 for (std::size_t u = 0; u < s.Open.size(); ++u)
-                    out << (u ? ", " : "") << "{\"key\": " << JsonString(s.Open[u]->Context, lossy)
-                        << ", \"state\": \"" << exchange::StateName(exchange::StateOf(*s.Open[u]))
-                        << "\", \"source\": " << JsonString(s.Open[u]->Source, lossy) << "}";
+                    out << (u ? ", " : "") << "{\"key\": " << JsonString(s.Open[u].Context, lossy)
+                        << ", \"state\": \"" << exchange::StateName(s.Open[u].State)
+                        << "\", \"source\": " << JsonString(s.Open[u].Source, lossy) << "}";
                 out << "]";
             }
             out << "}";
@@ -144,19 +163,13 @@ int RunStatusCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
 
         const vcl::TIniFile ini(path);
-        std::vector<std::string> forms;
-        std::vector<exchange::TCatalog> catalogs;
-        std::vector<TLanguageStatus> languages;
-        const std::vector<std::string> targets = TargetLanguages(ini, source);
-        // The counts point into the catalogs, which therefore never move.
-        catalogs.reserve(targets.size());
-        for (const std::string& language : targets) {
-            catalogs.push_back(exchange::ReadCatalog(ini, source, language, {}));
-            formFiles.AddTextsNotInSource(catalogs.back());
-            languages.push_back({ language, exchange::CountStatus(catalogs.back()) });
-        }
-        forms = catalogs.empty() ? exchange::ReadCatalog(ini, source, source, {}).Forms : catalogs[0].Forms;
         const bool todo = line.Flag("--todo");
+        std::vector<std::string> forms;
+        std::vector<TLanguageStatus> languages;
+        for (const std::string& language : TargetLanguages(ini, source))
+            languages.push_back({ language, CountLanguage(ini, source, language, formFiles, todo, forms) });
+        if (languages.empty())
+            forms = exchange::VisitCatalog(ini, source, source, {}, [](exchange::TUnit&&) {}).Forms;
         if (line.Flag("--json"))
             PrintJson(fileName, source, forms, languages, todo, out);
         else

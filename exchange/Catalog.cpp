@@ -1,9 +1,11 @@
 #include "Catalog.h"
 
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "ExchangeErrors.h"
+#include "SectionEntries.h"
 #include "SourceRecord.h"
 #include "langfile/LangFile.h"
 
@@ -26,50 +28,54 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
 }
 
+// Passes each section name the accessor lists to a function, keeping none.
+class TVisitedNames : public vcl::TStrings {
+public:
+    explicit TVisitedNames(std::function<void(std::string)> visit)
+        : FVisit(std::move(visit))
+    {
+    }
+    int Add(std::string name) override
+    {
+        FVisit(std::move(name));
+        return 0;
+    }
+
+private:
+    std::function<void(std::string)> FVisit;
+};
+
 // The source language's sections in file order, and whether the file has
 // any section of `language`.
 std::vector<TSourceSection> SourceSections(
     const vcl::TIniFile& ini, const std::string& source, const std::string& language, bool& languageExists)
 {
-    vcl::TStringList names;
-    ini.ReadSections(names);
     std::vector<TSourceSection> sections;
     languageExists = false;
-    for (const std::string& name : names) {
+    TVisitedNames names([&](std::string name) {
         const std::size_t dot = name.find('.');
         if (dot == std::string::npos)
-            continue;
+            return;
         const std::string_view prefix = std::string_view(name).substr(0, dot);
         languageExists = languageExists || vcl::SameIniName(prefix, language);
         if (!vcl::SameIniName(prefix, source))
-            continue;
+            return;
         TSourceSection section { name, name.substr(dot + 1), false };
         section.ResStrings = EndsWithIniName(section.Form, ResStringsPart);
         if (section.ResStrings)
             section.Form.resize(section.Form.size() - ResStringsPart.size());
         sections.push_back(std::move(section));
-    }
+    });
+    ini.ReadSections(names);
     return sections;
-}
-
-std::vector<std::pair<std::string, std::string>> ReadEntries(
-    const vcl::TIniFile& ini, const std::string& section)
-{
-    vcl::TStringList lines;
-    ini.ReadSectionValues(section, lines);
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::unordered_set<std::string> seen;
-    for (int i = 0; i < lines.Count(); ++i)
-        if (seen.insert(vcl::IniNameKey(lines.Names(i))).second)
-            entries.emplace_back(lines.Names(i), lines.ValueFromIndex(i));
-    return entries;
 }
 
 TValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
 {
     TValues values;
-    for (auto& [key, value] : ReadEntries(ini, section))
-        values.emplace(vcl::IniNameKey(key), std::move(value));
+    ForEachFirstEntry(ini, section, [&](std::string_view key, std::string_view value) {
+        values.emplace(vcl::IniNameKey(key), std::string(value));
+    });
     return values;
 }
 
@@ -100,11 +106,26 @@ std::vector<std::string> ChosenForms(const std::vector<TSourceSection>& sections
     return forms;
 }
 
+// The form's entries "ResStrings.X" with a text, by IniNameKey(X): a
+// resource string X would share their context.
+TValues EntriesNamedAsResStrings(const vcl::TIniFile& ini, const std::string& formSection)
+{
+    const std::string prefix = std::string(ResStringsPart.substr(1)) + ".";
+    TValues entries;
+    ForEachFirstEntry(ini, formSection, [&](std::string_view key, std::string_view value) {
+        if (key.size() > prefix.size() && vcl::SameIniName(key.substr(0, prefix.size()), prefix)
+            && !DecodeStoredText(value, TUnitKind::Entry).Text.empty())
+            entries.emplace(vcl::IniNameKey(key.substr(prefix.size())), std::string(key));
+    });
+    return entries;
+}
+
 class TCatalogReader {
 public:
-    TCatalogReader(const vcl::TIniFile& ini, TCatalog& catalog)
+    TCatalogReader(const vcl::TIniFile& ini, const TCatalog& catalog, const TUnitVisitor& visit)
         : FIni(ini)
         , FCatalog(catalog)
+        , FVisit(visit)
         , FRecord(ini)
     {
     }
@@ -117,15 +138,19 @@ public:
             ? langfile::ResStringSectionName(FCatalog.Language, form)
             : langfile::FormSectionName(FCatalog.Language, form);
         const TValues translations = ReadValues(FIni, target);
-        for (const auto& [key, value] : ReadEntries(FIni, section.Name)) {
+        // The accessor is asked nothing while it lists the section.
+        const TValues rivals = section.ResStrings
+            ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FCatalog.SourceLanguage, form))
+            : TValues();
+        ForEachFirstEntry(FIni, section.Name, [&](std::string_view key, std::string_view value) {
             TUnit unit;
             unit.Form = form;
             unit.Key = key;
-            unit.Kind = KindOf(section, key);
+            unit.Kind = KindOf(section, unit.Key);
             unit.Source = DecodeStoredText(value, unit.Kind).Text;
             if (unit.Source.empty())
-                continue;
-            unit.Context = form + (section.ResStrings ? std::string(ResStringsPart) : "") + "." + key;
+                return;
+            unit.Context = form + (section.ResStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
             if (auto it = translations.find(vcl::IniNameKey(key)); it != translations.end()) {
                 TStoredText stored = DecodeStoredText(it->second, unit.Kind);
@@ -133,8 +158,12 @@ public:
                 unit.CharsetTail = std::move(stored.CharsetTail);
             }
             unit.Stale = IsStale(unit);
-            Add(std::move(unit));
-        }
+            if (auto rival = rivals.find(vcl::IniNameKey(unit.Key)); rival != rivals.end())
+                throw EExchangeError("form " + unit.Form + ": the entry " + rival->second
+                    + " and the resource string " + unit.Key + " would both be named " + unit.Context
+                    + "; rename the component");
+            FVisit(std::move(unit));
+        });
     }
 
 private:
@@ -147,26 +176,16 @@ private:
             && mark->Fingerprint != SourceFingerprint(unit.Source);
     }
 
-    void Add(TUnit unit)
-    {
-        auto [it, added] = FContexts.emplace(vcl::IniNameKey(unit.Context), unit.Key);
-        if (!added)
-            throw EExchangeError("form " + unit.Form + ": the entry " + it->second
-                + " and the resource string " + unit.Key + " would both be named " + unit.Context
-                + "; rename the component");
-        FCatalog.Units.push_back(std::move(unit));
-    }
-
     const vcl::TIniFile& FIni;
-    TCatalog& FCatalog;
+    const TCatalog& FCatalog;
+    const TUnitVisitor& FVisit;
     TSourceRecord FRecord;
-    std::unordered_map<std::string, std::string> FContexts; // IniNameKey(context) -> key
 };
 
 } // namespace
 
-TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
-    const std::vector<std::string>& forms)
+TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
+    const std::vector<std::string>& forms, const TUnitVisitor& visit)
 {
     TCatalog catalog;
     catalog.SourceLanguage = sourceLanguage;
@@ -179,10 +198,20 @@ TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage
     std::unordered_map<std::string, std::vector<const TSourceSection*>> sectionsOfForm;
     for (const TSourceSection& section : sections)
         sectionsOfForm[vcl::IniNameKey(section.Form)].push_back(&section);
-    TCatalogReader reader(ini, catalog);
+    TCatalogReader reader(ini, catalog, visit);
     for (const std::string& form : catalog.Forms)
         for (const TSourceSection* section : sectionsOfForm[vcl::IniNameKey(form)])
             reader.AddSection(*section, form);
+    return catalog;
+}
+
+TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
+    const std::vector<std::string>& forms)
+{
+    std::vector<TUnit> units;
+    TCatalog catalog = VisitCatalog(
+        ini, sourceLanguage, language, forms, [&](TUnit&& unit) { units.push_back(std::move(unit)); });
+    catalog.Units = std::move(units);
     return catalog;
 }
 

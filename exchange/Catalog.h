@@ -2,6 +2,7 @@
 // source language's sections, with the other language's text for it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,14 @@ struct TCatalog {
 // context (a component named ResStrings).
 TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
     const std::vector<std::string>& forms);
+
+// Passed each unit as it is read; the unit is the visitor's to keep or drop.
+using TUnitVisitor = std::function<void(TUnit&& unit)>;
+
+// ReadCatalog keeping no unit: each is passed to `visit` as it is read, in
+// the catalog's order, and the catalog returned has none.
+TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
+    const std::vector<std::string>& forms, const TUnitVisitor& visit);
 
 // "MainForm: the caption of OpenButton (TButton)": what a unit is, for
 // translators' notes.

@@ -20,6 +20,13 @@ enum class TUnitState {
 TUnitState StateOf(const TUnit& unit);
 std::string_view StateName(TUnitState state); // "translated", "identical", ...
 
+// A unit that asks for work, as a to-do list names it.
+struct TOpenUnit {
+    std::string Context;
+    std::string Source;
+    TUnitState State;
+};
+
 struct TFormStatus {
     std::string Form;
     std::size_t Units = 0;
@@ -28,14 +35,32 @@ struct TFormStatus {
     std::size_t Untranslated = 0;
     std::size_t Stale = 0;
     std::size_t NotInSource = 0; // of the units, texts of a form file the source language lacks
-    std::vector<const TUnit*> Open; // Identical, Untranslated or Stale, in catalog order
+    std::vector<TOpenUnit> Open; // where asked for: Identical, Untranslated or Stale, in catalog order
 
     // Of the units, the share translated with a text of their own, rounded down.
     std::size_t DonePercent() const;
 };
 
-// One status per form of the catalog, in its order. The units stay the
-// catalog's.
-std::vector<TFormStatus> CountStatus(const TCatalog& catalog);
+// Counts units as a catalog is read (VisitCatalog), keeping counts, not
+// units: only the open ones where a to-do list is asked for.
+class TStatusCounter {
+public:
+    explicit TStatusCounter(bool listOpen)
+        : FListOpen(listOpen)
+    {
+    }
+    // A form's units come one after another, except those NotInSource, which
+    // may follow the others.
+    void Count(const TUnit& unit);
+    // One status per form of `forms` (a catalog's, in its order), counted
+    // or with no units.
+    std::vector<TFormStatus> Take(const std::vector<std::string>& forms);
+
+private:
+    TFormStatus& StatusOf(const TUnit& unit);
+
+    bool FListOpen;
+    std::vector<TFormStatus> FCounted; // of the forms with units, in the order met
+};
 
 } // namespace exchange

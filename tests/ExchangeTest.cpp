@@ -243,6 +243,14 @@ TEST(ExchangeImportLanguageTest, TheLanguageComesFromTheFileOrTheOptionAndMustAg
     }
 }
 
+std::vector<exchange::TFormStatus> CountStatus(const exchange::TCatalog& catalog)
+{
+    exchange::TStatusCounter counter(true);
+    for (const exchange::TUnit& unit : catalog.Units)
+        counter.Count(unit);
+    return counter.Take(catalog.Forms);
+}
+
 TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfirmed)
 {
     {
@@ -256,7 +264,7 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
         ini.UpdateFile();
     }
     const exchange::TCatalog catalog = Catalog("German");
-    const std::vector<exchange::TFormStatus> status = exchange::CountStatus(catalog);
+    const std::vector<exchange::TFormStatus> status = CountStatus(catalog);
     ASSERT_EQ(status.size(), 2u);
     const exchange::TFormStatus& main = status[0];
     EXPECT_EQ(main.Units, 6u);
@@ -266,8 +274,8 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
     EXPECT_EQ(main.Stale, 1u); // OpenButton.C
     EXPECT_EQ(main.DonePercent(), 33u);
     ASSERT_EQ(main.Open.size(), 4u);
-    EXPECT_EQ(main.Open[1]->Context, "Main.OpenButton.C");
-    EXPECT_EQ(exchange::StateOf(*main.Open[1]), exchange::TUnitState::Stale);
+    EXPECT_EQ(main.Open[1].Context, "Main.OpenButton.C");
+    EXPECT_EQ(main.Open[1].State, exchange::TUnitState::Stale);
     EXPECT_EQ(status[1].Untranslated, 1u);
 
     // Taken as it stands, not fuzzy any more: the record is renewed.
@@ -279,7 +287,7 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
         exchange::ApplyImport(ini, confirm);
         ini.UpdateFile();
     }
-    EXPECT_EQ(exchange::CountStatus(Catalog("German"))[0].Stale, 0u);
+    EXPECT_EQ(CountStatus(Catalog("German"))[0].Stale, 0u);
     // A record made against another source language says nothing of this one.
     EXPECT_FALSE(exchange::ReadCatalog(vcl::TIniFile(Path), "German", "English", {}).Units[0].Stale);
 }

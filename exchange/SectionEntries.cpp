@@ -1,0 +1,81 @@
+#include "SectionEntries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ExchangeErrors.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr std::size_t FirstRoom = 64;
+
+// Takes each line the accessor lists and passes on those of keys not met before.
+class TFirstEntries : public vcl::TStrings {
+public:
+    explicit TFirstEntries(const TEntryVisitor& visit)
+        : FVisit(visit)
+    {
+    }
+    int Add(std::string line) override
+    {
+        const std::string_view text(line);
+        const std::size_t equals = text.find('=');
+        const std::string_view key = text.substr(0, equals);
+        if (FSeen.Add(key))
+            FVisit(key, equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1));
+        return 0;
+    }
+
+private:
+    const TEntryVisitor& FVisit;
+    TKeySet FSeen;
+};
+
+} // namespace
+
+bool TKeySet::Add(std::string_view key)
+{
+    const std::size_t hash = vcl::TIniNameHash()(key);
+    auto same = [&](std::uint32_t offset) { return vcl::SameIniName(KeyAt(offset), key); };
+    if (FIndex.Find(hash, same))
+        return false;
+    if (FKeys.size() + sizeof(std::uint32_t) + key.size() > UINT32_MAX)
+        throw EExchangeError("a section holds more key text than a language file can");
+    const auto offset = static_cast<std::uint32_t>(FKeys.size());
+    const auto size = static_cast<std::uint32_t>(key.size());
+    FKeys.append(reinterpret_cast<const char*>(&size), sizeof size);
+    FKeys.append(key);
+    if (FIndex.Add(hash, offset, same) == vcl::TIniOffsetIndex::TAdded::Full)
+        Grow();
+    return true;
+}
+
+std::string_view TKeySet::KeyAt(std::uint32_t offset) const
+{
+    std::uint32_t size = 0;
+    std::memcpy(&size, FKeys.data() + offset, sizeof size);
+    return std::string_view(FKeys).substr(offset + sizeof size, size);
+}
+
+// Room for twice as many keys, all added again from their text: each key
+// is added about twice over the set's life.
+void TKeySet::Grow()
+{
+    FIndex.Reset(std::max(FirstRoom, 2 * FIndex.Room()));
+    for (std::size_t offset = 0; offset < FKeys.size();) {
+        const std::string_view key = KeyAt(static_cast<std::uint32_t>(offset));
+        FIndex.Add(vcl::TIniNameHash()(key), static_cast<std::uint32_t>(offset),
+            [](std::uint32_t) { return false; });
+        offset += sizeof(std::uint32_t) + key.size();
+    }
+}
+
+void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit)
+{
+    TFirstEntries entries(visit);
+    ini.ReadSectionValues(section, entries);
+}
+
+} // namespace exchange

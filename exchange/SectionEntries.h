@@ -1,0 +1,37 @@
+// A section's entries one at a time, each key once (its first entry), as
+// the INI accessor lists them: a section of millions of entries is never
+// held as a list of lines, and the keys seen cost their text and a few
+// bytes each, not a string and a set node.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vcl/IniFiles.h"
+#include "vcl/IniIndex.h"
+
+namespace exchange {
+
+// Keys matched as the accessor matches them, each kept once.
+class TKeySet {
+public:
+    // True when `key` was not in the set; it is then.
+    bool Add(std::string_view key);
+
+private:
+    std::string_view KeyAt(std::uint32_t offset) const;
+    void Grow();
+
+    std::string FKeys; // each key after its size, 4 bytes in the machine's order
+    vcl::TIniOffsetIndex FIndex;
+};
+
+using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+
+// Passes the first entry of each key of the first section of that name, in
+// file order, to `visit`.
+void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit);
+
+} // namespace exchange
