@@ -53,7 +53,8 @@ void TExchangeForms::VisitTextsNotInSource(std::vector<std::string>& forms,
 {
     for (const auto& session : FSessions) {
         const vcl::TComponent& root = session->Form();
-        if (std::none_of(forms.begin(), forms.end(), [&](const std::string& form) { return SameIniName(form, root.Name()); }))
+        if (std::none_of(forms.begin(), forms.end(),
+                [&](const std::string& form) { return SameIniName(form, root.Name()); }))
             forms.push_back(root.Name());
         for (const TCapturedText& text : CapturedTexts(root, *session)) {
             exchange::TUnit unit;

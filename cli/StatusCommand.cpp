@@ -69,11 +69,12 @@ std::vector<exchange::TFormStatus> CountLanguage(const vcl::TIniFile& ini, const
 {
     exchange::TStatusCounter counter(todo);
     std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form files' forms
-    exchange::TCatalog catalog = exchange::VisitCatalog(ini, source, language, {}, [&](exchange::TUnit&& unit) {
-        if (formFiles.HasForm(unit.Form))
-            formContexts.insert(IniNameKey(unit.Context));
-        counter.Count(unit);
-    });
+    exchange::TCatalog catalog
+        = exchange::VisitCatalog(ini, source, language, {}, [&](exchange::TUnit&& unit) {
+              if (formFiles.HasForm(unit.Form))
+                  formContexts.insert(IniNameKey(unit.Context));
+              counter.Count(unit);
+          });
     formFiles.VisitTextsNotInSource(
         catalog.Forms, std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
     forms = std::move(catalog.Forms);

@@ -79,7 +79,7 @@ TValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
     return values;
 }
 
-TUnitKind KindOf(const TSourceSection& section, const std::string& key)
+TUnitKind KindOf(const TSourceSection& section, std::string_view key)
 {
     if (section.ResStrings)
         return TUnitKind::ResString;
@@ -142,14 +142,17 @@ public:
         const TValues rivals = section.ResStrings
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FCatalog.SourceLanguage, form))
             : TValues();
-        ForEachFirstEntry(FIni, section.Name, [&](std::string_view key, std::string_view value) {
+        // A key met again has its first entry's value: only keys with a text
+        // need to be told apart from those met before.
+        TKeySet seen;
+        ForEachEntry(FIni, section.Name, [&](std::string_view key, std::string_view value) {
             TUnit unit;
+            unit.Kind = KindOf(section, key);
+            unit.Source = DecodeStoredText(value, unit.Kind).Text;
+            if (unit.Source.empty() || !seen.Add(key))
+                return;
             unit.Form = form;
             unit.Key = key;
-            unit.Kind = KindOf(section, unit.Key);
-            unit.Source = DecodeStoredText(value, unit.Kind).Text;
-            if (unit.Source.empty())
-                return;
             unit.Context = form + (section.ResStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
             if (auto it = translations.find(vcl::IniNameKey(key)); it != translations.end()) {
@@ -184,8 +187,8 @@ private:
 
 } // namespace
 
-TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
-    const std::vector<std::string>& forms, const TUnitVisitor& visit)
+TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage,
+    const std::string& language, const std::vector<std::string>& forms, const TUnitVisitor& visit)
 {
     TCatalog catalog;
     catalog.SourceLanguage = sourceLanguage;

@@ -55,8 +55,8 @@ using TUnitVisitor = std::function<void(TUnit&& unit)>;
 
 // ReadCatalog keeping no unit: each is passed to `visit` as it is read, in
 // the catalog's order, and the catalog returned has none.
-TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
-    const std::vector<std::string>& forms, const TUnitVisitor& visit);
+TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage,
+    const std::string& language, const std::vector<std::string>& forms, const TUnitVisitor& visit);
 
 // "MainForm: the caption of OpenButton (TButton)": what a unit is, for
 // translators' notes.

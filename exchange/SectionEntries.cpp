@@ -11,10 +11,10 @@ namespace {
 
 constexpr std::size_t FirstRoom = 64;
 
-// Takes each line the accessor lists and passes on those of keys not met before.
-class TFirstEntries : public vcl::TStrings {
+// Takes each line "key=value" the accessor lists and passes it on as key and value.
+class TVisitedEntries : public vcl::TStrings {
 public:
-    explicit TFirstEntries(const TEntryVisitor& visit)
+    explicit TVisitedEntries(const TEntryVisitor& visit)
         : FVisit(visit)
     {
     }
@@ -22,15 +22,13 @@ public:
     {
         const std::string_view text(line);
         const std::size_t equals = text.find('=');
-        const std::string_view key = text.substr(0, equals);
-        if (FSeen.Add(key))
-            FVisit(key, equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1));
+        FVisit(text.substr(0, equals),
+            equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1));
         return 0;
     }
 
 private:
     const TEntryVisitor& FVisit;
-    TKeySet FSeen;
 };
 
 } // namespace
@@ -72,10 +70,19 @@ void TKeySet::Grow()
     }
 }
 
+void ForEachEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit)
+{
+    TVisitedEntries entries(visit);
+    ini.ReadSectionValues(section, entries);
+}
+
 void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit)
 {
-    TFirstEntries entries(visit);
-    ini.ReadSectionValues(section, entries);
+    TKeySet seen;
+    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
+        if (seen.Add(key))
+            visit(key, value);
+    });
 }
 
 } // namespace exchange

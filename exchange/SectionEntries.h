@@ -1,7 +1,7 @@
-// A section's entries one at a time, each key once (its first entry), as
-// the INI accessor lists them: a section of millions of entries is never
-// held as a list of lines, and the keys seen cost their text and a few
-// bytes each, not a string and a set node.
+// A section's entries one at a time, as the INI accessor lists them: a
+// section of millions of entries is never held as a list of lines, and the
+// keys seen cost their text and a few bytes each, not a string and a set
+// node.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,11 @@ private:
 
 using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
 
-// Passes the first entry of each key of the first section of that name, in
-// file order, to `visit`.
+// Passes each entry of the first section of that name to `visit`, in file
+// order, a key met again with its first entry's value (as the accessor
+// reads it). `visit` must not ask `ini` anything.
+void ForEachEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit);
+// The same with each key once.
 void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit);
 
 } // namespace exchange

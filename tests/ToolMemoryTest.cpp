@@ -62,7 +62,8 @@ std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& l
     return text + example.substr(next);
 }
 
-const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture" };
+const std::vector<std::string> AllCommands
+    = { "languages", "check", "show", "capture", "status", "ini sections" };
 
 struct TContent {
     const char* Kind;
@@ -80,24 +81,24 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        AllCommands, true },
+        { "languages", "check", "show", "capture", "ini sections" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "check", "show", "capture" } },
+        { "languages", "check", "show", "capture", "ini sections" } },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
-        { "languages", "check", "show", "capture" } },
+        AllCommands },
     { "duplicate sections",
         [] { return Repeat(ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\n"; }); },
-        { "languages", "check", "show", "capture" } },
+        AllCommands },
     { "duplicate sections with entries",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
         },
-        { "languages", "check", "show", "capture" } },
+        AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
-        { "languages", "show", "capture" } },
+        { "languages", "show", "capture", "status", "ini sections" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
@@ -105,27 +106,27 @@ const TContent Contents[] = {
                 return "Message" + n + "=The text of message " + n + ", which the form does not have\n";
             });
         },
-        { "languages", "show", "capture" } },
+        { "languages", "show", "capture", "status", "ini sections" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "check", "show", "capture" } },
+        AllCommands },
     { "tiny form sections",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[English.F" + std::to_string(i) + "]\n"; });
         },
-        AllCommands },
+        { "languages", "check", "show", "capture", "ini sections" } },
     { "tiny languages",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check", "show" } },
+        { "languages", "check", "show", "ini sections" } },
     { "tiny languages of short names",
         [] { return Repeat(ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; }); },
-        { "languages", "show" } },
+        { "languages", "show", "ini sections" } },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
@@ -133,7 +134,7 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
             });
         },
-        { "languages", "check", "show" } },
+        { "languages", "check", "show", "ini sections" } },
 };
 
 std::string Form()
@@ -163,6 +164,14 @@ const TCommand Commands[] = {
         [](const std::string& langFile) {
             return std::vector<std::string> { "capture", Form(), "--lang", langFile, "--language", "English",
                 "--force" };
+        } },
+    { "status",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "status", langFile, "--source", "English" };
+        } },
+    { "ini sections",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "ini", langFile, "sections" };
         } },
 };
 
