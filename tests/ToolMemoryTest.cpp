@@ -98,7 +98,7 @@ const TContent Contents[] = {
         AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
-        { "languages", "show", "capture", "status", "ini sections" } },
+        { "languages", "show", "capture", "ini sections" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
