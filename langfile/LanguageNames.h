@@ -56,10 +56,10 @@ public:
     // How many distinct names; constant time, nothing sorted.
     int Count() const { return static_cast<int>(FCount); }
     // The name at `index` in AnsiCompareText order; EListError outside
-    // 0..Count()-1. Valid until the next Add. The names added since the
-    // last look are sorted then, and merged into those sorted before, so
-    // that looking after every Add costs no more than the list's length.
-    // Not to be read from two threads at once.
+    // 0..Count()-1. Valid until the next Add or AddAll. The names added
+    // since the last look are sorted then, and merged into those sorted
+    // before, so that looking after every Add costs no more than the list's
+    // length. Not to be read from two threads at once.
     std::string_view Strings(int index) const;
     std::string_view operator[](int index) const { return Strings(index); }
     TIterator begin() const { return TIterator(*this, 0); }
