@@ -119,7 +119,8 @@ void TLanguageNames::SortNewNames() const
         [&](std::uint32_t place) { FOrder.push_back(static_cast<std::uint32_t>(FOrderedText + place)); });
     FOrderedText = FText.size();
     // No two names are the same ignoring case, so the order is total.
-    const auto less = [&](std::uint32_t a, std::uint32_t b) { return vcl::AnsiCompareText(NameAt(a), NameAt(b)) < 0; };
+    const auto less
+        = [&](std::uint32_t a, std::uint32_t b) { return vcl::AnsiCompareText(NameAt(a), NameAt(b)) < 0; };
     std::sort(FOrder.begin() + sorted, FOrder.end(), less);
     if (sorted > 0)
         std::inplace_merge(FOrder.begin(), FOrder.begin() + sorted, FOrder.end(), less);

@@ -120,7 +120,8 @@ std::vector<std::string> TrickySectionNames()
         "A[b.F", "_x.F", "Ab.F", "aB.F", "\xff\xfe.F", "\xc3.F", "É.F", "é.F", "e.F", "E.F", "Straße.F",
         "STRASSE.F", "İ.F", "i.F", "L10.F", "L9.F", "l1.F", "Ab\xff.F", "aB\xff.F", "aB\xc3\x84.F" };
     for (int i = 0; i < 3000; ++i)
-        names.push_back((i % 3 == 0 ? "L" : "l") + std::to_string(i % 1000 * 7919 % 1000) + ".F" + std::to_string(i));
+        names.push_back(
+            (i % 3 == 0 ? "L" : "l") + std::to_string(i % 1000 * 7919 % 1000) + ".F" + std::to_string(i));
     return names;
 }
 
@@ -138,8 +139,9 @@ std::vector<std::string> PlainLanguages(const std::vector<std::string>& sections
         if (lowerCases.insert(vcl::AnsiLowerCase(language)).second)
             kept.push_back(language);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-        [](const std::string& a, const std::string& b) { return vcl::AnsiLowerCase(a) < vcl::AnsiLowerCase(b); });
+    std::stable_sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+        return vcl::AnsiLowerCase(a) < vcl::AnsiLowerCase(b);
+    });
     return kept;
 }
 
@@ -170,7 +172,8 @@ TEST(LangFileTest, LanguagesAreThoseOfThePlainRuleHoweverTheyAreCollected)
         parts[i * 3 / sections.size()].Add(sections[i]);
         looked.Add(sections[i]);
         if (i < 40 || i % 197 == 0) {
-            const std::vector<std::string> sofar(sections.begin(), sections.begin() + static_cast<long>(i) + 1);
+            const std::vector<std::string> sofar(
+                sections.begin(), sections.begin() + static_cast<long>(i) + 1);
             ASSERT_EQ(Listed(looked.Found()), PlainLanguages(sofar)) << "after " << sections[i];
         }
     }

@@ -125,7 +125,10 @@ const TContent Contents[] = {
         },
         { "languages", "check", "show", "ini sections" } },
     { "tiny languages of short names",
-        [] { return Repeat(ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; }); },
+        [] {
+            return Repeat(
+                ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
+        },
         { "languages", "show", "ini sections" } },
     { "tiny languages with entries",
         [] {
