@@ -111,6 +111,11 @@ private:
     std::string Text(std::size_t offset, std::size_t size) const;
     // The body of `of`'s block at `index`, read from this state's file.
     std::string BodyText(const TScannedText& of, std::size_t index) const;
+    // The body of the block at `index` read through a buffer, handed to
+    // `lines` in pieces of whole lines, each with the number of the lines of
+    // the file before it.
+    void WalkBody(
+        std::size_t index, const std::function<void(std::string_view lines, int linesBefore)>& lines) const;
     // The block of the first section of that name.
     std::optional<std::size_t> Find(std::string_view name) const;
     void ReportChangesOf(

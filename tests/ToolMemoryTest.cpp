@@ -85,6 +85,13 @@ const TContent Contents[] = {
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
         { "languages", "check", "show", "capture", "ini sections" } },
+    { "tiny entries and a text the capture changes",
+        [] {
+            std::string text = InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
+            const std::string caption = "MainForm.C=Text Editor\n";
+            return text.replace(text.find(caption), caption.size(), "MainForm.C=Old title\n");
+        },
+        { "languages", "show", "capture", "ini sections" } },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         AllCommands },
     { "duplicate sections",
