@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <fstream>
 
 #include "Errors.h"
@@ -68,10 +69,9 @@ class TFirstEntries {
 public:
     explicit TFirstEntries(const TEntryWalk& walk)
     {
-        std::size_t count = 0;
-        walk([&](const TTextLines&) { ++count; });
-        std::vector<std::uint32_t> hashes;
-        hashes.reserve(count);
+        // Grown without moving what it holds, so that the body is walked
+        // once for them and not first to count them.
+        std::deque<std::uint32_t> hashes;
         walk([&](const TTextLines& entry) { hashes.push_back(KeyHash(entry.Name())); });
         std::sort(hashes.begin(), hashes.end());
         for (std::size_t i = 1; i < hashes.size(); ++i)
@@ -143,9 +143,10 @@ private:
     {
         auto kept = FKeys.begin();
         for (auto run = FKeys.begin(); run != FKeys.end();) {
+            const std::uint32_t hash = run->Hash;
             const auto runKept = kept;
             auto next = run;
-            for (; next != FKeys.end() && next->Hash == run->Hash; ++next)
+            for (; next != FKeys.end() && next->Hash == hash; ++next)
                 if (std::none_of(runKept, kept,
                         [&](const TKeyAt& k) { return vcl::SameIniName(KeyAt(k), KeyAt(*next)); }))
                     *kept++ = *next;
@@ -460,9 +461,8 @@ bool TLangFileState::AnyHeaderOfRun(
 
 TReadText TLangFileState::Reader() const
 {
-    return [source = FSource.get()](std::size_t offset, char* into, std::size_t size) {
-        return source->Read(offset, into, size);
-    };
+    return [source = FSource.get()](
+               std::size_t offset, char* into, std::size_t size) { return source->Read(offset, into, size); };
 }
 
 std::string TLangFileState::Text(std::size_t offset, std::size_t size) const
