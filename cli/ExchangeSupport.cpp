@@ -24,22 +24,20 @@ TExchangeForms::TExchangeForms(const std::vector<std::string>& formPaths)
     }
 }
 
-void TExchangeForms::NameClasses(exchange::TCatalog& catalog) const
+void TExchangeForms::NameClass(exchange::TUnit& unit) const
 {
-    std::unordered_map<std::string, const TFormSession*> byName; // IniNameKey(form)
-    for (const auto& session : FSessions)
-        byName.emplace(IniNameKey(session->Form().Name()), session.get());
-    for (exchange::TUnit& unit : catalog.Units) {
-        auto it = byName.find(IniNameKey(unit.Form));
-        if (it == byName.end() || unit.Kind == exchange::TUnitKind::ResString)
-            continue;
-        const vcl::TComponent& form = it->second->Form();
-        const vcl::TComponent* component = unit.Kind == exchange::TUnitKind::FormCaption
-            ? &form
-            : form.FindComponent(langfile::ParseEntry(unit.Key + "=").ComponentName);
-        if (component && (component == &form || it->second->IsFromFile(*component)))
-            unit.ComponentClass = component->ClassName();
-    }
+    if (unit.Kind == exchange::TUnitKind::ResString)
+        return;
+    auto it = std::find_if(FSessions.begin(), FSessions.end(),
+        [&](const auto& session) { return SameIniName(session->Form().Name(), unit.Form); });
+    if (it == FSessions.end())
+        return;
+    const vcl::TComponent& form = (*it)->Form();
+    const vcl::TComponent* component = unit.Kind == exchange::TUnitKind::FormCaption
+        ? &form
+        : form.FindComponent(langfile::ParseEntry(unit.Key + "=").ComponentName);
+    if (component && (component == &form || (*it)->IsFromFile(*component)))
+        unit.ComponentClass = component->ClassName();
 }
 
 bool TExchangeForms::HasForm(std::string_view form) const
@@ -75,17 +73,15 @@ void TExchangeForms::VisitTextsNotInSource(std::vector<std::string>& forms,
     }
 }
 
-void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text)
+void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TLangFileText& text)
 {
-    for (exchange::TUnit& unit : catalog.Units) {
-        const std::string source = unit.Kind == exchange::TUnitKind::ResString
-            ? langfile::ResStringSectionName(catalog.SourceLanguage, unit.Form)
-            : langfile::FormSectionName(catalog.SourceLanguage, unit.Form);
-        const TTextEntry* entry = text.FindEntry(unit.Section, unit.Key);
-        if (!entry)
-            entry = text.FindEntry(source, unit.Key);
-        unit.Line = entry ? entry->Place.Line : 0;
-    }
+    const std::string source = unit.Kind == exchange::TUnitKind::ResString
+        ? langfile::ResStringSectionName(sourceLanguage, unit.Form)
+        : langfile::FormSectionName(sourceLanguage, unit.Form);
+    const TTextEntry* entry = text.FindEntry(unit.Section, unit.Key);
+    if (!entry)
+        entry = text.FindEntry(source, unit.Key);
+    unit.Line = entry ? entry->Place.Line : 0;
 }
 
 int CaptureRecordingSources(const std::string& path, const std::string& source, const std::string& language,

@@ -25,8 +25,8 @@ namespace xktcli {
 class TExchangeForms {
 public:
     explicit TExchangeForms(const std::vector<std::string>& formPaths);
-    // Gives each unit of a form read here the class of its component.
-    void NameClasses(exchange::TCatalog& catalog) const;
+    // Gives a unit of a form read here the class of its component.
+    void NameClass(exchange::TUnit& unit) const;
     // Whether `form` is the form of one of the files.
     bool HasForm(std::string_view form) const;
     // Passes to `visit` a unit for each text of a form that the source
@@ -41,9 +41,9 @@ private:
     std::vector<std::unique_ptr<TFormSession>> FSessions;
 };
 
-// The entry's line in the language file for each unit: the language's own
+// The entry's line in the language file for the unit: the language's own
 // entry where it has one, else the source language's.
-void PlaceUnits(exchange::TCatalog& catalog, const TLangFileText& text);
+void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TLangFileText& text);
 
 // capture --source: runs `capture` on the language file at `path`, then
 // records, as import does, the source text of each unit whose translation

@@ -1,5 +1,7 @@
 // export: a language's texts as PO or XLIFF for translators' tools.
+#include <functional>
 #include <ostream>
+#include <string_view>
 
 #include "CommandLine.h"
 #include "Commands.h"
@@ -69,19 +71,49 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string language = line.Required("--language");
         const std::vector<std::string> forms = FormNames(line.Value("--form"));
         const std::string& fileName = line.Operands()[0];
-        const auto [path, text] = ReadExistingLangFile(fileName);
+        const TExistingLangFile langFile = ReadExistingLangFile(fileName);
+        const TLangFileText& text = langFile.Text;
         const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
 
-        exchange::TCatalog catalog = exchange::ReadCatalog(vcl::TIniFile(path), source, language, forms);
-        PlaceUnits(catalog, text);
-        formFiles.NameClasses(catalog);
+        const vcl::TIniFile ini(langFile.Path);
         const TScratchFolder work("export");
-        const std::string bytes = format == TFormat::Po ? exchange::FormatPo(catalog, fileName, work.Path())
-                                                        : exchange::FormatXliff(catalog);
-        if (const std::optional<std::string> output = line.Value("--output"))
-            vcl::ReplaceFile(*output, bytes);
+        const std::optional<std::string> output = line.Value("--output");
+        if (format == TFormat::Xliff) {
+            exchange::TCatalog catalog = exchange::ReadCatalog(ini, source, language, forms);
+            for (exchange::TUnit& unit : catalog.Units) {
+                PlaceUnit(unit, source, text);
+                formFiles.NameClass(unit);
+            }
+            const std::string bytes = exchange::FormatXliff(catalog);
+            if (output)
+                vcl::ReplaceFile(*output, bytes);
+            else
+                out << bytes << std::flush;
+            return 0;
+        }
+        // Every text asked once before a byte is written, so that a failure
+        // leaves no part of a file behind; then the units go out as they are
+        // read, never held whole.
+        exchange::VisitCatalog(
+            ini, source, language, forms, [](exchange::TUnit&& unit) { exchange::RequirePoText(unit); });
+        exchange::TCatalog languages;
+        languages.SourceLanguage = source;
+        languages.Language = language;
+        auto writePo = [&](const std::function<void(std::string_view)>& write) {
+            exchange::TPoWriter writer(languages, fileName, work.Path(), write);
+            exchange::VisitCatalog(ini, source, language, forms, [&](exchange::TUnit&& unit) {
+                PlaceUnit(unit, source, text);
+                formFiles.NameClass(unit);
+                writer.Add(unit);
+            });
+            writer.Finish();
+        };
+        if (output)
+            vcl::ReplaceFile(*output,
+                [&](vcl::TByteSink& sink) { writePo([&](std::string_view bytes) { sink.Write(bytes); }); });
         else
-            out << bytes << std::flush;
+            writePo([&](std::string_view bytes) { out << bytes; });
+        out << std::flush;
         return 0;
     });
 }

@@ -17,6 +17,8 @@ namespace exchange {
 namespace {
 
 constexpr std::size_t MaxReportedErrors = 10;
+// Messages the library holds at once while a file is written.
+constexpr std::size_t BatchSize = 1000;
 constexpr const char* PluralForms = "nplurals=2; plural=(n != 1);";
 constexpr const char* SourceLanguageField = "X-Source-Language";
 
@@ -118,8 +120,6 @@ std::string HeaderText(const TCatalog& catalog, const std::string& langFileName)
 
 po_message_t MessageOf(const TUnit& unit, const std::string& langFileName)
 {
-    RequireUtf8(unit.Source, unit.Context);
-    RequireUtf8(unit.Translation.value_or(""), unit.Context);
     po_message_t message = po_message_create();
     po_message_set_msgctxt(message, unit.Context.c_str());
     po_message_set_msgid(message, unit.Source.c_str());
@@ -190,27 +190,102 @@ void AddMessage(po_message_t message, TExchangeFile& file)
 
 } // namespace
 
+TPoWriter::TPoWriter(const TCatalog& catalog, std::string langFileName, std::filesystem::path workFolder,
+    std::function<void(std::string_view)> write)
+    : FCatalog(catalog)
+    , FLangFileName(std::move(langFileName))
+    , FWorkFolder(std::move(workFolder))
+    , FWrite(std::move(write))
+{
+    RequireUtf8(FLangFileName, "the language file's name");
+}
+
+TPoWriter::~TPoWriter()
+{
+    DropBatch();
+}
+
+void TPoWriter::Add(const TUnit& unit)
+{
+    RequirePoText(unit);
+    if (!FFile)
+        StartBatch();
+    po_message_insert(FIterator, MessageOf(unit, FLangFileName));
+    if (++FInBatch == BatchSize)
+        WriteBatch();
+}
+
+void TPoWriter::Finish()
+{
+    if (!FFile)
+        StartBatch();
+    WriteBatch();
+}
+
+// Each batch has the header, which tells the library the charset; the
+// text goes out once.
+void TPoWriter::StartBatch()
+{
+    FFile = po_file_create();
+    FIterator = po_message_iterator(FFile, nullptr);
+    po_message_t header = po_message_create();
+    po_message_set_msgid(header, "");
+    po_message_set_msgstr(header, HeaderText(FCatalog, FLangFileName).c_str());
+    po_message_insert(FIterator, header);
+}
+
+void TPoWriter::WriteBatch()
+{
+    po_message_iterator_free(FIterator);
+    FIterator = nullptr;
+    const std::filesystem::path path = FWorkFolder / "export.po";
+    TPoErrors errors { path.string(), {}, 0, {} };
+    const std::string pathText = path.string();
+    po_file_t file = FFile;
+    const bool completed
+        = CallPoLibrary(errors, [&] { po_file_write(file, pathText.c_str(), &PoErrorHandler); });
+    DropBatch();
+    if (!completed || errors.Count > 0)
+        RaisePoErrors(errors);
+    const std::string bytes = ReadWrittenFile(path);
+    if (FBatches++ == 0) {
+        // The header's lines, up to the blank line before the first message.
+        FHeader = bytes.substr(0, bytes.find("\n\n") + 1);
+        FWrite(bytes);
+        return;
+    }
+    if (bytes.compare(0, FHeader.size(), FHeader) != 0)
+        throw EExchangeError(
+            path.string() + ": the library wrote the header of a part of the file differently");
+    FWrite(std::string_view(bytes).substr(FHeader.size()));
+}
+
+void TPoWriter::DropBatch()
+{
+    if (FIterator)
+        po_message_iterator_free(FIterator);
+    if (FFile)
+        po_file_free(FFile);
+    FIterator = nullptr;
+    FFile = nullptr;
+    FInBatch = 0;
+}
+
+void RequirePoText(const TUnit& unit)
+{
+    RequireUtf8(unit.Source, unit.Context);
+    RequireUtf8(unit.Translation.value_or(""), unit.Context);
+}
+
 std::string FormatPo(
     const TCatalog& catalog, const std::string& langFileName, const std::filesystem::path& workFolder)
 {
-    RequireUtf8(langFileName, "the language file's name");
-    TPoFile file(po_file_create());
-    {
-        TPoIterator it(po_message_iterator(file.get(), nullptr));
-        po_message_t header = po_message_create();
-        po_message_set_msgid(header, "");
-        po_message_set_msgstr(header, HeaderText(catalog, langFileName).c_str());
-        po_message_insert(it.get(), header);
-        for (const TUnit& unit : catalog.Units)
-            po_message_insert(it.get(), MessageOf(unit, langFileName));
-    }
-    const std::filesystem::path path = workFolder / "export.po";
-    TPoErrors errors { path.string(), {}, 0, {} };
-    const std::string pathText = path.string();
-    if (!CallPoLibrary(errors, [&] { po_file_write(file.get(), pathText.c_str(), &PoErrorHandler); })
-        || errors.Count > 0)
-        RaisePoErrors(errors);
-    return ReadWrittenFile(path);
+    std::string bytes;
+    TPoWriter writer(catalog, langFileName, workFolder, [&](std::string_view piece) { bytes += piece; });
+    for (const TUnit& unit : catalog.Units)
+        writer.Add(unit);
+    writer.Finish();
+    return bytes;
 }
 
 TExchangeFile ReadPo(const std::string& path, const std::string& fileName)

@@ -383,6 +383,44 @@ TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
         }
 }
 
+// Written through the library in parts: msgcat, reading it as one
+// catalog, writes the same bytes, so the parts joined are the file the
+// library writes; texts that are not ASCII come after the first part.
+TEST_F(ExchangeToolsTest, AnExportOfThousandsOfUnitsIsTheOneCatalogMsgcatWrites)
+{
+    REQUIRE_TOOL(Msgfmt);
+    REQUIRE_TOOL(Msgcat);
+    std::string text = ReadFile(LangFile);
+    std::vector<std::string> english;
+    std::vector<std::string> german;
+    for (int i = 0; i < 2500; ++i) {
+        english.push_back("r" + std::to_string(i) + "=Größe " + std::to_string(i) + "\n");
+        if (i % 3 != 0)
+            german.push_back("r" + std::to_string(i) + "=Maß " + std::to_string(i) + "\n");
+    }
+    auto insertAfter = [&](const std::string& header, const std::vector<std::string>& lines) {
+        const std::size_t at = text.find(header) + header.size();
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        text.insert(at, joined);
+    };
+    insertAfter("[English.MainForm.ResStrings]\n", english);
+    insertAfter("[German.MainForm.ResStrings]\n", german);
+    WriteFile(LangFile, text);
+
+    const std::string po = Export("German", "po", "de.po");
+    const TRun check = RunProgram({ Msgfmt.Path, "--check", "-o", "/dev/null", po }, Dir);
+    EXPECT_EQ(check.Exit, 0) << check.Err;
+    const TRun cat = RunProgram({ Msgcat.Path, po }, Dir);
+    EXPECT_EQ(cat.Exit, 0) << cat.Err;
+    EXPECT_EQ(cat.Out, ReadFile(po));
+    EXPECT_EQ(StatusCounts("German")[2], 834); // untranslated: a third of the new ones
+    const TRun run = Xkt({ "import", LangFile, po });
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(ReadFile(LangFile), text);
+}
+
 TEST_F(ExchangeToolsTest, AChangedSourceMarksItsTranslationStaleUntilItIsImportedAgain)
 {
     REQUIRE_TOOL(PolibPython);
