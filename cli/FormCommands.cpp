@@ -217,7 +217,8 @@ void RequireCaptureIsMeant(const TFormSession& session, const TCommandLine& line
 void RequireLanguage(const TFormSession& session, const std::string& language)
 {
     if (session.LangFileHasSection([&](std::string_view section) {
-            return IsFormSectionOf(section, session.Form().Name()) && SameIniName(*LanguageOfSection(section), language);
+            return IsFormSectionOf(section, session.Form().Name())
+                && SameIniName(*LanguageOfSection(section), language);
         }))
         return;
     std::string known;

@@ -150,16 +150,18 @@ TFormSession::TFormSession(const TFormOptions& options)
     std::future<TLangFileState> langFile;
     const std::optional<std::string> formName = TextFormRootName(options.FormPath);
     if (options.Need != TLangFileNeed::None && options.LangFile && formName)
-        langFile = std::async(
-            [path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
-                keep = KeptSections(*formName, options, true)] { return TLangFileState::Read(path, name, keep); });
+        langFile = std::async([path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
+                                  keep = KeptSections(*formName, options, true)] {
+            return TLangFileState::Read(path, name, keep);
+        });
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
     read.CodePage = options.CodePage;
     FFile = vcl::TFormFile::Load(options.FormPath, read);
     FLang = FindLang(Form());
     if (langFile.valid()
-        && (!SameIniName(*formName, Form().Name()) || SwitchesOneLanguage(options, true) != SwitchesOneLanguage(options, FLang != nullptr)))
+        && (!SameIniName(*formName, Form().Name())
+            || SwitchesOneLanguage(options, true) != SwitchesOneLanguage(options, FLang != nullptr)))
         langFile = {};
     if (options.Need != TLangFileNeed::None)
         UseLangFile(options, std::move(langFile));
@@ -230,8 +232,7 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
            })))
         fs::copy_file(path, copy);
     path = copy.string();
-    FLangFileState = outline ? std::move(*outline)
-                             : TLangFileState::Read(path, FLangFileName, FKept);
+    FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName, FKept);
 }
 
 // The component reads and writes no other sections than the form's texts
@@ -356,8 +357,7 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     // The state holds the file open: it reads the lines as they were even
     // after the component has renamed a new file over it.
     if (!FLangFileState)
-        FLangFileState
-            = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept);
+        FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept);
     try {
         operation();
     } catch (...) {

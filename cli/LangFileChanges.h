@@ -95,8 +95,8 @@ private:
     };
     void IndexNames();
     TReadText Reader() const;
-    bool AnyHeaderOfRun(
-        std::size_t run, const std::function<bool(std::string_view header, std::string_view name)>& found) const;
+    bool AnyHeaderOfRun(std::size_t run,
+        const std::function<bool(std::string_view header, std::string_view name)>& found) const;
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
     static TLangFileState Opened(

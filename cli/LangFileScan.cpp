@@ -502,7 +502,8 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
 }
 
 bool AnyHeaderIn(const TReadText& read, std::size_t size, std::size_t offset, std::size_t length,
-    const std::string& fileName, const std::function<bool(std::string_view header, std::string_view name)>& found)
+    const std::string& fileName,
+    const std::function<bool(std::string_view header, std::string_view name)>& found)
 {
     const std::size_t end = std::min(size, offset + length);
     TWholeLines pieces(read, end, offset, vcl::IniMaxLineLength + 1);

@@ -129,7 +129,8 @@ std::optional<TScannedBlockAt> ScanLangBlockAt(const TReadText& read, std::size_
 // `found` returns true; true when it did. Lines that ScanLangText refuses
 // are passed over.
 bool AnyHeaderIn(const TReadText& read, std::size_t size, std::size_t offset, std::size_t length,
-    const std::string& fileName, const std::function<bool(std::string_view header, std::string_view name)>& found);
+    const std::string& fileName,
+    const std::function<bool(std::string_view header, std::string_view name)>& found);
 
 // The lines of a text of `size` bytes from `offset` on, `length` bytes of
 // them; none where a line does not start at `offset` or end there, or one

@@ -138,7 +138,8 @@ TEST_F(TCaptureTest, TheCapturedSectionListedInAnotherSpellingLosesTheEmptiedTex
 {
     Named<TButton>(&Form, "A")->SetCaption("");
     Named<TButton>(&Form, "B")->SetCaption("New");
-    WriteFile(LangPath, "[English.MainForm]\nMainForm.C=Editor\nX=1\n;mid\nA.C=old\n;end\n[German.MainForm]\nA.C=alt\n");
+    WriteFile(LangPath,
+        "[English.MainForm]\nMainForm.C=Editor\nX=1\n;mid\nA.C=old\n;end\n[German.MainForm]\nA.C=alt\n");
     Lang->Languages()->SetText(" ENGLISH\nGerman");
     Capture("English");
     EXPECT_EQ(ReadFile(LangPath),
