@@ -91,7 +91,7 @@ const TContent Contents[] = {
             const std::string caption = "MainForm.C=Text Editor\n";
             return text.replace(text.find(caption), caption.size(), "MainForm.C=Old title\n");
         },
-        { "languages", "show", "capture", "ini sections" } },
+        { "languages", "show", "capture", "ini sections" }, true },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         AllCommands },
     { "duplicate sections",
@@ -130,7 +130,7 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check", "show", "ini sections" } },
+        { "languages", "check", "show", "ini sections" }, true },
     { "tiny languages of short names",
         [] {
             return Repeat(
@@ -155,6 +155,7 @@ std::string Form()
 struct TCommand {
     const char* Name;
     std::function<std::vector<std::string>(const std::string& langFile)> Args;
+    bool Built = true; // false where the build leaves the command out
 };
 
 const TCommand Commands[] = {
@@ -178,7 +179,8 @@ const TCommand Commands[] = {
     { "status",
         [](const std::string& langFile) {
             return std::vector<std::string> { "status", langFile, "--source", "English" };
-        } },
+        },
+        XKT_HAS_EXCHANGE },
     { "ini sections",
         [](const std::string& langFile) {
             return std::vector<std::string> { "ini", langFile, "sections" };
@@ -200,8 +202,9 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
         const std::string text = content.Make();
         const std::string path = dir.File("lang.ini");
         for (const TCommand& command : Commands) {
-            if (std::find(content.Commands.begin(), content.Commands.end(), command.Name)
-                == content.Commands.end())
+            if (!command.Built
+                || std::find(content.Commands.begin(), content.Commands.end(), command.Name)
+                    == content.Commands.end())
                 continue;
             xkttest::WriteFile(path, text);
             const std::vector<std::string> args = command.Args(path);
