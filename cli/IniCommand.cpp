@@ -47,7 +47,7 @@ int UsageError(std::ostream& err, const std::string& message)
 }
 
 // Prints each line as the accessor adds it, so that a file of millions of
-// sections is never held as a list of their names.
+// sections, or a section of millions of entries, is never held as a list.
 class TPrintedLines : public vcl::TStrings {
 public:
     explicit TPrintedLines(std::ostream& out)
@@ -63,12 +63,6 @@ public:
 private:
     std::ostream& FOut;
 };
-
-void PrintLines(const vcl::TStrings& lines, std::ostream& out)
-{
-    for (const std::string& line : lines)
-        out << line << '\n';
-}
 
 } // namespace
 
@@ -105,9 +99,8 @@ int RunIniCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         return 0;
     }
     if (operation == "section") {
-        vcl::TStringList values;
+        TPrintedLines values(out);
         ini.ReadSectionValues(operand(0), values);
-        PrintLines(values, out);
         return 0;
     }
     if (operation == "get") {
