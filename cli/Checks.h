@@ -62,11 +62,18 @@ int AcceleratorCount(std::string_view text);
 // type; "%%" is a percent sign.
 int PlaceholderCount(std::string_view text);
 
+// Resource-string names given by number, with the place of each.
+struct TResStringNames {
+    std::size_t Count = 0;
+    std::function<std::string_view(std::size_t)> Name;
+    std::function<TTextPlace(std::size_t)> Place;
+};
+
 // Resource-string names that saving cuts or folds into one, given as the
-// file or the form holds them; `placeOf` gives a name's place, `where`
-// stands for names without one.
-void CheckResStringNames(const std::vector<std::string>& names, int file, const std::string& fileName,
-    TTextPlace where, const std::function<TTextPlace(const std::string&)>& placeOf, TReport& report);
+// file or the form holds them; `where` stands for names whose place has no
+// line.
+void CheckResStringNames(
+    const TResStringNames& names, int file, const std::string& fileName, TTextPlace where, TReport& report);
 // The same for each resource-string section of the form.
 void CheckResStringSections(const TFormOfFile& form, const TLangFileReport& report);
 

@@ -158,9 +158,10 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
     if (const XKTLang::TXKTLang* lang = session.Lang()) {
         const TTextPlace listPlace
             = places.PlaceOf(LineOf(session.File().FileValue(*lang, "ResStrings.Strings")));
-        CheckResStringNames(
-            ResStringNamesOf(*lang), file, session.FormFileName(), listPlace,
-            [&](const std::string&) { return listPlace; }, report);
+        const std::vector<std::string> names = ResStringNamesOf(*lang);
+        CheckResStringNames({ names.size(), [&](std::size_t i) { return std::string_view(names[i]); },
+                                [&](std::size_t) { return listPlace; } },
+            file, session.FormFileName(), listPlace, report);
     }
 }
 

@@ -117,4 +117,36 @@ TEST(CheckTest, AFormOfMoreKeyAndLanguagePairsThanTheLimitIsRefused)
             + std::to_string(xktcli::CheckMaxKeyLanguagePairs) + " pairs of a key and a language)\n");
 }
 
+// Names that saving folds into one key: a name within the length folded
+// with a longer one, and letters beyond ASCII that the key lowers and the
+// accessor's names do not. Names of one spelling but ASCII case are one
+// name, whatever their length; a name cut is reported at its own place,
+// a fold at its second name's, else where the names stand. Of one place,
+// the folds come in the order of their keys, after the names cut.
+TEST(CheckTest, ResourceStringNamesFoldedBySavingAreReportedByKey)
+{
+    const std::string exact = "abcdefghijklmnopqrstuvwxyz0123";
+    const std::vector<std::string> names = { "\xC3\x84rger", "Title", exact, "\xC3\xA4rger", "TITLE",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123Tail", "Other", exact + "tail", exact + "TAIL" };
+    xktcli::TReport report;
+    xktcli::CheckResStringNames({ names.size(), [&](std::size_t i) { return std::string_view(names[i]); },
+                                    [](std::size_t i) {
+                                        return xktcli::TTextPlace { i < 6 ? 7 : 0, 1 };
+                                    } },
+        1, "F.dfm", { 3, 5 }, report);
+    std::ostringstream out;
+    report.Print(out);
+    const std::string longer
+        = " is longer than 30 characters: saving keeps " + exact + ", and the full name is then not found\n";
+    EXPECT_EQ(out.str(),
+        "F.dfm: resource string name " + exact + "tail" + longer + "F.dfm: resource string name " + exact
+            + "TAIL" + longer + "F.dfm:7:1: resource string name ABCDEFGHIJKLMNOPQRSTUVWXYZ0123Tail" + longer
+            + "F.dfm:7:1: resource string names " + exact
+            + ", ABCDEFGHIJKLMNOPQRSTUVWXYZ0123Tail are all saved as " + exact
+            + ": only the last value is kept\n"
+            + "F.dfm:7:1: resource string names \xC3\x84rger, \xC3\xA4rger are all saved as \xC3\xA4rger: "
+              "only "
+              "the last value is kept\n");
+}
+
 } // namespace

@@ -105,7 +105,7 @@ const TContent Contents[] = {
         AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
-        { "languages", "show", "capture", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "ini sections", "ini section" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
@@ -113,7 +113,7 @@ const TContent Contents[] = {
                 return "Message" + n + "=The text of message " + n + ", which the form does not have\n";
             });
         },
-        { "languages", "show", "capture", "status", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
