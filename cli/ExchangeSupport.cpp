@@ -46,14 +46,23 @@ bool TExchangeForms::HasForm(std::string_view form) const
         [&](const auto& session) { return SameIniName(session->Form().Name(), form); });
 }
 
-void TExchangeForms::VisitTextsNotInSource(std::vector<std::string>& forms,
-    std::unordered_set<std::string> contexts, const exchange::TUnitVisitor& visit) const
+void TExchangeForms::AddFormsNotInSource(std::vector<std::string>& forms) const
+{
+    for (const auto& session : FSessions) {
+        const std::string& name = session->Form().Name();
+        if (std::none_of(
+                forms.begin(), forms.end(), [&](const std::string& form) { return SameIniName(form, name); }))
+            forms.push_back(name);
+    }
+}
+
+void TExchangeForms::VisitTextsNotInSource(std::string_view form, std::unordered_set<std::string> contexts,
+    const exchange::TUnitVisitor& visit) const
 {
     for (const auto& session : FSessions) {
         const vcl::TComponent& root = session->Form();
-        if (std::none_of(forms.begin(), forms.end(),
-                [&](const std::string& form) { return SameIniName(form, root.Name()); }))
-            forms.push_back(root.Name());
+        if (!SameIniName(root.Name(), form))
+            continue;
         for (const TCapturedText& text : CapturedTexts(root, *session)) {
             exchange::TUnit unit;
             unit.Form = root.Name();

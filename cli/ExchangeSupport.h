@@ -29,11 +29,13 @@ public:
     void NameClass(exchange::TUnit& unit) const;
     // Whether `form` is the form of one of the files.
     bool HasForm(std::string_view form) const;
-    // Passes to `visit` a unit for each text of a form that the source
+    // Adds to `forms` (a catalog's) each form read here that the source
+    // language has no section of, in the order of the files.
+    void AddFormsNotInSource(std::vector<std::string>& forms) const;
+    // Passes to `visit` a unit for each text of `form` that the source
     // language lacks (NotInSource): `contexts` holds IniNameKey of the
-    // contexts of the source's units of the forms read here. A form the
-    // source has no section of is added to `forms`.
-    void VisitTextsNotInSource(std::vector<std::string>& forms, std::unordered_set<std::string> contexts,
+    // contexts of the source's units of the form.
+    void VisitTextsNotInSource(std::string_view form, std::unordered_set<std::string> contexts,
         const exchange::TUnitVisitor& visit) const;
 
 private:

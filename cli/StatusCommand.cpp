@@ -1,5 +1,6 @@
 // status: how far each language's translation has come, and what is left.
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <unordered_set>
 
@@ -46,40 +47,67 @@ constexpr TCommandHelp StatusHelp {
     StatusOptions,
 };
 
-struct TLanguageStatus {
-    std::string Language;
-    std::vector<exchange::TFormStatus> Forms;
+// Each language's status of one form at a time, counted when asked for:
+// a file of many languages is never held as a status per language and form.
+class TStatusCounts {
+public:
+    // Raises what reading the source language's catalog raises, before any
+    // status is counted.
+    TStatusCounts(
+        const vcl::TIniFile& ini, const std::string& source, const TExchangeForms& formFiles, bool todo)
+        : FSource(ini, source, {}, source)
+        , FFormFiles(formFiles)
+        , FTodo(todo)
+        , FForms(FSource.Forms())
+    {
+        FSource.CheckForms();
+        ini.ReadSections(FLanguages);
+        if (HasTargets())
+            FFormFiles.AddFormsNotInSource(FForms);
+    }
+
+    // The catalog's forms, with those of form files the source lacks where
+    // there is a language to count them for.
+    const std::vector<std::string>& Forms() const { return FForms; }
+    bool HasTargets() const
+    {
+        return std::any_of(FLanguages.Found().begin(), FLanguages.Found().end(),
+            [&](std::string_view language) { return !IsSource(language); });
+    }
+    // Passes each language but the source to `visit`, in the file's order
+    // of languages.
+    void ForEachTarget(const std::function<void(std::string_view language)>& visit) const
+    {
+        for (const std::string_view language : FLanguages.Found())
+            if (!IsSource(language))
+                visit(language);
+    }
+    exchange::TFormStatus Count(std::size_t form, std::string_view language) const
+    {
+        exchange::TStatusCounter counter(FTodo);
+        std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form file's form
+        const bool inFormFile = FFormFiles.HasForm(FForms[form]);
+        if (form < FSource.Forms().size())
+            FSource.VisitForm(std::string(language), form, [&](exchange::TUnit&& unit) {
+                if (inFormFile)
+                    formContexts.insert(IniNameKey(unit.Context));
+                counter.Count(unit);
+            });
+        if (inFormFile)
+            FFormFiles.VisitTextsNotInSource(
+                FForms[form], std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
+        return std::move(counter.Take({ FForms[form] }).front());
+    }
+
+private:
+    bool IsSource(std::string_view language) const { return SameIniName(language, FSource.SourceLanguage()); }
+
+    exchange::TCatalogSource FSource;
+    const TExchangeForms& FFormFiles;
+    bool FTodo;
+    std::vector<std::string> FForms;
+    langfile::TLanguagesOfSections FLanguages;
 };
-
-std::vector<std::string> TargetLanguages(const vcl::TIniFile& ini, const std::string& source)
-{
-    vcl::TStringList languages;
-    langfile::ReadLanguages(ini, languages);
-    std::vector<std::string> targets;
-    for (const std::string& language : languages)
-        if (!SameIniName(language, source))
-            targets.push_back(language);
-    return targets;
-}
-
-// The language's status per form, counted as its units are read; `forms`
-// the catalog's forms, with those of form files the source lacks.
-std::vector<exchange::TFormStatus> CountLanguage(const vcl::TIniFile& ini, const std::string& source,
-    const std::string& language, const TExchangeForms& formFiles, bool todo, std::vector<std::string>& forms)
-{
-    exchange::TStatusCounter counter(todo);
-    std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form files' forms
-    exchange::TCatalog catalog
-        = exchange::VisitCatalog(ini, source, language, {}, [&](exchange::TUnit&& unit) {
-              if (formFiles.HasForm(unit.Form))
-                  formContexts.insert(IniNameKey(unit.Context));
-              counter.Count(unit);
-          });
-    formFiles.VisitTextsNotInSource(
-        catalog.Forms, std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
-    forms = std::move(catalog.Forms);
-    return counter.Take(forms);
-}
 
 void PrintTodo(const exchange::TFormStatus& form, std::ostream& out)
 {
@@ -90,63 +118,78 @@ void PrintTodo(const exchange::TFormStatus& form, std::ostream& out)
     }
 }
 
-void PrintPlain(const std::string& fileName, const std::string& source, const std::vector<std::string>& forms,
-    const std::vector<TLanguageStatus>& languages, bool todo, std::ostream& out)
+void PrintPlain(const std::string& fileName, const TStatusCounts& counts, const std::string& source,
+    bool todo, std::ostream& out)
 {
     out << fileName << ": translated from " << source << '\n';
     std::size_t width = 0;
-    for (const TLanguageStatus& language : languages)
-        width = std::max(width, language.Language.size());
+    counts.ForEachTarget([&](std::string_view language) { width = std::max(width, language.size()); });
+    const std::vector<std::string>& forms = counts.Forms();
     for (std::size_t f = 0; f < forms.size(); ++f) {
         out << "form " << forms[f];
-        if (!languages.empty()) {
-            const exchange::TFormStatus& first = languages[0].Forms[f];
-            out << ": " << first.Units << " unit(s)";
-            if (first.NotInSource > 0)
-                out << ", " << first.NotInSource
-                    << " of them only in the form file (the source language lacks them)";
-        }
-        out << '\n';
-        for (const TLanguageStatus& language : languages) {
-            const exchange::TFormStatus& s = language.Forms[f];
-            out << "  " << language.Language << std::string(width - language.Language.size(), ' ') << "  "
-                << s.Translated << " translated (" << s.Identical << " identical), " << s.Untranslated
-                << " untranslated, " << s.Stale << " stale: " << s.DonePercent() << "% done\n";
+        bool first = true;
+        counts.ForEachTarget([&](std::string_view language) {
+            const exchange::TFormStatus s = counts.Count(f, language);
+            if (first) {
+                out << ": " << s.Units << " unit(s)";
+                if (s.NotInSource > 0)
+                    out << ", " << s.NotInSource
+                        << " of them only in the form file (the source language lacks them)";
+                out << '\n';
+                first = false;
+            }
+            out << "  " << language << std::string(width - language.size(), ' ') << "  " << s.Translated
+                << " translated (" << s.Identical << " identical), " << s.Untranslated << " untranslated, "
+                << s.Stale << " stale: " << s.DonePercent() << "% done\n";
             if (todo)
                 PrintTodo(s, out);
-        }
+        });
+        if (first)
+            out << '\n';
     }
-    if (languages.empty())
+    if (!counts.HasTargets())
         out << "no language but the source\n";
 }
 
-void PrintJson(const std::string& fileName, const std::string& source, const std::vector<std::string>& forms,
-    const std::vector<TLanguageStatus>& languages, bool todo, std::ostream& out)
+void PrintJsonLanguage(
+    std::string_view language, const exchange::TFormStatus& s, bool todo, bool& lossy, std::ostream& out)
+{
+    out << "{\"language\": " << JsonString(language, lossy) << ", \"translated\": " << s.Translated
+        << ", \"identical\": " << s.Identical << ", \"untranslated\": " << s.Untranslated
+        << ", \"stale\": " << s.Stale << ", \"done\": " << s.DonePercent();
+    if (todo) {
+        out << ", \"todo\": [";
+        for (std::size_t u = 0; u < s.Open.size(); ++u)
+            out << (u ? ", " : "") << "{\"key\": " << JsonString(s.Open[u].Context, lossy)
+                << ", \"state\": \"" << exchange::StateName(s.Open[u].State)
+                << "\", \"source\": " << JsonString(s.Open[u].Source, lossy) << "}";
+        out << "]";
+    }
+    out << "}";
+}
+
+void PrintJson(const std::string& fileName, const TStatusCounts& counts, const std::string& source, bool todo,
+    std::ostream& out)
 {
     bool lossy = false;
     out << "{\"file\": " << JsonString(fileName, lossy) << ", \"source\": " << JsonString(source, lossy)
         << ", \"forms\": [";
+    const std::vector<std::string>& forms = counts.Forms();
     for (std::size_t f = 0; f < forms.size(); ++f) {
-        const exchange::TFormStatus* first = languages.empty() ? nullptr : &languages[0].Forms[f];
-        out << (f ? ", " : "") << "{\"form\": " << JsonString(forms[f], lossy)
-            << ", \"units\": " << (first ? first->Units : 0)
-            << ", \"missingFromSource\": " << (first ? first->NotInSource : 0) << ", \"languages\": [";
-        for (std::size_t l = 0; l < languages.size(); ++l) {
-            const exchange::TFormStatus& s = languages[l].Forms[f];
-            out << (l ? ", " : "") << "{\"language\": " << JsonString(languages[l].Language, lossy)
-                << ", \"translated\": " << s.Translated << ", \"identical\": " << s.Identical
-                << ", \"untranslated\": " << s.Untranslated << ", \"stale\": " << s.Stale
-                << ", \"done\": " << s.DonePercent();
-            if (todo) {
-                out << ", \"todo\": [";
-                for (std::size_t u = 0; u < s.Open.size(); ++u)
-                    out << (u ? ", " : "") << "{\"key\": " << JsonString(s.Open[u].Context, lossy)
-                        << ", \"state\": \"" << exchange::StateName(s.Open[u].State)
-                        << "\", \"source\": " << JsonString(s.Open[u].Source, lossy) << "}";
-                out << "]";
-            }
-            out << "}";
-        }
+        out << (f ? ", " : "") << "{\"form\": " << JsonString(forms[f], lossy);
+        bool first = true;
+        counts.ForEachTarget([&](std::string_view language) {
+            const exchange::TFormStatus s = counts.Count(f, language);
+            if (first)
+                out << ", \"units\": " << s.Units << ", \"missingFromSource\": " << s.NotInSource
+                    << ", \"languages\": [";
+            else
+                out << ", ";
+            first = false;
+            PrintJsonLanguage(language, s, todo, lossy, out);
+        });
+        if (first)
+            out << ", \"units\": 0, \"missingFromSource\": 0, \"languages\": [";
         out << "]}";
     }
     out << "]}\n";
@@ -165,16 +208,11 @@ int RunStatusCommand(const TArgs& args, std::ostream& out, std::ostream& err)
 
         const vcl::TIniFile ini(path);
         const bool todo = line.Flag("--todo");
-        std::vector<std::string> forms;
-        std::vector<TLanguageStatus> languages;
-        for (const std::string& language : TargetLanguages(ini, source))
-            languages.push_back({ language, CountLanguage(ini, source, language, formFiles, todo, forms) });
-        if (languages.empty())
-            forms = exchange::VisitCatalog(ini, source, source, {}, [](exchange::TUnit&&) {}).Forms;
+        const TStatusCounts counts(ini, source, formFiles, todo);
         if (line.Flag("--json"))
-            PrintJson(fileName, source, forms, languages, todo, out);
+            PrintJson(fileName, counts, source, todo, out);
         else
-            PrintPlain(fileName, source, forms, languages, todo, out);
+            PrintPlain(fileName, counts, source, todo, out);
         return 0;
     });
 }

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view ResStringsPart = ".ResStrings";
 
-struct TSourceSection {
-    std::string Name;
-    std::string Form;
-    bool ResStrings = false;
-};
-
 using TValues = std::unordered_map<std::string, std::string>; // IniNameKey(key) -> value
 
 bool EndsWithIniName(std::string_view text, std::string_view suffix)
@@ -86,24 +80,30 @@ TUnitKind KindOf(const TSourceSection& section, std::string_view key)
     return vcl::SameIniName(key, section.Form + ".C") ? TUnitKind::FormCaption : TUnitKind::Entry;
 }
 
-// The forms the caller asked for, in file order, as the source spells them.
-std::vector<std::string> ChosenForms(const std::vector<TSourceSection>& sections,
-    const std::vector<std::string>& wanted, const std::string& source)
+// The forms the caller asked for, in file order, as the source spells them,
+// each with its sections.
+void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<std::string>& wanted,
+    const std::string& source, std::vector<std::string>& forms,
+    std::vector<std::vector<std::size_t>>& sectionsOfForm)
 {
-    std::vector<std::string> forms;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> chosen; // IniNameKey(form) -> index in forms
     std::unordered_set<std::string> wantedKeys;
     for (const std::string& form : wanted)
         wantedKeys.insert(vcl::IniNameKey(form));
-    for (const TSourceSection& section : sections) {
-        const std::string key = vcl::IniNameKey(section.Form);
-        if ((wanted.empty() || wantedKeys.count(key)) && seen.insert(key).second)
-            forms.push_back(section.Form);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::string key = vcl::IniNameKey(sections[i].Form);
+        if (!wanted.empty() && !wantedKeys.count(key))
+            continue;
+        auto [it, added] = chosen.emplace(key, forms.size());
+        if (added) {
+            forms.push_back(sections[i].Form);
+            sectionsOfForm.emplace_back();
+        }
+        sectionsOfForm[it->second].push_back(i);
     }
     for (const std::string& form : wanted)
-        if (!seen.count(vcl::IniNameKey(form)))
+        if (!chosen.count(vcl::IniNameKey(form)))
             throw EExchangeError("the language file has no form " + form + " in the language " + source);
-    return forms;
 }
 
 // The form's entries "ResStrings.X" with a text, by IniNameKey(X): a
@@ -122,11 +122,14 @@ TValues EntriesNamedAsResStrings(const vcl::TIniFile& ini, const std::string& fo
 
 class TCatalogReader {
 public:
-    TCatalogReader(const vcl::TIniFile& ini, const TCatalog& catalog, const TUnitVisitor& visit)
+    // No translation is read where `language` is null.
+    TCatalogReader(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string* language,
+        const TSourceRecord& record, const TUnitVisitor& visit)
         : FIni(ini)
-        , FCatalog(catalog)
+        , FSourceLanguage(sourceLanguage)
+        , FLanguage(language)
+        , FRecord(record)
         , FVisit(visit)
-        , FRecord(ini)
     {
     }
 
@@ -134,13 +137,13 @@ public:
     // may spell in another case.
     void AddSection(const TSourceSection& section, const std::string& form)
     {
-        const std::string target = section.ResStrings
-            ? langfile::ResStringSectionName(FCatalog.Language, form)
-            : langfile::FormSectionName(FCatalog.Language, form);
-        const TValues translations = ReadValues(FIni, target);
+        const std::string& language = FLanguage ? *FLanguage : FSourceLanguage;
+        const std::string target = section.ResStrings ? langfile::ResStringSectionName(language, form)
+                                                      : langfile::FormSectionName(language, form);
+        const TValues translations = FLanguage ? ReadValues(FIni, target) : TValues();
         // The accessor is asked nothing while it lists the section.
         const TValues rivals = section.ResStrings
-            ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FCatalog.SourceLanguage, form))
+            ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
             : TValues();
         // A key met again has its first entry's value: only keys with a text
         // need to be told apart from those met before.
@@ -174,37 +177,59 @@ private:
     {
         if (!unit.Translated())
             return false;
-        const std::optional<TSourceMark> mark = FRecord.Find(FCatalog.Language, unit.Context);
-        return mark && vcl::SameIniName(mark->SourceLanguage, FCatalog.SourceLanguage)
+        const std::optional<TSourceMark> mark = FRecord.Find(*FLanguage, unit.Context);
+        return mark && vcl::SameIniName(mark->SourceLanguage, FSourceLanguage)
             && mark->Fingerprint != SourceFingerprint(unit.Source);
     }
 
     const vcl::TIniFile& FIni;
-    const TCatalog& FCatalog;
+    const std::string& FSourceLanguage;
+    const std::string* FLanguage;
+    const TSourceRecord& FRecord;
     const TUnitVisitor& FVisit;
-    TSourceRecord FRecord;
 };
 
 } // namespace
 
+TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
+    const std::vector<std::string>& forms, const std::string& language)
+    : FIni(ini)
+    , FSourceLanguage(sourceLanguage)
+    , FSections(SourceSections(ini, sourceLanguage, language, FLanguageExists))
+    , FRecord(ini)
+{
+    if (FSections.empty())
+        throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
+    ChooseForms(FSections, forms, sourceLanguage, FForms, FSectionsOfForm);
+}
+
+void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
+{
+    TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
+    for (const std::size_t section : FSectionsOfForm.at(form))
+        reader.AddSection(FSections[section], FForms[form]);
+}
+
+void TCatalogSource::CheckForms() const
+{
+    const TUnitVisitor ignore = [](TUnit&&) {};
+    TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, ignore);
+    for (std::size_t form = 0; form < FForms.size(); ++form)
+        for (const std::size_t section : FSectionsOfForm[form])
+            reader.AddSection(FSections[section], FForms[form]);
+}
+
 TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage,
     const std::string& language, const std::vector<std::string>& forms, const TUnitVisitor& visit)
 {
+    const TCatalogSource source(ini, sourceLanguage, forms, language);
+    for (std::size_t form = 0; form < source.Forms().size(); ++form)
+        source.VisitForm(language, form, visit);
     TCatalog catalog;
     catalog.SourceLanguage = sourceLanguage;
     catalog.Language = language;
-    const std::vector<TSourceSection> sections
-        = SourceSections(ini, sourceLanguage, language, catalog.LanguageExists);
-    if (sections.empty())
-        throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
-    catalog.Forms = ChosenForms(sections, forms, sourceLanguage);
-    std::unordered_map<std::string, std::vector<const TSourceSection*>> sectionsOfForm;
-    for (const TSourceSection& section : sections)
-        sectionsOfForm[vcl::IniNameKey(section.Form)].push_back(&section);
-    TCatalogReader reader(ini, catalog, visit);
-    for (const std::string& form : catalog.Forms)
-        for (const TSourceSection* section : sectionsOfForm[vcl::IniNameKey(form)])
-            reader.AddSection(*section, form);
+    catalog.LanguageExists = source.LanguageExists();
+    catalog.Forms = source.Forms();
     return catalog;
 }
 

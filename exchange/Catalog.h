@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExchangeText.h"
+#include "SourceRecord.h"
 #include "vcl/IniFiles.h"
 
 namespace exchange {
@@ -52,6 +53,44 @@ TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage
 
 // Passed each unit as it is read; the unit is the visitor's to keep or drop.
 using TUnitVisitor = std::function<void(TUnit&& unit)>;
+
+// A section of the source language, "English.MainForm.ResStrings".
+struct TSourceSection {
+    std::string Name;
+    std::string Form; // "MainForm"
+    bool ResStrings = false;
+};
+
+// The source language's sections of a file, listed once: each language's
+// units of a form are then read without listing the file's sections again,
+// so that a file of many languages costs each language its own sections.
+class TCatalogSource {
+public:
+    // `forms` and EExchangeError as for ReadCatalog; `language` the one whose
+    // sections LanguageExists looks for.
+    TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
+        const std::vector<std::string>& forms, const std::string& language);
+
+    const std::string& SourceLanguage() const { return FSourceLanguage; }
+    // The forms asked for, in file order, as the source spells them.
+    const std::vector<std::string>& Forms() const { return FForms; }
+    bool LanguageExists() const { return FLanguageExists; }
+    // Passes each unit of Forms()[form] in `language` to `visit`, in the
+    // catalog's order.
+    void VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const;
+    // Raises what reading any language's units raises (two keys of a form
+    // that share a context), reading no language's.
+    void CheckForms() const;
+
+private:
+    const vcl::TIniFile& FIni;
+    std::string FSourceLanguage;
+    bool FLanguageExists = false;
+    std::vector<TSourceSection> FSections; // in file order
+    std::vector<std::string> FForms;
+    std::vector<std::vector<std::size_t>> FSectionsOfForm; // of FForms[i], indexes into FSections
+    TSourceRecord FRecord;
+};
 
 // ReadCatalog keeping no unit: each is passed to `visit` as it is read, in
 // the catalog's order, and the catalog returned has none.
