@@ -337,16 +337,13 @@ private:
     TStretchScan FScan;
 };
 
-// The first line, in file order, that a stretch refused.
-void RaiseFirstProblem(const std::vector<TStretchScan>& stretches, const std::string& fileName)
+// A stretch's refused line, if any, as the file's line: `lineBase` is the
+// count of the lines of the stretches before it.
+void RaiseProblem(const TStretchScan& stretch, std::size_t lineBase, const std::string& fileName)
 {
-    std::size_t lineBase = 0;
-    for (const TStretchScan& stretch : stretches) {
-        if (stretch.Problem)
-            throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
-                stretch.Problem->second.Column, stretch.Problem->second.Text);
-        lineBase += stretch.Lines;
-    }
+    if (stretch.Problem)
+        throw EInputError(fileName, static_cast<int>(lineBase + stretch.Problem->first),
+            stretch.Problem->second.Column, stretch.Problem->second.Text);
 }
 
 // A run that follows a run joins it, so that a text's runs do not depend on
@@ -439,8 +436,11 @@ void ReadLinePieces(
 
 namespace {
 
-std::vector<TStretchScan> ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName,
-    bool keepBlocks, const TKeepSection& keep = {})
+// Hands each stretch to `take` in file order as soon as it and those
+// before it are scanned, so that what it found can be given up before the
+// next is taken; EInputError at the first refused line, in file order.
+void ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
+    const TKeepSection& keep, const std::function<void(TStretchScan&&)>& take)
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
@@ -453,12 +453,15 @@ std::vector<TStretchScan> ScanStretches(const TReadText& read, std::size_t size,
     std::vector<std::future<TStretchScan>> later;
     for (std::size_t begin = stretch; begin < size; begin += stretch)
         later.push_back(std::async(scan, begin));
-    std::vector<TStretchScan> stretches;
-    stretches.push_back(scan(0));
+    std::size_t lineBase = 0;
+    auto taken = [&](TStretchScan&& next) {
+        RaiseProblem(next, lineBase, fileName);
+        lineBase += next.Lines;
+        take(std::move(next));
+    };
+    taken(scan(0));
     for (std::future<TStretchScan>& next : later)
-        stretches.push_back(next.get());
-    RaiseFirstProblem(stretches, fileName);
-    return stretches;
+        taken(next.get());
 }
 
 } // namespace
@@ -542,14 +545,19 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
 TScannedText ScanLangText(
     const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep)
 {
-    return JoinStretches(ScanStretches(read, size, fileName, true, keep), size, keep);
+    std::vector<TStretchScan> stretches;
+    ScanStretches(read, size, fileName, true, keep,
+        [&](TStretchScan&& stretch) { stretches.push_back(std::move(stretch)); });
+    return JoinStretches(std::move(stretches), size, keep);
 }
 
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
     langfile::TLanguagesOfSections& languages)
 {
-    for (const TStretchScan& stretch : ScanStretches(read, size, fileName, false))
-        languages.AddLanguagesOf(*stretch.Languages);
+    // Each stretch's languages are given up once added: they are not all
+    // held a second time while the whole set grows.
+    ScanStretches(read, size, fileName, false, {},
+        [&](TStretchScan&& stretch) { languages.AddLanguagesOf(*stretch.Languages); });
 }
 
 } // namespace xktcli
