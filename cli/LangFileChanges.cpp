@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <fstream>
 
@@ -271,7 +272,8 @@ void TLangFileState::IndexNames()
 std::optional<TLangFileState> TLangFileState::ReadIfChanged(
     const std::function<bool(std::string_view)>& edited) const
 {
-    if (StampOf(FPath) == FStamp && !FRacy)
+    const TStamp now = StampOf(FPath);
+    if ((now == FStamp && !FRacy) || ReplacedBySameText(now))
         return std::nullopt;
     std::optional<TLangFileState> later = ReadEdited(edited);
     if (!later)
@@ -391,6 +393,29 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
         return std::nullopt;
     later.IndexNames();
     return later;
+}
+
+// A file the accessor wrote back as it read it, replacing it (this state's
+// source still reads the file it replaced), is told by its bytes, without a
+// record of its sections. One of another size, or written in place, is not.
+bool TLangFileState::ReplacedBySameText(const TStamp& now) const
+{
+    if (!FSource || !now.Exists || now.File.Size != FStamp.File.Size
+        || (now.File.Device == FStamp.File.Device && now.File.Index == FStamp.File.Index))
+        return false;
+    const TLangFileSource later(FPath, FFileName);
+    if (later.Size() != FSource->Size() || later.IsUtf16() != FSource->IsUtf16()
+        || later.Mark() != FSource->Mark())
+        return false;
+    std::vector<char> mine(vcl::IniReadBufferSize);
+    std::vector<char> theirs(vcl::IniReadBufferSize);
+    for (std::size_t at = 0; at < later.Size(); at += mine.size()) {
+        const std::size_t n = FSource->Read(at, mine.data(), mine.size());
+        if (n == 0 || later.Read(at, theirs.data(), theirs.size()) != n
+            || std::memcmp(mine.data(), theirs.data(), n) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool TLangFileState::SameText(const TLangFileState& other) const

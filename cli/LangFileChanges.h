@@ -108,6 +108,7 @@ private:
     std::optional<TLangFileState> ReadEdited(const std::function<bool(std::string_view)>& edited) const;
     void AddBlock(const TScannedBlock& block, const TScannedText& of, std::size_t at, int line);
     bool SameText(const TLangFileState& other) const;
+    bool ReplacedBySameText(const TStamp& now) const;
     std::string Text(std::size_t offset, std::size_t size) const;
     // The body of `of`'s block at `index`, read from this state's file.
     std::string BodyText(const TScannedText& of, std::size_t index) const;

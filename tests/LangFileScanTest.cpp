@@ -397,6 +397,32 @@ TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)
     EXPECT_FALSE(before.ReadIfChanged(IsFormSection));
 }
 
+TEST(LangFileStateTest, AFileReplacedIsReadAgainUnlessItsBytesAreTheSame)
+{
+    // Larger than a read buffer, its one changed byte at the very end: a
+    // file of the same size is told apart by its bytes.
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "[L" + std::to_string(i) + ".F]\nF.C=x\n";
+    xkttest::WriteFile(path, text);
+    const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
+    auto replaceBy = [&](const std::string& now) {
+        xkttest::WriteFile(path + ".new", now);
+        std::filesystem::rename(path + ".new", path);
+    };
+    replaceBy(text);
+    EXPECT_FALSE(before.ReadIfChanged(IsFormSection));
+    std::string changed = text;
+    changed[changed.size() - 2] = 'y';
+    replaceBy(changed);
+    const std::optional<xktcli::TLangFileState> after = before.ReadIfChanged(IsFormSection);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ChangeLines(before, *after),
+        (std::vector<std::string> { "lang.ini:40000:1: changed F.C in [L19999.F] from 'x' to 'y'" }));
+}
+
 // The languages as the component's scan reads them from a file.
 std::vector<std::string> LanguagesOfFile(const std::string& path)
 {

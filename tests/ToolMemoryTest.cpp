@@ -136,7 +136,7 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
         },
-        { "languages", "show", "ini sections", "ini section" }, true },
+        { "languages", "show", "capture", "ini sections", "ini section" }, true },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
