@@ -1,6 +1,7 @@
 #include "CheckModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "Errors.h"
@@ -67,36 +68,71 @@ TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bo
 bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings)
 {
     const std::size_t languages = FLanguageCount;
-    FKeyLines.clear();
-    FKeyLines.reserve(FIndex.Room());
+    FCount = 0;
+    FFirst.clear();
+    FFirstBefore.clear();
     FHas.clear();
     // Each entry's key is looked up once; a key not met before is added,
     // with a row of bits for the languages.
-    for (std::size_t l = 0; l < languages; ++l) {
-        const TSectionEntries& section = form.Language(l).Of(resStrings);
-        for (std::size_t i = 0; i < section.size(); ++i) {
-            const std::string_view key = section.Key(i);
-            const auto same = [&](std::uint32_t other) { return vcl::SameIniName(Key(other), key); };
-            const auto next = static_cast<std::uint32_t>(FKeyLines.size());
-            const vcl::TIniOffsetIndex::TPlaced placed = FIndex.Place(NameHash(key), next, same);
+    for (std::size_t r = 0; r < form.FRead.size(); ++r) {
+        const std::size_t l = form.FRead[r].Language;
+        const auto [begin, end] = form.LinesOf(r, resStrings);
+        for (std::uint32_t position = begin; position < end; ++position) {
+            const std::string_view key = FFile->KeyAt(form.FLines[position]);
+            const auto same = [&](std::uint32_t other) {
+                return vcl::SameIniName(FFile->KeyAt(form.FLines[other]), key);
+            };
+            const vcl::TIniOffsetIndex::TPlaced placed = FIndex.Place(NameHash(key), position, same);
             if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
                 return false;
             if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
-                if ((FKeyLines.size() + 1) * languages > CheckMaxKeyLanguagePairs)
+                if ((FCount + 1) * languages > CheckMaxKeyLanguagePairs)
                     RefuseKeyLanguagePairs(*FFile, form.Form, languages, resStrings);
-                FKeyLines.push_back(section.Line(i));
-                FHas.resize((FKeyLines.size() * languages + 63) / 64);
+                AddFirst(position);
+                FHas.resize((FCount * languages + 63) / 64);
             }
-            const std::size_t bit = placed.Offset * languages + l;
+            const std::size_t bit = KeyAt(placed.Offset) * languages + l;
             FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
     }
     return true;
 }
 
+void TKeyUniverse::AddFirst(std::size_t position)
+{
+    // Positions come in order: a word is made with the count of the keys
+    // before it.
+    while (FFirst.size() <= position / 64) {
+        FFirst.push_back(0);
+        FFirstBefore.push_back(static_cast<std::uint32_t>(FCount));
+    }
+    FFirst[position / 64] |= std::uint64_t(1) << (position % 64);
+    ++FCount;
+}
+
+std::size_t TKeyUniverse::KeyAt(std::size_t position) const
+{
+    const std::uint64_t before = FFirst[position / 64] & ((std::uint64_t(1) << (position % 64)) - 1);
+    return FFirstBefore[position / 64] + static_cast<std::size_t>(std::popcount(before));
+}
+
+std::string_view TKeyUniverse::Key(std::size_t key) const
+{
+    // The word where the key's bit is, then the bit: those of the keys
+    // before it in the word cleared.
+    const auto word = std::size_t(
+        std::upper_bound(FFirstBefore.begin(), FFirstBefore.end(), key) - FFirstBefore.begin() - 1);
+    std::uint64_t bits = FFirst[word];
+    for (std::size_t k = FFirstBefore[word]; k < key; ++k)
+        bits &= bits - 1;
+    return FFile->KeyAt(FForm->FLines[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+}
+
 std::optional<std::size_t> TKeyUniverse::Find(std::string_view key) const
 {
-    return FIndex.Find(NameHash(key), [&](std::uint32_t k) { return vcl::SameIniName(Key(k), key); });
+    const std::optional<std::uint32_t> position = FIndex.Find(NameHash(key),
+        [&](std::uint32_t at) { return vcl::SameIniName(FFile->KeyAt(FForm->FLines[at]), key); });
+    return position ? std::optional(KeyAt(*position)) : std::nullopt;
 }
 
 std::string_view TKeyUniverse::Owner(std::size_t key) const
@@ -135,12 +171,20 @@ TLanguageOfForm TFormOfFile::Language(std::size_t l) const
         [](const TReadLanguage& r, std::size_t language) { return r.Language < language; });
     if (read == FRead.end() || read->Language != l)
         return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader), {}, {} };
-    const auto lines = [&](std::uint32_t begin, std::uint32_t end) {
+    const auto lines = [&](bool resStrings) {
+        const auto [begin, end] = LinesOf(std::size_t(read - FRead.begin()), resStrings);
         return TSectionEntries(*FFile, FLines.data() + begin, end - begin);
     };
-    const auto end = read + 1 == FRead.end() ? static_cast<std::uint32_t>(FLines.size()) : read[1].Entries;
-    return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader),
-        lines(read->Entries, read->ResStrings), lines(read->ResStrings, end) };
+    return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader), lines(false),
+        lines(true) };
+}
+
+std::pair<std::uint32_t, std::uint32_t> TFormOfFile::LinesOf(std::size_t read, bool resStrings) const
+{
+    if (!resStrings)
+        return { FRead[read].Entries, FRead[read].ResStrings };
+    return { FRead[read].ResStrings,
+        read + 1 == FRead.size() ? static_cast<std::uint32_t>(FLines.size()) : FRead[read + 1].Entries };
 }
 
 TFormsOfFile::TFormsOfFile(const TCheckedFile& file)

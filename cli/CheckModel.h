@@ -68,15 +68,17 @@ class TFormOfFile;
 
 // The keys every language of a form has between them, each once, in the
 // order they are first met, and which languages have each: a bit per key
-// and language, looked up once for every check. More pairs than
+// and language, looked up once for every check. A key is the entry line of
+// the form where it is first met, marked by a bit, so that a key costs its
+// place in the index and a bit or two more. More pairs than
 // CheckMaxKeyLanguagePairs are refused with EInputError.
 class TKeyUniverse {
 public:
     TKeyUniverse() = default;
     TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bool resStrings);
 
-    std::size_t Count() const { return FKeyLines.size(); }
-    std::string_view Key(std::size_t key) const { return FFile->KeyAt(FKeyLines[key]); }
+    std::size_t Count() const { return FCount; }
+    std::string_view Key(std::size_t key) const;
     // The index of the key; none if no language has it.
     std::optional<std::size_t> Find(std::string_view key) const;
     // The first language that has Key(key).
@@ -94,13 +96,19 @@ public:
 private:
     // False, with the index full, where it had no room for every key.
     bool AddKeys(const TFormOfFile& form, bool resStrings);
+    // Marks the entry line at `position` of the form's as the next key's.
+    void AddFirst(std::size_t position);
+    // The key first met at `position`, which is marked.
+    std::size_t KeyAt(std::size_t position) const;
 
     const TCheckedFile* FFile = nullptr;
     const TFormOfFile* FForm = nullptr;
     std::size_t FLanguageCount = 0;
-    std::vector<std::uint32_t> FKeyLines; // the first entry line of each key
+    std::size_t FCount = 0;
+    std::vector<std::uint64_t> FFirst; // a bit per entry line of the form: where a key is first met
+    std::vector<std::uint32_t> FFirstBefore; // keys first met before each word of FFirst
     std::vector<std::uint64_t> FHas; // keys x languages bits
-    vcl::TIniOffsetIndex FIndex; // into FKeyLines
+    vcl::TIniOffsetIndex FIndex; // of the first entry lines' positions in the form's
 };
 
 // A key only one language of the form has, spelt nearly as a key that this
@@ -138,6 +146,7 @@ public:
 
 private:
     friend class TFormsOfFile;
+    friend class TKeyUniverse;
     friend void ReadEntries(TFormOfFile& form, const TCheckedFile& file);
 
     static constexpr std::uint32_t NoSection = UINT32_MAX;
@@ -153,6 +162,8 @@ private:
         std::uint32_t ResStrings;
     };
     std::uint32_t FirstHeader(std::size_t l) const;
+    // Where the entries or resource strings of FRead[read] stand in FLines.
+    std::pair<std::uint32_t, std::uint32_t> LinesOf(std::size_t read, bool resStrings) const;
 
     const TCheckedFile* FFile = nullptr;
     std::vector<TLanguageSections> FLanguages; // in the order their first section stands
