@@ -273,9 +273,13 @@ std::optional<TLangFileState> TLangFileState::ReadIfChanged(
     const std::function<bool(std::string_view)>& edited) const
 {
     const TStamp now = StampOf(FPath);
-    if ((now == FStamp && !FRacy) || ReplacedBySameText(now))
+    if (now == FStamp && !FRacy)
         return std::nullopt;
     std::optional<TLangFileState> later = ReadEdited(edited);
+    // Only where the file would be read whole: comparing its bytes costs
+    // less than that, but more than reading again the few sections edited.
+    if (!later && ReplacedBySameText(now))
+        return std::nullopt;
     if (!later)
         later = Read(FPath, FFileName, FKeep);
     if (later->SameText(*this))
