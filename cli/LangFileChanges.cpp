@@ -241,6 +241,17 @@ TLangFileState TLangFileState::WithEverySection() const
     return state;
 }
 
+namespace {
+
+// A run of sections that another of their name before them hides from the
+// accessor: whether it is there or gone changes nothing it reads.
+bool IsComparedRun(const TScannedBlock& block)
+{
+    return block.Run && !block.OnlyRepeated;
+}
+
+} // namespace
+
 // True when `later` has the same runs, in the same order, with the same
 // lines: then they stand for the same sections, unchanged.
 bool TLangFileState::SameRuns(const TLangFileState& later) const
@@ -248,7 +259,7 @@ bool TLangFileState::SameRuns(const TLangFileState& later) const
     auto runs = [](const TScannedText& text) {
         std::vector<const TScannedBlock*> found;
         for (const TScannedBlock& block : text.Blocks)
-            if (block.Run)
+            if (IsComparedRun(block))
                 found.push_back(&block);
         return found;
     };
@@ -595,13 +606,13 @@ std::vector<std::string> TLangFileState::MovedSections(const TLangFileState& lat
         return WithEverySection().MovedSections(later.WithEverySection());
     std::vector<std::size_t> runs;
     for (std::size_t i = 0; i < FText.Blocks.size(); ++i)
-        if (FText.Blocks[i].Run)
+        if (IsComparedRun(FText.Blocks[i]))
             runs.push_back(i);
     std::vector<std::string> moved;
     std::optional<std::size_t> last;
     std::size_t run = 0;
     for (const TScannedBlock& block : later.FText.Blocks) {
-        if (!block.Run && !block.First)
+        if (!IsComparedRun(block) && !block.First)
             continue;
         const std::string_view name = later.FText.Name(block);
         const std::optional<std::size_t> earlier = block.Run ? runs[run++] : Find(name);

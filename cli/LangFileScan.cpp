@@ -291,13 +291,14 @@ private:
             TScannedBlock& run = FScan.Blocks.emplace_back(
                 BlockOf(header, name, at, FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
             run.Run = true;
-            run.HoldsKept = kept;
+            run.HoldsKept = run.OnlyRepeated = kept;
             FScan.Text.Headers += header;
             return;
         }
         TScannedBlock& run = FScan.Blocks.back();
         run.Body.Add(header);
         run.HoldsKept = run.HoldsKept || kept;
+        run.OnlyRepeated = run.OnlyRepeated && kept;
         if (namesLanguage) {
             FScan.Text.Headers += header;
             run.LanguageHeaders += static_cast<std::uint32_t>(header.size());
@@ -364,6 +365,7 @@ bool JoinRun(TScannedText& text, const TScannedBlock& next)
     if (text.RunHeadersKept)
         run.LanguageHeaders += static_cast<std::uint32_t>(header.size() + next.LanguageHeaders);
     run.HoldsKept = run.HoldsKept || next.HoldsKept;
+    run.OnlyRepeated = run.OnlyRepeated && next.OnlyRepeated;
     return true;
 }
 
@@ -396,7 +398,7 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
             if (!text.RunHeadersKept)
                 block.LanguageHeaders = 0;
             if (keep && !block.Run && keptBefore(text.Name(block)))
-                block.Run = block.HoldsKept = true;
+                block.Run = block.HoldsKept = block.OnlyRepeated = true;
             if (!JoinRun(text, block))
                 text.Blocks.push_back(block);
         }

@@ -52,6 +52,9 @@ struct TScannedBlock {
     std::uint32_t LanguageHeaders = 0;
     bool Run = false;
     bool HoldsKept = false; // a run with a section of a name that the scan keeps
+    // A run of sections that each repeat the name of one kept before it,
+    // which the accessor does not read: none of them is kept or compared.
+    bool OnlyRepeated = false;
     bool First = false; // not a run, and the first section of its name: set by the state that keeps it
     TLineRun Body;
 

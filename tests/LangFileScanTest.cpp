@@ -318,13 +318,21 @@ std::string ManyFormSections()
     return text;
 }
 
+// Form sections repeated one after another, which the accessor does not
+// read: runs that the write-backs erase or keep.
+const std::string RepeatedFormSections = "[A.Other]\r\nX=1\r\n"
+                                         "[E.F]\r\nF.C=one\r\n[E.F]\r\nF.C=hidden\r\n[e.f]\r\nB.C=x\r\n"
+                                         "[D.F]\r\nF.C=d\r\n[D.F]\r\nF.C=again\r\n"
+                                         "[E.F.ResStrings]\r\n1=r\r\n"
+                                         "[Z.Last]\r\nQ=q";
+
 TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
 {
     xkttest::TTempDir dir;
     const std::string path = dir.File("lang.ini");
-    for (const std::string& text : { StateText, ManyFormSections() })
+    for (const std::string& text : { StateText, ManyFormSections(), RepeatedFormSections })
         for (const TWriteBack& writeBack : WriteBacks) {
-            SCOPED_TRACE(std::string(writeBack.Name) + (text == StateText ? "" : ", many form sections"));
+            SCOPED_TRACE(std::string(writeBack.Name) + ", " + text.substr(0, 40));
             xkttest::WriteFile(path, text);
             const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
             // The same with the sections other than the form's as runs, one of

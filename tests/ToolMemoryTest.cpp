@@ -103,6 +103,11 @@ const TContent Contents[] = {
                 ExampleLangFile(), [](std::size_t) { return "[English.MainForm]\nMainForm.C=x\n"; });
         },
         AllCommands },
+    { "duplicate resource-string sections, which a capture erases",
+        [] {
+            return Repeat(ExampleLangFile(), [](std::size_t) { return "[English.MainForm.ResStrings]\n"; });
+        },
+        AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
         { "languages", "check", "show", "capture", "ini sections", "ini section" } },
