@@ -8,6 +8,7 @@
 #include "SectionEntries.h"
 #include "SourceRecord.h"
 #include "langfile/LangFile.h"
+#include "vcl/IniIndex.h"
 
 namespace exchange {
 
@@ -54,11 +55,8 @@ std::vector<TSourceSection> SourceSections(
         languageExists = languageExists || vcl::SameIniName(prefix, language);
         if (!vcl::SameIniName(prefix, source))
             return;
-        TSourceSection section { name, name.substr(dot + 1), false };
-        section.ResStrings = EndsWithIniName(section.Form, ResStringsPart);
-        if (section.ResStrings)
-            section.Form.resize(section.Form.size() - ResStringsPart.size());
-        sections.push_back(std::move(section));
+        const bool resStrings = EndsWithIniName(std::string_view(name).substr(dot + 1), ResStringsPart);
+        sections.push_back({ std::move(name), resStrings });
     });
     ini.ReadSections(names);
     return sections;
@@ -77,44 +75,60 @@ TUnitKind KindOf(const TSourceSection& section, std::string_view key)
 {
     if (section.ResStrings)
         return TUnitKind::ResString;
-    return vcl::SameIniName(key, section.Form + ".C") ? TUnitKind::FormCaption : TUnitKind::Entry;
+    return vcl::SameIniName(key, std::string(section.Form()) + ".C") ? TUnitKind::FormCaption
+                                                                     : TUnitKind::Entry;
 }
 
+constexpr std::uint32_t NoSection = UINT32_MAX;
+
 // The forms the caller asked for, in file order, as the source spells them,
-// each with its sections.
+// each with the chain of its sections (see TCatalogSource).
 void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<std::string>& wanted,
-    const std::string& source, std::vector<std::string>& forms,
-    std::vector<std::vector<std::size_t>>& sectionsOfForm)
+    const std::string& source, std::vector<std::string>& forms, std::vector<std::uint32_t>& firstSection,
+    std::vector<std::uint32_t>& nextSection)
 {
-    std::unordered_map<std::string, std::size_t> chosen; // IniNameKey(form) -> index in forms
+    if (sections.size() >= NoSection)
+        throw EExchangeError("the language file has more sections of " + source + " than can be counted");
     std::unordered_set<std::string> wantedKeys;
     for (const std::string& form : wanted)
         wantedKeys.insert(vcl::IniNameKey(form));
+    vcl::TIniOffsetIndex chosen; // of index into forms, by the form's name
+    chosen.Reset(sections.size());
+    std::vector<std::uint32_t> lastSection; // of each form, where its chain ends so far
+    nextSection.assign(sections.size(), NoSection);
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        const std::string key = vcl::IniNameKey(sections[i].Form);
-        if (!wanted.empty() && !wantedKeys.count(key))
+        const std::string_view form = sections[i].Form();
+        if (!wanted.empty() && !wantedKeys.count(vcl::IniNameKey(form)))
             continue;
-        auto [it, added] = chosen.emplace(key, forms.size());
-        if (added) {
-            forms.push_back(sections[i].Form);
-            sectionsOfForm.emplace_back();
+        const auto placed = chosen.Place(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(forms.size()),
+            [&](std::uint32_t f) { return vcl::SameIniName(forms[f], form); });
+        const auto section = static_cast<std::uint32_t>(i);
+        if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
+            forms.emplace_back(form);
+            firstSection.push_back(section);
+            lastSection.push_back(section);
+        } else {
+            nextSection[lastSection[placed.Offset]] = section;
+            lastSection[placed.Offset] = section;
         }
-        sectionsOfForm[it->second].push_back(i);
     }
     for (const std::string& form : wanted)
-        if (!chosen.count(vcl::IniNameKey(form)))
+        if (!chosen.Find(
+                vcl::TIniNameHash()(form), [&](std::uint32_t f) { return vcl::SameIniName(forms[f], form); }))
             throw EExchangeError("the language file has no form " + form + " in the language " + source);
 }
 
 // The form's entries "ResStrings.X" with a text, by IniNameKey(X): a
-// resource string X would share their context.
+// resource string X would share their context. Only keys of that kind are
+// kept to tell a first entry from one met again.
 TValues EntriesNamedAsResStrings(const vcl::TIniFile& ini, const std::string& formSection)
 {
     const std::string prefix = std::string(ResStringsPart.substr(1)) + ".";
     TValues entries;
-    ForEachFirstEntry(ini, formSection, [&](std::string_view key, std::string_view value) {
+    TKeySet seen;
+    ForEachEntry(ini, formSection, [&](std::string_view key, std::string_view value) {
         if (key.size() > prefix.size() && vcl::SameIniName(key.substr(0, prefix.size()), prefix)
-            && !DecodeStoredText(value, TUnitKind::Entry).Text.empty())
+            && seen.Add(key) && !DecodeStoredText(value, TUnitKind::Entry).Text.empty())
             entries.emplace(vcl::IniNameKey(key.substr(prefix.size())), std::string(key));
     });
     return entries;
@@ -191,6 +205,12 @@ private:
 
 } // namespace
 
+std::string_view TSourceSection::Form() const
+{
+    const std::string_view form = std::string_view(Name).substr(Name.find('.') + 1);
+    return ResStrings ? form.substr(0, form.size() - ResStringsPart.size()) : form;
+}
+
 TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
     const std::vector<std::string>& forms, const std::string& language)
     : FIni(ini)
@@ -200,13 +220,14 @@ TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sour
 {
     if (FSections.empty())
         throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
-    ChooseForms(FSections, forms, sourceLanguage, FForms, FSectionsOfForm);
+    ChooseForms(FSections, forms, sourceLanguage, FForms, FFirstSection, FNextSection);
 }
 
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
 {
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
-    for (const std::size_t section : FSectionsOfForm.at(form))
+    for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
+         section = FNextSection[section])
         reader.AddSection(FSections[section], FForms[form]);
 }
 
@@ -215,7 +236,8 @@ void TCatalogSource::CheckForms() const
     const TUnitVisitor ignore = [](TUnit&&) {};
     TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, ignore);
     for (std::size_t form = 0; form < FForms.size(); ++form)
-        for (const std::size_t section : FSectionsOfForm[form])
+        for (std::uint32_t section = FFirstSection[form]; section != NoSection;
+             section = FNextSection[section])
             reader.AddSection(FSections[section], FForms[form]);
 }
 

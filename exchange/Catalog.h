@@ -2,9 +2,11 @@
 // source language's sections, with the other language's text for it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExchangeText.h"
@@ -57,8 +59,10 @@ using TUnitVisitor = std::function<void(TUnit&& unit)>;
 // A section of the source language, "English.MainForm.ResStrings".
 struct TSourceSection {
     std::string Name;
-    std::string Form; // "MainForm"
     bool ResStrings = false;
+
+    // "MainForm", as the section spells it.
+    std::string_view Form() const;
 };
 
 // The source language's sections of a file, listed once: each language's
@@ -88,7 +92,10 @@ private:
     bool FLanguageExists = false;
     std::vector<TSourceSection> FSections; // in file order
     std::vector<std::string> FForms;
-    std::vector<std::vector<std::size_t>> FSectionsOfForm; // of FForms[i], indexes into FSections
+    // A form's sections, a chain of indexes into FSections in file order:
+    // the first of FForms[i], then each one's next (NoSection at the end).
+    std::vector<std::uint32_t> FFirstSection;
+    std::vector<std::uint32_t> FNextSection;
     TSourceRecord FRecord;
 };
 

@@ -84,7 +84,7 @@ const TContent Contents[] = {
         { "languages", "check", "show", "capture", "ini sections", "ini section" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "check", "show", "capture", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
     { "tiny entries and a text the capture changes",
         [] {
             std::string text = InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
