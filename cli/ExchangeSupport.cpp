@@ -46,14 +46,17 @@ bool TExchangeForms::HasForm(std::string_view form) const
         [&](const auto& session) { return SameIniName(session->Form().Name(), form); });
 }
 
-void TExchangeForms::AddFormsNotInSource(std::vector<std::string>& forms) const
+std::vector<std::string> TExchangeForms::FormsNotIn(const std::vector<std::string>& forms) const
 {
+    std::vector<std::string> missing;
     for (const auto& session : FSessions) {
         const std::string& name = session->Form().Name();
-        if (std::none_of(
-                forms.begin(), forms.end(), [&](const std::string& form) { return SameIniName(form, name); }))
-            forms.push_back(name);
+        auto same = [&](const std::string& form) { return SameIniName(form, name); };
+        if (std::none_of(forms.begin(), forms.end(), same)
+            && std::none_of(missing.begin(), missing.end(), same))
+            missing.push_back(name);
     }
+    return missing;
 }
 
 void TExchangeForms::VisitTextsNotInSource(std::string_view form, std::unordered_set<std::string> contexts,

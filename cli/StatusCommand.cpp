@@ -58,17 +58,21 @@ public:
         : FSource(ini, source, {}, source)
         , FFormFiles(formFiles)
         , FTodo(todo)
-        , FForms(FSource.Forms())
     {
         FSource.CheckForms();
         ini.ReadSections(FLanguages);
         if (HasTargets())
-            FFormFiles.AddFormsNotInSource(FForms);
+            FFormFileForms = FFormFiles.FormsNotIn(FSource.Forms());
     }
 
     // The catalog's forms, with those of form files the source lacks where
     // there is a language to count them for.
-    const std::vector<std::string>& Forms() const { return FForms; }
+    std::size_t FormCount() const { return FSource.Forms().size() + FFormFileForms.size(); }
+    const std::string& Form(std::size_t form) const
+    {
+        const std::size_t inSource = FSource.Forms().size();
+        return form < inSource ? FSource.Forms()[form] : FFormFileForms[form - inSource];
+    }
     bool HasTargets() const
     {
         return std::any_of(FLanguages.Found().begin(), FLanguages.Found().end(),
@@ -86,7 +90,8 @@ public:
     {
         exchange::TStatusCounter counter(FTodo);
         std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form file's form
-        const bool inFormFile = FFormFiles.HasForm(FForms[form]);
+        const std::string& name = Form(form);
+        const bool inFormFile = FFormFiles.HasForm(name);
         if (form < FSource.Forms().size())
             FSource.VisitForm(std::string(language), form, [&](exchange::TUnit&& unit) {
                 if (inFormFile)
@@ -95,8 +100,8 @@ public:
             });
         if (inFormFile)
             FFormFiles.VisitTextsNotInSource(
-                FForms[form], std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
-        return std::move(counter.Take({ FForms[form] }).front());
+                name, std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
+        return std::move(counter.Take({ name }).front());
     }
 
 private:
@@ -105,7 +110,7 @@ private:
     exchange::TCatalogSource FSource;
     const TExchangeForms& FFormFiles;
     bool FTodo;
-    std::vector<std::string> FForms;
+    std::vector<std::string> FFormFileForms; // of form files, the source has no section of
     langfile::TLanguagesOfSections FLanguages;
 };
 
@@ -124,9 +129,8 @@ void PrintPlain(const std::string& fileName, const TStatusCounts& counts, const 
     out << fileName << ": translated from " << source << '\n';
     std::size_t width = 0;
     counts.ForEachTarget([&](std::string_view language) { width = std::max(width, language.size()); });
-    const std::vector<std::string>& forms = counts.Forms();
-    for (std::size_t f = 0; f < forms.size(); ++f) {
-        out << "form " << forms[f];
+    for (std::size_t f = 0; f < counts.FormCount(); ++f) {
+        out << "form " << counts.Form(f);
         bool first = true;
         counts.ForEachTarget([&](std::string_view language) {
             const exchange::TFormStatus s = counts.Count(f, language);
@@ -174,9 +178,8 @@ void PrintJson(const std::string& fileName, const TStatusCounts& counts, const s
     bool lossy = false;
     out << "{\"file\": " << JsonString(fileName, lossy) << ", \"source\": " << JsonString(source, lossy)
         << ", \"forms\": [";
-    const std::vector<std::string>& forms = counts.Forms();
-    for (std::size_t f = 0; f < forms.size(); ++f) {
-        out << (f ? ", " : "") << "{\"form\": " << JsonString(forms[f], lossy);
+    for (std::size_t f = 0; f < counts.FormCount(); ++f) {
+        out << (f ? ", " : "") << "{\"form\": " << JsonString(counts.Form(f), lossy);
         bool first = true;
         counts.ForEachTarget([&](std::string_view language) {
             const exchange::TFormStatus s = counts.Count(f, language);

@@ -23,42 +23,54 @@ bool EndsWithIniName(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Passes each section name the accessor lists to a function, keeping none.
-class TVisitedNames : public vcl::TStrings {
+using TLanguageSectionVisitor = std::function<void(std::string& name, std::size_t dot)>;
+
+// Passes each section name the accessor lists that has a "." to a
+// function, with the place of the first ".", keeping none.
+class TLanguageSectionNames : public vcl::TStrings {
 public:
-    explicit TVisitedNames(std::function<void(std::string)> visit)
-        : FVisit(std::move(visit))
+    explicit TLanguageSectionNames(const TLanguageSectionVisitor& visit)
+        : FVisit(visit)
     {
     }
     int Add(std::string name) override
     {
-        FVisit(std::move(name));
+        if (const std::size_t dot = name.find('.'); dot != std::string::npos)
+            FVisit(name, dot);
         return 0;
     }
 
 private:
-    std::function<void(std::string)> FVisit;
+    const TLanguageSectionVisitor& FVisit;
 };
 
+void ForEachLanguageSection(const vcl::TIniFile& ini, const TLanguageSectionVisitor& visit)
+{
+    TLanguageSectionNames names(visit);
+    ini.ReadSections(names);
+}
+
 // The source language's sections in file order, and whether the file has
-// any section of `language`.
+// any section of `language`. They are counted first, so that the list is
+// held once at its size, never while it is copied to a larger one.
 std::vector<TSourceSection> SourceSections(
     const vcl::TIniFile& ini, const std::string& source, const std::string& language, bool& languageExists)
 {
-    std::vector<TSourceSection> sections;
+    std::size_t count = 0;
     languageExists = false;
-    TVisitedNames names([&](std::string name) {
-        const std::size_t dot = name.find('.');
-        if (dot == std::string::npos)
-            return;
+    ForEachLanguageSection(ini, [&](std::string& name, std::size_t dot) {
         const std::string_view prefix = std::string_view(name).substr(0, dot);
         languageExists = languageExists || vcl::SameIniName(prefix, language);
-        if (!vcl::SameIniName(prefix, source))
+        count += vcl::SameIniName(prefix, source) ? 1 : 0;
+    });
+    std::vector<TSourceSection> sections;
+    sections.reserve(count);
+    ForEachLanguageSection(ini, [&](std::string& name, std::size_t dot) {
+        if (!vcl::SameIniName(std::string_view(name).substr(0, dot), source))
             return;
         const bool resStrings = EndsWithIniName(std::string_view(name).substr(dot + 1), ResStringsPart);
         sections.push_back({ std::move(name), resStrings });
     });
-    ini.ReadSections(names);
     return sections;
 }
 
@@ -92,13 +104,29 @@ void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<
     std::unordered_set<std::string> wantedKeys;
     for (const std::string& form : wanted)
         wantedKeys.insert(vcl::IniNameKey(form));
-    vcl::TIniOffsetIndex chosen; // of index into forms, by the form's name
+    auto isWanted
+        = [&](std::string_view form) { return wanted.empty() || wantedKeys.count(vcl::IniNameKey(form)); };
+    vcl::TIniOffsetIndex chosen; // of index into sections, then into forms, by the form's name
     chosen.Reset(sections.size());
+    std::size_t count = 0; // of the forms, so that their lists are held once at their size
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::string_view form = sections[i].Form();
+        count += isWanted(form)
+                && chosen.Add(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(i),
+                       [&](std::uint32_t s) { return vcl::SameIniName(sections[s].Form(), form); })
+                    == vcl::TIniOffsetIndex::TAdded::Added
+            ? 1
+            : 0;
+    }
+    chosen.Reset(sections.size());
+    forms.reserve(count);
+    firstSection.reserve(count);
     std::vector<std::uint32_t> lastSection; // of each form, where its chain ends so far
+    lastSection.reserve(count);
     nextSection.assign(sections.size(), NoSection);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const std::string_view form = sections[i].Form();
-        if (!wanted.empty() && !wantedKeys.count(vcl::IniNameKey(form)))
+        if (!isWanted(form))
             continue;
         const auto placed = chosen.Place(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(forms.size()),
             [&](std::uint32_t f) { return vcl::SameIniName(forms[f], form); });
