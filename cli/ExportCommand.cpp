@@ -71,7 +71,12 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string language = line.Required("--language");
         const std::vector<std::string> forms = FormNames(line.Value("--form"));
         const std::string& fileName = line.Operands()[0];
-        const TExistingLangFile langFile = ReadExistingLangFile(fileName);
+        // Units are placed only at entries of the two languages' sections.
+        const TExistingLangFile langFile = ReadExistingLangFile(fileName, [&](std::string_view section) {
+            const std::string_view prefix = section.substr(0, section.find('.'));
+            return prefix.size() < section.size()
+                && (SameIniName(prefix, source) || SameIniName(prefix, language));
+        });
         const TLangFileText& text = langFile.Text;
         const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
 

@@ -195,7 +195,10 @@ class TLangFileTextReader {
     }
 
 public:
-    explicit TLangFileTextReader(const std::string& fileName)
+    // Only the sections `keep` names are recorded, with the entries before
+    // the first header.
+    TLangFileTextReader(const std::string& fileName, const TSectionFilter& keep)
+        : FKeep(keep)
     {
         FFile.FileName = fileName;
         FFile.Sections.emplace_back();
@@ -211,7 +214,7 @@ public:
                 FFile.InvalidUtf8.push_back({ FLines, column });
             if (lines.Kind() == TTextLines::TKind::Header)
                 AddSection(lines);
-            else if (lines.Kind() == TTextLines::TKind::Entry)
+            else if (lines.Kind() == TTextLines::TKind::Entry && !FSkipping)
                 AddEntry(lines);
         }
     }
@@ -225,6 +228,9 @@ public:
 private:
     void AddSection(const TTextLines& lines)
     {
+        FSkipping = FKeep && !FKeep(lines.Name());
+        if (FSkipping)
+            return;
         TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {}, {} };
         const std::size_t first = FFile.SectionIndex.Add(section.Name, FFile.Sections.size(), SectionName());
         if (first != FFile.Sections.size())
@@ -253,6 +259,8 @@ private:
         FKeysOfSection = {};
     }
 
+    const TSectionFilter& FKeep;
+    bool FSkipping = false; // the entries of a section not kept
     TLangFileText FFile;
     int FLines = 0; // read so far
     TNameIndex FKeysOfSection; // of the section being read only: the first entry of each key
@@ -260,12 +268,13 @@ private:
 
 } // namespace
 
-TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
+TLangFileText ReadLangFileText(
+    const std::string& path, const std::string& fileName, const TSectionFilter& keep)
 {
     const TLangFileSource source(path, fileName);
     if (!source.Exists())
         throw EInputError(fileName, "cannot open the language file");
-    TLangFileTextReader reader(fileName);
+    TLangFileTextReader reader(fileName, keep);
     ReadLinePieces(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
         source.Size(), [&](std::string_view piece) { reader.Add(piece); });
@@ -274,7 +283,7 @@ TLangFileText ReadLangFileText(const std::string& path, const std::string& fileN
 
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName)
 {
-    TLangFileTextReader reader(fileName);
+    TLangFileTextReader reader(fileName, {});
     reader.Add(text);
     return reader.Finish();
 }
@@ -288,10 +297,10 @@ std::string LangFileOperandPath(const std::string& fileName)
     return path;
 }
 
-TExistingLangFile ReadExistingLangFile(const std::string& fileName)
+TExistingLangFile ReadExistingLangFile(const std::string& fileName, const TSectionFilter& keep)
 {
     std::string path = LangFileOperandPath(fileName);
-    TLangFileText text = ReadLangFileText(path, fileName);
+    TLangFileText text = ReadLangFileText(path, fileName, keep);
     return { std::move(path), std::move(text) };
 }
 

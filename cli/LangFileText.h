@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,10 +122,15 @@ int FirstInvalidUtf8(std::string_view line);
 using vcl::IniNameKey;
 using vcl::SameIniName;
 
+// Whether a section's lines are recorded, by its name; all are where none is given.
+using TSectionFilter = std::function<bool(std::string_view name)>;
+
 // Every line of the text at `path`, shown as `fileName` in messages, read
 // through a buffer: EInputError when it cannot be read and, as TTextLines
-// raises it, at a line that the accessor would drop.
-TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
+// raises it, at a line that the accessor would drop. Every line is checked;
+// only the sections `keep` names are recorded.
+TLangFileText ReadLangFileText(
+    const std::string& path, const std::string& fileName, const TSectionFilter& keep = {});
 // The same for the text (as vcl::IniFileText gives it) already read.
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName);
 // The file's text as the accessor reads it (vcl::IniFileText), in one read;
@@ -139,6 +145,6 @@ struct TExistingLangFile {
     std::string Path;
     TLangFileText Text;
 };
-TExistingLangFile ReadExistingLangFile(const std::string& fileName);
+TExistingLangFile ReadExistingLangFile(const std::string& fileName, const TSectionFilter& keep = {});
 
 } // namespace xktcli

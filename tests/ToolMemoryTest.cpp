@@ -123,7 +123,7 @@ const TContent Contents[] = {
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
         },
-        AllCommands },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
     { "tiny form sections",
         [] {
             return Repeat(
@@ -184,6 +184,12 @@ const TCommand Commands[] = {
     { "status",
         [](const std::string& langFile) {
             return std::vector<std::string> { "status", langFile, "--source", "English" };
+        },
+        XKT_HAS_EXCHANGE },
+    { "export",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "export", langFile, "--source", "English", "--language",
+                "German", "--format", "po", "-o", langFile + ".po" };
         },
         XKT_HAS_EXCHANGE },
     { "ini sections",
