@@ -112,6 +112,9 @@ fuzz:
 # The library, the tool and the tests cross-built with mingw-w64 and run
 # under Wine, in a fresh Wine prefix inside the build folder. The prefix is
 # made before the build because test discovery already runs the programs.
+# Under a full load Wine now and then fails to start a program, which then
+# ends at once printing nothing; a failed test is therefore run once more,
+# and one that fails twice fails the run.
 WINDOWS_BUILD = $(BUILD)-windows
 WINEPREFIX_DIR = $(abspath $(WINDOWS_BUILD))/wineprefix
 
@@ -120,7 +123,7 @@ windows-test:
 	rm -rf $(WINEPREFIX_DIR)
 	WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --repeat until-pass:2 -j $(JOBS)
 	WINEPREFIX=$(WINEPREFIX_DIR) wineserver -w
 
 # Fails when a tracked C++ file is not laid out as .clang-format says;
