@@ -107,38 +107,6 @@ std::size_t LineStartBefore(std::string_view text, std::size_t pos)
 
 } // namespace
 
-void TIniWriter::Raw(std::string_view lines)
-{
-    if (lines.empty())
-        return;
-    EndPendingLine();
-    FOut.Write(lines);
-    FPendingBreak = !EndsWithLineBreak(lines);
-}
-
-void TIniWriter::RawContinued(std::string_view bytes)
-{
-    FOut.Write(bytes);
-    FPendingBreak = !EndsWithLineBreak(bytes);
-}
-
-void TIniWriter::Line(std::string_view text, std::string_view lineBreak)
-{
-    EndPendingLine();
-    FOut.Write(text);
-    if (lineBreak.empty())
-        FPendingBreak = true;
-    else
-        FOut.Write(lineBreak);
-}
-
-void TIniWriter::EndPendingLine()
-{
-    if (FPendingBreak)
-        FOut.Write(FLineBreak);
-    FPendingBreak = false;
-}
-
 TSectionBody::TSectionBody(std::string_view text)
     : FText(text)
 {
@@ -612,65 +580,6 @@ void TSectionBody::Write(TIniWriter& out) const
         }
     });
     flush();
-}
-
-// Where each key has at most one entry in the text, the index knows the
-// only line an edit of it touches: no other line needs to be looked at.
-bool TSectionBody::EditsFoundByPlace() const
-{
-    return FIndexed && !FRepeatedKeys && !FChanges->AllGone;
-}
-
-// The lines the edits touch and those the added entries follow, in text
-// order; the text between them is written as it stands.
-void TSectionBody::WriteEditsByPlace(TIniWriter& out) const
-{
-    struct TTouched {
-        std::size_t Line;
-        const TKeyEdit* Edit; // null for a line that only has entries added after it
-    };
-    std::vector<TTouched> touched;
-    touched.reserve(FChanges->Edits.size() + FChanges->AddedAt.size());
-    for (const TKeyEdit& edit : FChanges->Edits) {
-        if (edit.ReplacedAt != NoIniPos)
-            touched.push_back({ edit.ReplacedAt, &edit });
-        else if (edit.FileGone)
-            if (std::optional<std::size_t> line
-                = edit.FileEntry != NoIniPos ? edit.FileEntry : FirstInText({ edit.Key, edit.Hash }))
-                touched.push_back({ *line, &edit });
-    }
-    for (const auto& [line, added] : FChanges->AddedAt)
-        if (line != NoIniPos && !added.empty())
-            touched.push_back({ line, nullptr });
-    std::sort(touched.begin(), touched.end(), [](const TTouched& a, const TTouched& b) {
-        return a.Line != b.Line ? a.Line < b.Line : a.Edit != nullptr && b.Edit == nullptr;
-    });
-    auto writeAdded = [&](std::size_t line) {
-        if (const std::vector<TAdded*>* there = AddedAt(line))
-            for (const TAdded* added : *there)
-                if (!added->Gone)
-                    out.Line(added->Text, LineBreakText(added->Break));
-    };
-    writeAdded(NoIniPos);
-    const TLineBreaks breaks(FText);
-    std::size_t copied = 0; // the text before it is written
-    for (std::size_t i = 0; i < touched.size(); ++i) {
-        const TTouched& at = touched[i];
-        if (i > 0 && touched[i - 1].Line == at.Line)
-            continue; // an edited line that entries also follow
-        const std::size_t end = IniLineEnd(FText, at.Line);
-        const std::size_t next = breaks.NextLineStart(end);
-        if (!at.Edit) {
-            out.Raw(FText.substr(copied, next - copied));
-        } else {
-            out.Raw(FText.substr(copied, at.Line - copied));
-            if (at.Edit->ReplacedAt == at.Line)
-                out.Line(at.Edit->Text, LineBreakText(breaks.BreakAt(end)));
-        }
-        copied = next;
-        writeAdded(at.Line);
-    }
-    out.Raw(FText.substr(copied));
 }
 
 } // namespace vcl
