@@ -297,6 +297,7 @@ int RunCaptureCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const bool dryRun = line.Flag("--dry-run");
         TFormOptions options = FormOptionsFrom(line, true, TLangFileNeed::MayCreate, dryRun);
         options.UseCharset = line.Flag("--use-charset");
+        options.CaptureAs = language;
         TFormSession session(options);
         RequireCaptureIsMeant(session, line, language);
         const std::string& shown = session.Lang()->ActiveLanguage();

@@ -79,15 +79,43 @@ bool SwitchesOneLanguage(const TFormOptions& options, bool formHasLang)
     return options.SwitchTo && !options.Designing && formHasLang;
 }
 
+// A capture in the designer writes the form's sections of the language it
+// stores and deletes emptied texts in every language, which in a file of
+// many languages mostly changes nothing there: the form's sections of the
+// other languages are watched in runs. Not on a copy, which takes only the
+// sections kept one by one, nor for an added TXKTLang, which works on one.
+bool CapturesOneLanguage(const TFormOptions& options, bool formHasLang)
+{
+    return options.CaptureAs && options.Designing && !options.OnCopy && formHasLang;
+}
+
+// The language whose sections of the form a scan keeps one by one, where
+// it keeps one only.
+std::optional<std::string> OneLanguageKept(const TFormOptions& options, bool formHasLang)
+{
+    if (SwitchesOneLanguage(options, formHasLang))
+        return options.SwitchTo;
+    if (CapturesOneLanguage(options, formHasLang))
+        return options.CaptureAs;
+    return std::nullopt;
+}
+
 // The sections a scan of the language file keeps one by one; the others
-// are runs, which an operation must leave as they are.
+// are runs, which an operation must leave as they are, but for those
+// WatchedSections names.
 TKeepSection KeptSections(const std::string& form, const TFormOptions& options, bool formHasLang)
 {
-    if (!SwitchesOneLanguage(options, formHasLang))
+    const std::optional<std::string> language = OneLanguageKept(options, formHasLang);
+    if (!language)
         return FormSections(form);
-    return [form, language = *options.SwitchTo](std::string_view section) {
+    return [form, language = *language](std::string_view section) {
         return IsFormSectionOf(section, form) && SameIniName(section.substr(0, section.find('.')), language);
     };
+}
+
+TWatchSection WatchedSections(const std::string& form, const TFormOptions& options, bool formHasLang)
+{
+    return CapturesOneLanguage(options, formHasLang) ? FormSections(form) : TWatchSection();
 }
 
 // The root's name on a text form's first line ("object Name: TClass");
@@ -151,8 +179,9 @@ TFormSession::TFormSession(const TFormOptions& options)
     const std::optional<std::string> formName = TextFormRootName(options.FormPath);
     if (options.Need != TLangFileNeed::None && options.LangFile && formName)
         langFile = std::async([path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
-                                  keep = KeptSections(*formName, options, true)] {
-            return TLangFileState::Read(path, name, keep);
+                                  keep = KeptSections(*formName, options, true),
+                                  watch = WatchedSections(*formName, options, true)] {
+            return TLangFileState::Read(path, name, keep, watch);
         });
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
@@ -161,7 +190,7 @@ TFormSession::TFormSession(const TFormOptions& options)
     FLang = FindLang(Form());
     if (langFile.valid()
         && (!SameIniName(*formName, Form().Name())
-            || SwitchesOneLanguage(options, true) != SwitchesOneLanguage(options, FLang != nullptr)))
+            || OneLanguageKept(options, true) != OneLanguageKept(options, FLang != nullptr)))
         langFile = {};
     if (options.Need != TLangFileNeed::None)
         UseLangFile(options, std::move(langFile));
@@ -191,8 +220,9 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
     FTextsOnly = !FLang && options.Designing && !options.OnCopy;
     FUserLangFile = path;
     FKept = KeptSections(Form().Name(), options, FLang);
+    FWatched = WatchedSections(Form().Name(), options, FLang);
     // Refuse a malformed file before the component changes anything in it.
-    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FKept);
+    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FKept, FWatched);
     if (FOnCopy || FTextsOnly)
         WorkOnCopy(path, options);
     if (FLang) {
@@ -232,7 +262,8 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
            })))
         fs::copy_file(path, copy);
     path = copy.string();
-    FLangFileState = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName, FKept);
+    FLangFileState
+        = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName, FKept, FWatched);
 }
 
 // The component reads and writes no other sections than the form's texts
@@ -301,6 +332,7 @@ int TFormSession::ReportChanges(const TChangeReport& report)
         = FLangFileState->ReadIfChanged([&](std::string_view section) { return IsFormSection(section); });
     if (!after)
         return 0;
+    FLangFileState->SplitRunsUnlike(*after);
     const TChangeWording wording { !FOnCopy, report.DeletionNote };
     int count = 0;
     // Each change is printed as it is found, and made in the user's file
@@ -357,7 +389,7 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     // The state holds the file open: it reads the lines as they were even
     // after the component has renamed a new file over it.
     if (!FLangFileState)
-        FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept);
+        FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept, FWatched);
     try {
         operation();
     } catch (...) {

@@ -39,6 +39,9 @@ struct TFormOptions {
     // The one language a switch at run time goes to, when the command knows
     // it: a copy then holds only that language's sections of the form.
     std::optional<std::string> SwitchTo;
+    // The one language a capture in the designer stores the form's texts as,
+    // when the command knows it.
+    std::optional<std::string> CaptureAs;
 };
 
 // Where the lines about the language file's changes go, and what follows a
@@ -128,6 +131,7 @@ private:
     bool FTextsOnly = false;
     std::string FUserLangFile; // the user's file, also while the component works on a copy
     TKeepSection FKept; // the sections the state keeps one by one
+    TWatchSection FWatched; // of the others, those the component may change
     std::unique_ptr<TScratchFolder> FScratch;
 };
 

@@ -34,13 +34,14 @@ TLangFileState::TStamp TLangFileState::StampOf(const std::string& path)
 }
 
 // The file's stamp and source, taken before its text is read.
-TLangFileState TLangFileState::Opened(
-    const std::string& path, const std::string& fileName, const TKeepSection& keep)
+TLangFileState TLangFileState::Opened(const std::string& path, const std::string& fileName,
+    const TKeepSection& keep, const TWatchSection& watch)
 {
     TLangFileState state;
     state.FPath = path;
     state.FFileName = fileName;
     state.FKeep = keep;
+    state.FWatch = watch;
     if (!vcl::FileExists(path))
         return state;
     state.FStamp = StampOf(path);
@@ -51,16 +52,16 @@ TLangFileState TLangFileState::Opened(
     return state;
 }
 
-TLangFileState TLangFileState::Read(
-    const std::string& path, const std::string& fileName, const TKeepSection& keep)
+TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName,
+    const TKeepSection& keep, const TWatchSection& watch)
 {
-    TLangFileState state = Opened(path, fileName, keep);
+    TLangFileState state = Opened(path, fileName, keep, watch);
     if (!state.FSource)
         return state;
     const TLangFileSource& source = *state.FSource;
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName, keep);
+        source.Size(), fileName, keep, watch);
     state.IndexNames();
     return state;
 }
@@ -114,6 +115,14 @@ bool TLangFileState::SameRuns(const TLangFileState& later) const
         });
 }
 
+void TLangFileState::SplitRunsUnlike(TLangFileState& later)
+{
+    if (SameRuns(later))
+        return;
+    *this = WithEverySection();
+    later = later.WithEverySection();
+}
+
 void TLangFileState::IndexNames()
 {
     std::deque<TScannedBlock>& blocks = FText.Blocks;
@@ -135,7 +144,7 @@ std::optional<TLangFileState> TLangFileState::ReadIfChanged(
     if (!later && ReplacedBySameText(now))
         return std::nullopt;
     if (!later)
-        later = Read(FPath, FFileName, FKeep);
+        later = Read(FPath, FFileName, FKeep, FWatch);
     if (later->SameText(*this))
         return std::nullopt;
     return later;
@@ -152,8 +161,8 @@ void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of
 }
 
 // A run that holds a section the operation may edit (a repeated name,
-// which the accessor writes back as it was or erases) is read again where
-// it must stand now.
+// which the accessor writes back as it was or erases, or one watched) is
+// read again where it must stand now.
 bool TLangFileState::RunStandsAt(
     std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const
 {
@@ -188,7 +197,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
 {
     if (!FSource || ManyEdited(edited))
         return std::nullopt;
-    TLangFileState later = Opened(FPath, FFileName, FKeep);
+    TLangFileState later = Opened(FPath, FFileName, FKeep, FWatch);
     if (!later.FSource || later.FSource->IsUtf16() != FSource->IsUtf16()
         || later.FSource->Mark() != FSource->Mark())
         return std::nullopt;

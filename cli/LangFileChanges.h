@@ -43,9 +43,10 @@ class TLangFileState {
 public:
     // Reads the file once; a missing file is empty. EInputError when it
     // cannot be read and where TTextLines raises it. Sections that `keep`
-    // does not name are kept as runs: an operation must not change them.
-    static TLangFileState Read(
-        const std::string& path, const std::string& fileName, const TKeepSection& keep = {});
+    // does not name are kept as runs: an operation must not change them,
+    // but for those `watch` names, whose runs are read again after it.
+    static TLangFileState Read(const std::string& path, const std::string& fileName,
+        const TKeepSection& keep = {}, const TWatchSection& watch = {});
 
     // The file as it is now, read again, when it may differ from this
     // state; none when it cannot have changed or its text is the same.
@@ -73,6 +74,10 @@ public:
     // state's order, then added ones. None is held: a section of millions
     // of changed keys is compared in memory of about its size.
     void ChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const;
+    // Where the runs of `later` and of this state do not stand for the same
+    // sections, both states read again with a block of every section, as
+    // ChangesTo and MovedSections would each read them.
+    void SplitRunsUnlike(TLangFileState& later);
     // Sections of both states that stand elsewhere in `later`, relative to
     // the others (erasing a section and writing it again puts it last).
     std::vector<std::string> MovedSections(const TLangFileState& later) const;
@@ -99,8 +104,8 @@ private:
         const std::function<bool(std::string_view header, std::string_view name)>& found) const;
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
-    static TLangFileState Opened(
-        const std::string& path, const std::string& fileName, const TKeepSection& keep);
+    static TLangFileState Opened(const std::string& path, const std::string& fileName,
+        const TKeepSection& keep, const TWatchSection& watch);
     TLangFileState WithEverySection() const;
     bool SameRuns(const TLangFileState& later) const;
     bool RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const;
@@ -125,6 +130,7 @@ private:
     std::string FPath;
     std::string FFileName;
     TKeepSection FKeep;
+    TWatchSection FWatch;
     TStamp FStamp;
     bool FRacy = false; // written so recently that a later write may keep the stamp
     std::shared_ptr<const TLangFileSource> FSource; // null for a missing file

@@ -63,6 +63,12 @@ TScannedBlock BlockOf(
     return block;
 }
 
+// A stretch keeps this many of the sections that an operation may change
+// (TWatchSection) one by one, the others in runs: few enough that reading
+// each again after the operation costs less than reading the file whole
+// (TLangFileState::ReadIfChanged), and all of them where they are that few.
+constexpr std::size_t WatchedKeptPerStretch = 16;
+
 // A stretch keeps the headers in its runs that name a language first while
 // they take at most this share of it.
 constexpr std::size_t RunHeadersShare = 8;
@@ -83,6 +89,7 @@ struct TStretchScan {
     std::deque<TScannedBlock> Blocks;
     std::unique_ptr<langfile::TLanguagesOfSections> Languages; // where no block is kept
     std::size_t Lines = 0;
+    bool WatchedInRuns = false; // a section that `watch` names in one of its runs
     std::optional<std::pair<std::size_t, TTextLines::TProblem>> Problem; // at that line
 };
 
@@ -211,12 +218,13 @@ private:
 class TStretchReader {
 public:
     TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
-        const TKeepSection& keep)
+        const TKeepSection& keep, const TWatchSection& watch)
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
         , FKeepBlocks(keepBlocks)
         , FKeep(keep)
+        , FWatch(watch)
     {
         if (!keepBlocks)
             FScan.Languages = std::make_unique<langfile::TLanguagesOfSections>();
@@ -259,8 +267,10 @@ private:
                 continue;
             }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
-            if (lines.Kind() == TTextLines::TKind::Header && FKeep && !KeepsBlock(lines.Name())) {
-                AddToRun(line, lines.Name(), pieceOffset + lines.Begin(), FKeep(lines.Name()));
+            const bool header = lines.Kind() == TTextLines::TKind::Header;
+            const bool watched = header && FKeep && FWatch && !FKeep(lines.Name()) && FWatch(lines.Name());
+            if (header && FKeep && !KeepsBlock(lines.Name(), watched)) {
+                AddToRun(line, lines.Name(), pieceOffset + lines.Begin(), FKeep(lines.Name()), watched);
             } else if (lines.Kind() == TTextLines::TKind::Header) {
                 FScan.Blocks.push_back(BlockOf(line, lines.Name(), pieceOffset + lines.Begin(),
                     FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
@@ -274,30 +284,38 @@ private:
 
     // A header the scan keeps no block of: the start of a run, or a line of
     // the run before it, kept only where it names a language first.
-    // True for a section that `keep` names, the first of its name in the stretch.
-    bool KeepsBlock(std::string_view name)
+    // True for a section that `keep` names, or while the stretch keeps few
+    // of them one that `watch` names, the first of its name in the stretch.
+    bool KeepsBlock(std::string_view name, bool watched)
     {
+        if (!(watched ? FWatchedKept < WatchedKeptPerStretch : FKeep(name)))
+            return false;
         const std::size_t next = FScan.Blocks.size();
-        return FKeep(name) && FKeptNames.Add(name, next, [&](std::size_t p) {
-            return FScan.Text.Name(FScan.Blocks[p]);
-        }) == next;
+        if (FKeptNames.Add(name, next, [&](std::size_t p) { return FScan.Text.Name(FScan.Blocks[p]); })
+            != next)
+            return false;
+        FWatchedKept += watched ? 1 : 0;
+        return true;
     }
 
-    void AddToRun(std::string_view header, std::string_view name, std::size_t at, bool kept)
+    // `kept`: a copy of a section kept before it; `watched`: one that `watch` names.
+    void AddToRun(std::string_view header, std::string_view name, std::size_t at, bool kept, bool watched)
     {
         const bool namesLanguage = NamesLanguageFirst(name, header.size());
+        FScan.WatchedInRuns = FScan.WatchedInRuns || watched;
         if (FScan.Blocks.empty() || !FScan.Blocks.back().Run
             || !AddsToRun(FScan.Blocks.back(), header.size())) {
             TScannedBlock& run = FScan.Blocks.emplace_back(
                 BlockOf(header, name, at, FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
             run.Run = true;
-            run.HoldsKept = run.OnlyRepeated = kept;
+            run.HoldsKept = kept || watched;
+            run.OnlyRepeated = kept;
             FScan.Text.Headers += header;
             return;
         }
         TScannedBlock& run = FScan.Blocks.back();
         run.Body.Add(header);
-        run.HoldsKept = run.HoldsKept || kept;
+        run.HoldsKept = run.HoldsKept || kept || watched;
         run.OnlyRepeated = run.OnlyRepeated && kept;
         if (namesLanguage) {
             FScan.Text.Headers += header;
@@ -330,11 +348,13 @@ private:
     const std::string& FFileName;
     bool FKeepBlocks;
     const TKeepSection& FKeep;
+    const TWatchSection& FWatch;
     // Of the headers in runs, while their headers that name a language first are kept.
     std::unique_ptr<langfile::TLanguagesOfSections> FOtherLanguages
         = std::make_unique<langfile::TLanguagesOfSections>();
     std::size_t FLanguageHeadersLeft = 0; // bytes of them the stretch may still keep
     TNameIndex FKeptNames; // of the blocks kept
+    std::size_t FWatchedKept = 0; // blocks of sections that `watch` names
     TStretchScan FScan;
 };
 
@@ -370,8 +390,10 @@ bool JoinRun(TScannedText& text, const TScannedBlock& next)
 }
 
 // The stretches in file order. A block that `keep` names, of a name kept
-// in a stretch before, becomes a run.
-TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const TKeepSection& keep)
+// in a stretch before, becomes a run; so does one that `watch` names after
+// a stretch that kept such a section in a run, which may have its name.
+TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const TKeepSection& keep,
+    const TWatchSection& watch)
 {
     TScannedText text;
     text.Size = size;
@@ -382,6 +404,8 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
         const std::size_t next = text.Blocks.size();
         return keptNames.Add(name, next, [&](std::size_t p) { return text.Name(text.Blocks[p]); }) != next;
     };
+    auto watchedOnly = [&](std::string_view name) { return watch && !keep(name) && watch(name); };
+    bool watchedInRuns = false; // in the stretches before
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
@@ -397,11 +421,14 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
             block.HeaderAt += headersBase;
             if (!text.RunHeadersKept)
                 block.LanguageHeaders = 0;
+            if (keep && !block.Run && watchedInRuns && watchedOnly(text.Name(block)))
+                block.Run = block.HoldsKept = true;
             if (keep && !block.Run && keptBefore(text.Name(block)))
                 block.Run = block.HoldsKept = block.OnlyRepeated = true;
             if (!JoinRun(text, block))
                 text.Blocks.push_back(block);
         }
+        watchedInRuns = watchedInRuns || stretch.WatchedInRuns;
         lineBase += stretch.Lines;
     }
     return text;
@@ -442,12 +469,12 @@ namespace {
 // before it are scanned, so that what it found can be given up before the
 // next is taken; EInputError at the first refused line, in file order.
 void ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
-    const TKeepSection& keep, const std::function<void(TStretchScan&&)>& take)
+    const TKeepSection& keep, const TWatchSection& watch, const std::function<void(TStretchScan&&)>& take)
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
     auto scan = [&](std::size_t begin) {
-        return TStretchReader(read, size, fileName, keepBlocks, keep)
+        return TStretchReader(read, size, fileName, keepBlocks, keep, watch)
             .Scan(begin, std::min(size, begin + stretch));
     };
     // The default launch policy lets a program that is out of threads scan
@@ -544,13 +571,13 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
     return pieces.TooLong() || end != size ? std::nullopt : std::optional<TLineRun>(run);
 }
 
-TScannedText ScanLangText(
-    const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep)
+TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
+    const TKeepSection& keep, const TWatchSection& watch)
 {
     std::vector<TStretchScan> stretches;
-    ScanStretches(read, size, fileName, true, keep,
+    ScanStretches(read, size, fileName, true, keep, watch,
         [&](TStretchScan&& stretch) { stretches.push_back(std::move(stretch)); });
-    return JoinStretches(std::move(stretches), size, keep);
+    return JoinStretches(std::move(stretches), size, keep, watch);
 }
 
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
@@ -558,7 +585,7 @@ void CheckLangTextLines(const TReadText& read, std::size_t size, const std::stri
 {
     // Each stretch's languages are given up once added: they are not all
     // held a second time while the whole set grows.
-    ScanStretches(read, size, fileName, false, {},
+    ScanStretches(read, size, fileName, false, {}, {},
         [&](TStretchScan&& stretch) { languages.AddLanguagesOf(*stretch.Languages); });
 }
 

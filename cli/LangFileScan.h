@@ -51,7 +51,9 @@ struct TScannedBlock {
     std::uint32_t NameSize = 0;
     std::uint32_t LanguageHeaders = 0;
     bool Run = false;
-    bool HoldsKept = false; // a run with a section of a name that the scan keeps
+    // A run with a section of a name that the scan keeps, or of one that an
+    // operation may change (TWatchSection).
+    bool HoldsKept = false;
     // A run of sections that each repeat the name of one kept before it,
     // which the accessor does not read: none of them is kept or compared.
     bool OnlyRepeated = false;
@@ -105,6 +107,9 @@ struct TScannedText {
 
 // Which sections a scan keeps one by one; the others it keeps as runs. None: every one.
 using TKeepSection = std::function<bool(std::string_view name)>;
+// Of the sections a scan keeps in runs, those an operation may still
+// change: a run that holds one is told by HoldsKept. None: no such section.
+using TWatchSection = std::function<bool(std::string_view name)>;
 
 // Reads up to `size` bytes of the text at `offset` into `into`; fewer only
 // where the text ends.
@@ -142,11 +147,12 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
     std::size_t length, const std::string& fileName);
 
 // Scans a text of `size` bytes, keeping the sections `keep` names one by
-// one, the first of each name, and the others as runs. EInputError at the first line, in file order,
+// one, the first of each name, and the others as runs, those `watch` names
+// marked in theirs. EInputError at the first line, in file order,
 // that TTextLines refuses, and for a line longer than the accessor reads
 // (vcl::IniMaxLineLength).
-TScannedText ScanLangText(
-    const TReadText& read, std::size_t size, const std::string& fileName, const TKeepSection& keep = {});
+TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
+    const TKeepSection& keep = {}, const TWatchSection& watch = {});
 // The same checks of every line, keeping nothing of the text but the
 // languages of its sections, added to `languages`.
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,

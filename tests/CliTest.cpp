@@ -2,6 +2,7 @@
 // two output streams out, files compared before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -329,6 +330,45 @@ TEST_P(CliChangeReportTest, EveryChangeIsReportedAtItsPlace)
     EXPECT_EQ(capture.Out,
         "small.ini:3:1: changed OkButton.C in [English.SmallForm] from 'OK' to 'Okay'\n"
         "captured English of SmallForm into small.ini: 1 key(s) changed\n");
+}
+
+// A capture in the designer deletes an emptied text in every language of
+// the file: each deletion is reported at its place, in file order, however
+// many languages there are, beside the change in the language captured.
+TEST(CliTest, ACaptureReportsItsDeletionInEveryLanguage)
+{
+    TExampleCopy example;
+    std::string form = ReadFile(example.File("MainForm.dfm"));
+    for (const auto& [from, to] :
+        std::vector<std::pair<std::string, std::string>> { { "ScanLngFile = False", "ScanLngFile = True" },
+            { "Text = 'untitled.txt'", "Text = ''" }, { "Caption = 'Text Editor'", "Caption = 'Editor'" } }) {
+        ASSERT_NE(form.find(from), std::string::npos) << from;
+        form.replace(form.find(from), from.size(), to);
+    }
+    WriteFile(example.File("MainForm.dfm"), form);
+    const std::string removed = " FileNameEdit.T from [";
+    const std::string why = ".MainForm]: FileNameEdit shows no text for it (empty, or a caption '-')";
+    std::vector<std::string> expected
+        = { "lang.ini:9:1: changed MainForm.C in [English.MainForm] from 'Text Editor' to 'Editor'",
+              "lang.ini:15:1: removed" + removed + "English" + why,
+              "lang.ini:43:1: removed" + removed + "German" + why,
+              "lang.ini:71:1: removed" + removed + "Russian" + why };
+    std::string langFile = ReadFile(example.File("lang.ini"));
+    int line = static_cast<int>(std::count(langFile.begin(), langFile.end(), '\n'));
+    for (int i = 0; i < 60; ++i) {
+        const std::string language = "L" + std::to_string(i);
+        langFile += "[" + language + ".MainForm]\n" + (i % 7 == 0 ? "; note\n" : "") + "FileNameEdit.T=x\n";
+        line += i % 7 == 0 ? 3 : 2;
+        expected.push_back("lang.ini:" + std::to_string(line) + ":1: removed" + removed + language + why);
+    }
+    WriteFile(example.File("lang.ini"), langFile);
+    const TRun capture = RunTool(
+        example.Dir.Path, { "capture", "MainForm.dfm", "--language", "English", "--lang", "lang.ini" });
+    EXPECT_EQ(capture.Exit, 0) << capture.Err;
+    std::string lines;
+    for (const std::string& change : expected)
+        lines += change + "\n";
+    EXPECT_EQ(capture.Out, lines + "captured English of MainForm into lang.ini: 64 key(s) changed\n");
 }
 
 TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)

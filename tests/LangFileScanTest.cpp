@@ -26,7 +26,8 @@ using xktcli::TLineRun;
 using xktcli::TScannedText;
 using xktcli::TTextLines;
 
-TScannedText Scan(const std::string& text, const xktcli::TKeepSection& keep = {})
+TScannedText Scan(
+    const std::string& text, const xktcli::TKeepSection& keep = {}, const xktcli::TWatchSection& watch = {})
 {
     return xktcli::ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) {
@@ -34,7 +35,7 @@ TScannedText Scan(const std::string& text, const xktcli::TKeepSection& keep = {}
             std::memcpy(into, text.data() + offset, n);
             return n;
         },
-        text.size(), "lang.ini", keep);
+        text.size(), "lang.ini", keep, watch);
 }
 
 // The same found one line after another on one thread.
@@ -148,6 +149,47 @@ TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)
         EXPECT_EQ(found.Blocks.size(), 6u); // Lead, a run, Lang2.Form, a run, Lang40.Form, a run
         EXPECT_TRUE(found.Blocks.back().HoldsKept);
     }
+}
+
+TEST(LangFileScanTest, AFewWatchedSectionsAreKeptAndTheOthersMarkTheirRuns)
+{
+    // Hundreds of form sections in the second stretch and a few in the
+    // third, one of them of a name in a run of the second: only the first
+    // ones of the second are kept one by one, since a run before them may
+    // hold a name of those after.
+    auto isForm = [](std::string_view name) { return name.ends_with(".Form"); };
+    const std::string text = TextWithEdgeAt(3) + "\n[Lang300.Form]\nX=1\n[Other]\n";
+    const TScannedText found = Scan(
+        text, [](std::string_view name) { return name == "Lead"; }, isForm);
+    const TScannedText whole = ScanInOnePiece(text);
+    std::vector<std::string> kept;
+    std::size_t line = 0;
+    for (const xktcli::TScannedBlock& block : found.Blocks) {
+        SCOPED_TRACE(found.Name(block));
+        // Each block stands for the sections a thread finds from its header on.
+        while (whole.Blocks[line].HeaderStart < block.HeaderStart)
+            ++line;
+        ASSERT_EQ(whole.Blocks[line].HeaderStart, block.HeaderStart);
+        if (!block.Run) {
+            if (isForm(found.Name(block)))
+                kept.emplace_back(found.Name(block));
+            EXPECT_EQ(block.Body, whole.Blocks[line].Body);
+            continue;
+        }
+        const std::size_t end = found.End(&block - &found.Blocks.front());
+        bool holds = false;
+        for (std::size_t i = line; i < whole.Blocks.size() && whole.Blocks[i].HeaderStart < end; ++i)
+            holds = holds || isForm(whole.Name(whole.Blocks[i]));
+        EXPECT_EQ(block.HoldsKept, holds);
+        EXPECT_FALSE(block.OnlyRepeated);
+    }
+    std::vector<std::string> first;
+    for (int i = 0; i < 16; ++i)
+        first.push_back("Lang" + std::to_string(i) + ".Form");
+    EXPECT_EQ(kept, first);
+    EXPECT_GT(std::count_if(whole.Blocks.begin(), whole.Blocks.end(),
+                  [&](const xktcli::TScannedBlock& block) { return isForm(whole.Name(block)); }),
+        400);
 }
 
 TEST(LangFileScanTest, TheFirstRefusedLineInFileOrderIsNamedByItsLine)
@@ -301,6 +343,9 @@ const TWriteBack WriteBacks[] = {
             ini.WriteString("N.F.ResStrings", "1", "n");
         } },
     { "the last section, without a break", [](vcl::TIniFile& ini) { ini.WriteString("Z.F", "F.C", "z"); } },
+    { "a key deleted far down", [](vcl::TIniFile& ini) { ini.DeleteKey("L250.F", "F.C"); } },
+    { "a value written far down, as long as before",
+        [](vcl::TIniFile& ini) { ini.WriteString("L250.F", "F.C", "abc"); } },
     { "a section it does not edit, written too",
         [](vcl::TIniFile& ini) {
             ini.WriteString("E.F", "F.C", "once");
@@ -339,14 +384,29 @@ TEST(LangFileStateTest, ReadAgainWhereItEditsItIsTheFileReadWhole)
             // which the last write-back changes.
             const xktcli::TLangFileState inRuns
                 = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
+            // And only language E's sections of the form kept, the others watched.
+            const xktcli::TLangFileState watched = xktcli::TLangFileState::Read(
+                path, "lang.ini",
+                [](std::string_view name) { return IsFormSection(name) && name.starts_with("E."); },
+                IsFormSection);
             vcl::WithIniFile(path, writeBack.Edit);
             const std::optional<xktcli::TLangFileState> edited = before.ReadIfChanged(IsFormSection);
             const std::optional<xktcli::TLangFileState> editedInRuns = inRuns.ReadIfChanged(IsFormSection);
+            std::optional<xktcli::TLangFileState> editedWatched = watched.ReadIfChanged(IsFormSection);
             const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+            if (writeBack.Name == std::string("a key deleted far down") && text != ManyFormSections()) {
+                EXPECT_FALSE(edited); // no such section: the file is written as it was
+                continue;
+            }
             ASSERT_TRUE(edited);
             ASSERT_TRUE(editedInRuns);
+            ASSERT_TRUE(editedWatched);
             EXPECT_EQ(Described(before, *edited), Described(before, whole));
             EXPECT_EQ(DescribedInRuns(inRuns, *editedInRuns), DescribedInRuns(before, whole));
+            EXPECT_EQ(DescribedInRuns(watched, *editedWatched), DescribedInRuns(before, whole));
+            xktcli::TLangFileState split = watched;
+            split.SplitRunsUnlike(*editedWatched);
+            EXPECT_EQ(DescribedInRuns(split, *editedWatched), DescribedInRuns(before, whole));
             // Where each section stands and its lines are those of the file:
             // a change of every section reads the same from either state.
             vcl::WithIniFile(path, [](vcl::TIniFile& ini) {

@@ -135,7 +135,7 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check", "show", "status", "ini sections", "ini section" }, true },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" }, true },
     { "tiny languages of short names",
         [] {
             return Repeat(
@@ -149,7 +149,7 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
             });
         },
-        { "languages", "check", "show", "status", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
 };
 
 std::string Form()
