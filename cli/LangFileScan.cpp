@@ -181,7 +181,8 @@ public:
                 FTooLong = true;
                 break;
             }
-            Grow(std::min(FBuffer.size() * 2, FSize - FOffset + 1));
+            Grow(std::min(
+                { LineBreakFrom(FOffset + FKept - 1) - FOffset + 2, FLongest + 1, FSize - FOffset + 1 }));
         }
         return std::nullopt;
     }
@@ -191,6 +192,30 @@ public:
     bool TooLong() const { return FTooLong; }
 
 private:
+    // Where the first line break at or after `from` stands, looked for no
+    // further than a line of FLongest bytes from FOffset would end; the
+    // text's end where there is none. The buffer is grown once to hold a
+    // long line, with the byte after its break: grown a step at a time it
+    // would be held twice over while it moves, and the steps would stay
+    // with the allocator.
+    std::size_t LineBreakFrom(std::size_t from) const
+    {
+        constexpr std::size_t Probe = std::size_t(64) << 10;
+        std::vector<char> probe(Probe);
+        const std::size_t last = std::min(FSize, FOffset + FLongest + 1);
+        for (std::size_t at = from; at < last;) {
+            const std::size_t n = FRead(at, probe.data(), std::min(Probe, last - at));
+            if (n == 0)
+                break;
+            const auto found = std::find_if(probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(n),
+                [](char c) { return c == '\n' || c == '\r'; });
+            if (found != probe.begin() + static_cast<std::ptrdiff_t>(n))
+                return at + static_cast<std::size_t>(found - probe.begin());
+            at += n;
+        }
+        return last;
+    }
+
     // No larger than the rest of the text needs, and of just that size
     // (vector::resize would double it): a buffer grown past it would cost
     // more than the file.
