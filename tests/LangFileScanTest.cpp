@@ -133,6 +133,15 @@ TEST(LangFileScanTest, FindsWhatOneThreadFindsWhereverTheEdgesFall)
     }
 }
 
+TEST(LangFileScanTest, LinesLongerThanTheBufferAreReadWholeWhateverTheirBreaks)
+{
+    // A CR alone, a CR LF, an LF, one right after another, and no break at the end.
+    const std::size_t longer = vcl::IniReadBufferSize + 1000;
+    const std::string text = "[S]\r\nA=" + std::string(longer, 'a') + "\rB=" + std::string(2 * longer, 'b')
+        + "\r\nC=" + std::string(longer - 3, 'c') + "\nD=1\r\rE=" + std::string(3 * longer, 'e');
+    ExpectSame(Scan(text), ScanInOnePiece(text));
+}
+
 TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)
 {
     // Runs across the edges between stretches, and one kept section in
