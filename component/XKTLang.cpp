@@ -269,8 +269,8 @@ void TXKTLang::SaveLanguage(const std::string& language, const std::string& path
 
 // An emptied text goes from every language's form section: at once from
 // the captured one, where writes and deletions keep their order, and from
-// each of the others, which a capture only deletes from, all its keys one
-// after another once the form is captured, while that section is at hand.
+// each of the others, which a capture only deletes from, all at once when
+// the form is captured, the sections read side by side.
 void TXKTLang::DeleteEmptiedText(TIniFile& ini, const std::string& section, const std::string& key)
 {
     if (FCapturedIsListed)
@@ -280,13 +280,13 @@ void TXKTLang::DeleteEmptiedText(TIniFile& ini, const std::string& section, cons
 
 void TXKTLang::DeleteEmptiedTextsInOtherLanguages(TIniFile& ini, const std::string& section)
 {
+    std::vector<std::string> others;
     for (const std::string& language : *FLanguages) {
-        const std::string other = FormSectionName(language, Form().Name());
-        if (IsSameSection(other, section))
-            continue;
-        for (const std::string& key : FEmptiedKeys)
-            ini.DeleteKey(other, key);
+        std::string other = FormSectionName(language, Form().Name());
+        if (!IsSameSection(other, section))
+            others.push_back(std::move(other));
     }
+    ini.DeleteKeys(others, FEmptiedKeys);
     FEmptiedKeys.clear();
 }
 

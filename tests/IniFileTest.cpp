@@ -615,6 +615,58 @@ TEST_F(IniFileTest, PendingChangesAreRecordedAsOperations)
     EXPECT_TRUE(same(changes[3], TKind::EraseSection, "t", "", ""));
 }
 
+// Large sections are read on threads of their own; whatever the sections
+// are (looked at before, named twice, missing, the lines before the first
+// header), the file and the changes recorded are those of DeleteKey in turn.
+TEST_F(IniFileTest, DeleteKeysDoesWhatDeleteKeyInTurnDoes)
+{
+    std::string bytes = "pre=0\r\nk1=pre\r\n";
+    for (int s = 0; s < 8; ++s) {
+        bytes += "[big" + std::to_string(s) + "]\r\n";
+        for (int i = 0; i < 3000; ++i)
+            bytes += Numbered('k', i) + "=value of " + std::to_string(i) + "\r\n";
+        if (s == 2)
+            bytes += "k5 = again\r\n; k7=comment\r\n";
+    }
+    bytes += "[small]\r\nk7=1\r\nkeep=1\r\n";
+    const std::vector<std::string> sections
+        = { "big0", " BIG1", "big1", "none", "", "small", "big2", "big3", "big4", "big5", "big6", "big7" };
+    const std::vector<std::string> keys = { "k1", "K5", " k7 ", "missing", "k1", "k2999" };
+    auto run = [&](const std::string& name, auto&& deleteAll) {
+        const std::string path = Put(bytes, name);
+        TIniFile ini(path);
+        ini.WriteString("big0", "added", "1");
+        deleteAll(ini);
+        std::vector<std::string> recorded;
+        for (const TIniChange& change : ini.PendingChanges())
+            recorded.push_back(
+                std::to_string(static_cast<int>(change.Kind)) + "|" + change.Section + "|" + change.Key);
+        ini.UpdateFile();
+        return std::make_pair(recorded, xkttest::ReadFile(path));
+    };
+    const auto inTurn = run("in-turn.ini", [&](TIniFile& ini) {
+        for (const std::string& section : sections)
+            for (const std::string& key : keys)
+                ini.DeleteKey(section, key);
+    });
+    const auto atOnce = run("at-once.ini", [&](TIniFile& ini) { ini.DeleteKeys(sections, keys); });
+    EXPECT_EQ(atOnce.first, inTurn.first);
+    EXPECT_TRUE(atOnce.second == inTurn.second) << "the files differ";
+    EXPECT_EQ(atOnce.first.size(), 1u + 8 * 4 + 1 + 1)
+        << "the write, four keys from each large section, k1 "
+           "from the lines before the first header, k7 from small";
+    EXPECT_EQ(atOnce.second.find("k5 = again"), std::string::npos);
+    EXPECT_NE(atOnce.second.find("; k7=comment"), std::string::npos);
+
+    const std::string path = Put(bytes, "nothing.ini");
+    const auto before = Identity(path);
+    TIniFile ini(path);
+    ini.DeleteKeys(sections, { "missing", "k99999" });
+    EXPECT_FALSE(ini.Modified());
+    ini.UpdateFile();
+    EXPECT_TRUE(Identity(path) == before) << "a deletion of nothing replaced the file";
+}
+
 TEST_F(IniFileTest, DestructorNeverWrites)
 {
     const std::string path = Put("[s]\r\nk=1\r\n");

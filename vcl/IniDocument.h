@@ -51,6 +51,12 @@ public:
     const TSectionBody* FindSection(std::string_view name);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
+    // Every key deleted from each section, as Apply does one by one; the
+    // sections not looked at before are read and indexed at once, each on a
+    // thread of its own where they are large. Returns for each section, for
+    // each key, whether that deletion changed anything.
+    std::vector<bool> DeleteKeys(
+        const std::vector<std::string_view>& sections, const std::vector<std::string_view>& keys);
     // Whether FILE is still the file this document was read from, not
     // renamed over nor written in place since it was opened (by identity,
     // size and modification time). False for a document of no file, and
@@ -102,6 +108,10 @@ private:
     std::string ReadBlock(const TBlock& block) const;
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
+    std::vector<std::size_t> SectionsToRead(const std::vector<std::optional<TBlockId>>& ids) const;
+    void ReadBodiesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
+        const std::vector<std::size_t>& toRead, const std::vector<std::string_view>& keys,
+        std::vector<bool>& removed);
     bool ApplyEraseSection(std::string_view section);
     TBlockId AddSection(std::string_view section);
     void Render(TByteSink& out);

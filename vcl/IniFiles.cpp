@@ -98,6 +98,23 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
         std::string(TrimIniBlanks(key)), {} });
 }
 
+void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::vector<std::string>& keys)
+{
+    std::vector<std::string_view> trimmedSections;
+    for (const std::string& section : sections)
+        trimmedSections.push_back(TrimIniBlanks(section));
+    std::vector<std::string_view> trimmedKeys;
+    for (const std::string& key : keys)
+        trimmedKeys.push_back(TrimIniBlanks(key));
+    const std::vector<bool> removed = OnDocument(
+        [&](TIniDocument& document) { return document.DeleteKeys(trimmedSections, trimmedKeys); });
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        for (std::size_t j = 0; j < keys.size(); ++j)
+            if (removed[i * keys.size() + j])
+                FChanges.push_back({ TIniChange::TKind::DeleteKey, std::string(trimmedSections[i]),
+                    std::string(trimmedKeys[j]), {} });
+}
+
 void TIniFile::EraseSection(const std::string& section)
 {
     Record({ TIniChange::TKind::EraseSection, std::string(TrimIniBlanks(section)), {}, {} });

@@ -85,6 +85,10 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Removes every entry of the key from the first such section. Never raises.
     void DeleteKey(const std::string& section, const std::string& key);
+    // DeleteKey for every key in each of the sections, and recorded as that
+    // would record them (by section, then by key), but the sections are read
+    // at once, on threads of their own where they are large.
+    void DeleteKeys(const std::vector<std::string>& sections, const std::vector<std::string>& keys);
     // Removes every occurrence of the section: header and lines up to the next header.
     void EraseSection(const std::string& section);
 
