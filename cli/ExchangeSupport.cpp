@@ -85,15 +85,16 @@ void TExchangeForms::VisitTextsNotInSource(std::string_view form, std::unordered
     }
 }
 
-void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TLangFileText& text)
+void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TEntryLines& entries)
 {
+    if (unit.TranslationEntry) {
+        unit.Line = entries.Line(unit.Section, *unit.TranslationEntry);
+        return;
+    }
     const std::string source = unit.Kind == exchange::TUnitKind::ResString
         ? langfile::ResStringSectionName(sourceLanguage, unit.Form)
         : langfile::FormSectionName(sourceLanguage, unit.Form);
-    const TTextEntry* entry = text.FindEntry(unit.Section, unit.Key);
-    if (!entry)
-        entry = text.FindEntry(source, unit.Key);
-    unit.Line = entry ? entry->Place.Line : 0;
+    unit.Line = entries.Line(source, unit.SourceEntry);
 }
 
 int CaptureRecordingSources(const std::string& path, const std::string& source, const std::string& language,

@@ -45,7 +45,7 @@ private:
 
 // The entry's line in the language file for the unit: the language's own
 // entry where it has one, else the source language's.
-void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TLangFileText& text);
+void PlaceUnit(exchange::TUnit& unit, const std::string& sourceLanguage, const TEntryLines& entries);
 
 // capture --source: runs `capture` on the language file at `path`, then
 // records, as import does, the source text of each unit whose translation

@@ -77,7 +77,7 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
             return prefix.size() < section.size()
                 && (SameIniName(prefix, source) || SameIniName(prefix, language));
         });
-        const TLangFileText& text = langFile.Text;
+        const TEntryLines& entries = langFile.Entries;
         const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
 
         const vcl::TIniFile ini(langFile.Path);
@@ -86,7 +86,7 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         if (format == TFormat::Xliff) {
             exchange::TCatalog catalog = exchange::ReadCatalog(ini, source, language, forms);
             for (exchange::TUnit& unit : catalog.Units) {
-                PlaceUnit(unit, source, text);
+                PlaceUnit(unit, source, entries);
                 formFiles.NameClass(unit);
             }
             const std::string bytes = exchange::FormatXliff(catalog);
@@ -107,7 +107,7 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         auto writePo = [&](const std::function<void(std::string_view)>& write) {
             exchange::TPoWriter writer(languages, fileName, work.Path(), write);
             exchange::VisitCatalog(ini, source, language, forms, [&](exchange::TUnit&& unit) {
-                PlaceUnit(unit, source, text);
+                PlaceUnit(unit, source, entries);
                 formFiles.NameClass(unit);
                 writer.Add(unit);
             });

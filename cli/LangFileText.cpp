@@ -195,10 +195,7 @@ class TLangFileTextReader {
     }
 
 public:
-    // Only the sections `keep` names are recorded, with the entries before
-    // the first header.
-    TLangFileTextReader(const std::string& fileName, const TSectionFilter& keep)
-        : FKeep(keep)
+    explicit TLangFileTextReader(const std::string& fileName)
     {
         FFile.FileName = fileName;
         FFile.Sections.emplace_back();
@@ -214,7 +211,7 @@ public:
                 FFile.InvalidUtf8.push_back({ FLines, column });
             if (lines.Kind() == TTextLines::TKind::Header)
                 AddSection(lines);
-            else if (lines.Kind() == TTextLines::TKind::Entry && !FSkipping)
+            else if (lines.Kind() == TTextLines::TKind::Entry)
                 AddEntry(lines);
         }
     }
@@ -228,9 +225,6 @@ public:
 private:
     void AddSection(const TTextLines& lines)
     {
-        FSkipping = FKeep && !FKeep(lines.Name());
-        if (FSkipping)
-            return;
         TTextSection section { std::string(lines.Name()), lines.Place(), {}, 0, {}, {} };
         const std::size_t first = FFile.SectionIndex.Add(section.Name, FFile.Sections.size(), SectionName());
         if (first != FFile.Sections.size())
@@ -259,8 +253,6 @@ private:
         FKeysOfSection = {};
     }
 
-    const TSectionFilter& FKeep;
-    bool FSkipping = false; // the entries of a section not kept
     TLangFileText FFile;
     int FLines = 0; // read so far
     TNameIndex FKeysOfSection; // of the section being read only: the first entry of each key
@@ -268,22 +260,135 @@ private:
 
 } // namespace
 
-TLangFileText ReadLangFileText(
-    const std::string& path, const std::string& fileName, const TSectionFilter& keep)
+// Where the entries of the sections a filter keeps stand, taken in pieces
+// of whole lines in file order.
+class TEntryLinesReader {
+public:
+    TEntryLinesReader(const std::string& fileName, const TSectionFilter& keep)
+        : FFileName(fileName)
+        , FKeep(keep)
+    {
+    }
+
+    void Add(std::string_view piece)
+    {
+        TTextLines lines(piece, FFileName, FLineCount);
+        while (lines.Next()) {
+            FLineCount = lines.Place().Line;
+            if (lines.Kind() == TTextLines::TKind::Header)
+                StartSection(lines.Name());
+            else if (lines.Kind() == TTextLines::TKind::Entry)
+                AddEntry();
+        }
+    }
+
+    TEntryLines Finish()
+    {
+        FEntries.FNames.shrink_to_fit();
+        FEntries.FNameStarts.shrink_to_fit();
+        FEntries.FFirstEntries.shrink_to_fit();
+        FEntries.FLines.shrink_to_fit();
+        return std::move(FEntries);
+    }
+
+private:
+    auto NameAt()
+    {
+        return [this](std::size_t i) { return FEntries.NameAt(i); };
+    }
+
+    // A section is recorded at its first entry, unless one of its name was.
+    void StartSection(std::string_view name)
+    {
+        FRecording = false;
+        FPending.reset();
+        if (FKeep(name) && !FEntries.FIndex.Find(name, NameAt()))
+            FPending.emplace(name);
+    }
+
+    void AddEntry()
+    {
+        if (FPending) {
+            RecordSection(*FPending);
+            FPending.reset();
+            FRecording = true;
+        }
+        if (!FRecording)
+            return;
+        RequireRoom(FEntries.FLines.size() + 1);
+        FEntries.FLines.push_back(static_cast<std::uint32_t>(FLineCount));
+    }
+
+    void RecordSection(std::string_view name)
+    {
+        const std::size_t start = FEntries.FNames.size();
+        RequireRoom(start + sizeof(std::uint32_t) + name.size());
+        const auto size = static_cast<std::uint32_t>(name.size());
+        FEntries.FNames.append(reinterpret_cast<const char*>(&size), sizeof size);
+        FEntries.FNames.append(name);
+        FEntries.FNameStarts.push_back(static_cast<std::uint32_t>(start));
+        FEntries.FFirstEntries.push_back(static_cast<std::uint32_t>(FEntries.FLines.size()));
+        FEntries.FIndex.Add(name, FEntries.FNameStarts.size() - 1, NameAt());
+    }
+
+    // A file of at most IniMaxFileSize bytes never comes near it.
+    void RequireRoom(std::size_t size) const
+    {
+        if (size > UINT32_MAX)
+            throw EInputError(FFileName, "more section names or entries than the tool can count");
+    }
+
+    const std::string& FFileName;
+    const TSectionFilter& FKeep;
+    TEntryLines FEntries;
+    int FLineCount = 0; // read so far
+    std::optional<std::string> FPending; // the name of a section to record at its first entry
+    bool FRecording = false; // the entries of the current section
+};
+
+namespace {
+
+template <class TReader>
+void ReadLangFilePieces(const std::string& path, const std::string& fileName, TReader& reader)
 {
     const TLangFileSource source(path, fileName);
     if (!source.Exists())
         throw EInputError(fileName, "cannot open the language file");
-    TLangFileTextReader reader(fileName, keep);
     ReadLinePieces(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
         source.Size(), [&](std::string_view piece) { reader.Add(piece); });
+}
+
+} // namespace
+
+std::string_view TEntryLines::NameAt(std::size_t section) const
+{
+    std::uint32_t size = 0;
+    const std::size_t start = FNameStarts[section];
+    std::memcpy(&size, FNames.data() + start, sizeof size);
+    return std::string_view(FNames).substr(start + sizeof size, size);
+}
+
+int TEntryLines::Line(std::string_view section, std::size_t index) const
+{
+    const std::optional<std::size_t> found = FIndex.Find(section, [&](std::size_t i) { return NameAt(i); });
+    if (!found)
+        return 0;
+    const std::size_t first = FFirstEntries[*found];
+    const std::size_t end = *found + 1 < FFirstEntries.size() ? FFirstEntries[*found + 1] : FLines.size();
+    return index < end - first ? static_cast<int>(FLines[first + index]) : 0;
+}
+
+TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName)
+{
+    TLangFileTextReader reader(fileName);
+    ReadLangFilePieces(path, fileName, reader);
     return reader.Finish();
 }
 
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName)
 {
-    TLangFileTextReader reader(fileName, {});
+    TLangFileTextReader reader(fileName);
     reader.Add(text);
     return reader.Finish();
 }
@@ -300,8 +405,9 @@ std::string LangFileOperandPath(const std::string& fileName)
 TExistingLangFile ReadExistingLangFile(const std::string& fileName, const TSectionFilter& keep)
 {
     std::string path = LangFileOperandPath(fileName);
-    TLangFileText text = ReadLangFileText(path, fileName, keep);
-    return { std::move(path), std::move(text) };
+    TEntryLinesReader reader(fileName, keep);
+    ReadLangFilePieces(path, fileName, reader);
+    return { std::move(path), reader.Finish() };
 }
 
 } // namespace xktcli

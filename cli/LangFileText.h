@@ -122,29 +122,51 @@ int FirstInvalidUtf8(std::string_view line);
 using vcl::IniNameKey;
 using vcl::SameIniName;
 
-// Whether a section's lines are recorded, by its name; all are where none is given.
-using TSectionFilter = std::function<bool(std::string_view name)>;
-
 // Every line of the text at `path`, shown as `fileName` in messages, read
 // through a buffer: EInputError when it cannot be read and, as TTextLines
-// raises it, at a line that the accessor would drop. Every line is checked;
-// only the sections `keep` names are recorded.
-TLangFileText ReadLangFileText(
-    const std::string& path, const std::string& fileName, const TSectionFilter& keep = {});
+// raises it, at a line that the accessor would drop.
+TLangFileText ReadLangFileText(const std::string& path, const std::string& fileName);
 // The same for the text (as vcl::IniFileText gives it) already read.
 TLangFileText ParseLangFileText(std::string_view text, const std::string& fileName);
 // The file's text as the accessor reads it (vcl::IniFileText), in one read;
 // EInputError when it cannot be read.
 std::string ReadLangFileTextBytes(const std::string& path, const std::string& fileName);
 
+// Whether a section's entries are recorded, by its name.
+using TSectionFilter = std::function<bool(std::string_view name)>;
+
+// The line of each entry of the first section of each name a filter keeps,
+// in the order the accessor lists them (ReadSectionValues lists every entry
+// line of that section, a key met again included): 4 bytes an entry, and
+// for a section with entries its name once. A section without entries is
+// not recorded, since the accessor lists none of it.
+class TEntryLines {
+public:
+    // The line of the `index`-th entry the accessor lists of `section`; 0
+    // where the section has no such entry.
+    int Line(std::string_view section, std::size_t index) const;
+
+private:
+    friend class TEntryLinesReader;
+    std::string_view NameAt(std::size_t section) const;
+
+    std::string FNames; // each section's name after its size, 4 bytes in the machine's order
+    std::vector<std::uint32_t> FNameStarts; // of each section in FNames
+    std::vector<std::uint32_t> FFirstEntries; // of each section in FLines
+    std::vector<std::uint32_t> FLines;
+    TNameIndex FIndex; // into FNameStarts
+};
+
 // The absolute path of the language file named `fileName`: EInputError for
 // a folder and a file that does not exist.
 std::string LangFileOperandPath(const std::string& fileName);
-// The same with every line of the file, as ReadLangFileText gives them.
+// The entry lines of the sections `keep` names in the language file named
+// `fileName` (see LangFileOperandPath), every line checked as
+// ReadLangFileText checks it.
 struct TExistingLangFile {
     std::string Path;
-    TLangFileText Text;
+    TEntryLines Entries;
 };
-TExistingLangFile ReadExistingLangFile(const std::string& fileName, const TSectionFilter& keep = {});
+TExistingLangFile ReadExistingLangFile(const std::string& fileName, const TSectionFilter& keep);
 
 } // namespace xktcli

@@ -16,7 +16,12 @@ namespace {
 
 constexpr std::string_view ResStringsPart = ".ResStrings";
 
-using TValues = std::unordered_map<std::string, std::string>; // IniNameKey(key) -> value
+// A key's first entry: its value and where it stands in the accessor's list.
+struct TListedValue {
+    std::string Value;
+    std::size_t Entry = 0;
+};
+using TValues = std::unordered_map<std::string, TListedValue>; // IniNameKey(key)
 
 bool EndsWithIniName(std::string_view text, std::string_view suffix)
 {
@@ -77,8 +82,9 @@ std::vector<TSourceSection> SourceSections(
 TValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
 {
     TValues values;
-    ForEachFirstEntry(ini, section, [&](std::string_view key, std::string_view value) {
-        values.emplace(vcl::IniNameKey(key), std::string(value));
+    std::size_t entry = 0;
+    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
+        values.try_emplace(vcl::IniNameKey(key), TListedValue { std::string(value), entry++ });
     });
     return values;
 }
@@ -149,10 +155,11 @@ void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<
 // The form's entries "ResStrings.X" with a text, by IniNameKey(X): a
 // resource string X would share their context. Only keys of that kind are
 // kept to tell a first entry from one met again.
-TValues EntriesNamedAsResStrings(const vcl::TIniFile& ini, const std::string& formSection)
+std::unordered_map<std::string, std::string> EntriesNamedAsResStrings(
+    const vcl::TIniFile& ini, const std::string& formSection)
 {
     const std::string prefix = std::string(ResStringsPart.substr(1)) + ".";
-    TValues entries;
+    std::unordered_map<std::string, std::string> entries;
     TKeySet seen;
     ForEachEntry(ini, formSection, [&](std::string_view key, std::string_view value) {
         if (key.size() > prefix.size() && vcl::SameIniName(key.substr(0, prefix.size()), prefix)
@@ -184,14 +191,16 @@ public:
                                                       : langfile::FormSectionName(language, form);
         const TValues translations = FLanguage ? ReadValues(FIni, target) : TValues();
         // The accessor is asked nothing while it lists the section.
-        const TValues rivals = section.ResStrings
+        const auto rivals = section.ResStrings
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
-            : TValues();
+            : std::unordered_map<std::string, std::string>();
         // A key met again has its first entry's value: only keys with a text
         // need to be told apart from those met before.
         TKeySet seen;
+        std::size_t entry = 0;
         ForEachEntry(FIni, section.Name, [&](std::string_view key, std::string_view value) {
             TUnit unit;
+            unit.SourceEntry = entry++;
             unit.Kind = KindOf(section, key);
             unit.Source = DecodeStoredText(value, unit.Kind).Text;
             if (unit.Source.empty() || !seen.Add(key))
@@ -201,7 +210,8 @@ public:
             unit.Context = form + (section.ResStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
             if (auto it = translations.find(vcl::IniNameKey(key)); it != translations.end()) {
-                TStoredText stored = DecodeStoredText(it->second, unit.Kind);
+                TStoredText stored = DecodeStoredText(it->second.Value, unit.Kind);
+                unit.TranslationEntry = it->second.Entry;
                 unit.Translation = std::move(stored.Text);
                 unit.CharsetTail = std::move(stored.CharsetTail);
             }

@@ -30,6 +30,12 @@ struct TUnit {
     std::string Section; // the language's section that holds (or would hold) the key
     std::string ComponentClass; // from a form file, when one was given
     int Line = 0; // of the entry in the language file, where the caller found it
+    // Where the unit's entries stand in the accessor's lists of their
+    // sections' entries (ReadSectionValues, a key met again included):
+    // the source language's, and the language's first one of the key
+    // where it has the key.
+    std::size_t SourceEntry = 0;
+    std::optional<std::size_t> TranslationEntry;
     // A text of a form file that the source language lacks: untranslated in
     // every language.
     bool NotInSource = false;

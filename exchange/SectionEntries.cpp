@@ -76,13 +76,4 @@ void ForEachEntry(const vcl::TIniFile& ini, const std::string& section, const TE
     ini.ReadSectionValues(section, entries);
 }
 
-void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit)
-{
-    TKeySet seen;
-    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
-        if (seen.Add(key))
-            visit(key, value);
-    });
-}
-
 } // namespace exchange

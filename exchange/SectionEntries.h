@@ -34,7 +34,5 @@ using TEntryVisitor = std::function<void(std::string_view key, std::string_view 
 // order, a key met again with its first entry's value (as the accessor
 // reads it). `visit` must not ask `ini` anything.
 void ForEachEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit);
-// The same with each key once.
-void ForEachFirstEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit);
 
 } // namespace exchange
