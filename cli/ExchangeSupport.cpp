@@ -46,14 +46,16 @@ bool TExchangeForms::HasForm(std::string_view form) const
         [&](const auto& session) { return SameIniName(session->Form().Name(), form); });
 }
 
-std::vector<std::string> TExchangeForms::FormsNotIn(const std::vector<std::string>& forms) const
+std::vector<std::string> TExchangeForms::FormsNotIn(const exchange::TCatalogSource& catalog) const
 {
     std::vector<std::string> missing;
     for (const auto& session : FSessions) {
         const std::string& name = session->Form().Name();
-        auto same = [&](const std::string& form) { return SameIniName(form, name); };
-        if (std::none_of(forms.begin(), forms.end(), same)
-            && std::none_of(missing.begin(), missing.end(), same))
+        auto same = [&](std::string_view form) { return SameIniName(form, name); };
+        bool inCatalog = false;
+        for (std::size_t form = 0; form < catalog.FormCount() && !inCatalog; ++form)
+            inCatalog = same(catalog.FormName(form));
+        if (!inCatalog && std::none_of(missing.begin(), missing.end(), same))
             missing.push_back(name);
     }
     return missing;

@@ -29,9 +29,9 @@ public:
     void NameClass(exchange::TUnit& unit) const;
     // Whether `form` is the form of one of the files.
     bool HasForm(std::string_view form) const;
-    // Each form read here that is not one of `forms` (a catalog's: the
-    // source language has no section of it), once, in the order of the files.
-    std::vector<std::string> FormsNotIn(const std::vector<std::string>& forms) const;
+    // Each form read here that is not one of the catalog's (the source
+    // language has no section of it), once, in the order of the files.
+    std::vector<std::string> FormsNotIn(const exchange::TCatalogSource& catalog) const;
     // Passes to `visit` a unit for each text of `form` that the source
     // language lacks (NotInSource): `contexts` holds IniNameKey of the
     // contexts of the source's units of the form.

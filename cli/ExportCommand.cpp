@@ -99,14 +99,14 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         // Every text asked once before a byte is written, so that a failure
         // leaves no part of a file behind; then the units go out as they are
         // read, never held whole.
-        exchange::VisitCatalog(
-            ini, source, language, forms, [](exchange::TUnit&& unit) { exchange::RequirePoText(unit); });
+        const exchange::TCatalogSource catalogSource(ini, source, forms, language);
+        catalogSource.Visit(language, [](exchange::TUnit&& unit) { exchange::RequirePoText(unit); });
         exchange::TCatalog languages;
         languages.SourceLanguage = source;
         languages.Language = language;
         auto writePo = [&](const std::function<void(std::string_view)>& write) {
             exchange::TPoWriter writer(languages, fileName, work.Path(), write);
-            exchange::VisitCatalog(ini, source, language, forms, [&](exchange::TUnit&& unit) {
+            catalogSource.Visit(language, [&](exchange::TUnit&& unit) {
                 PlaceUnit(unit, source, entries);
                 formFiles.NameClass(unit);
                 writer.Add(unit);

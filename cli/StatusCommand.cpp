@@ -62,16 +62,16 @@ public:
         FSource.CheckForms();
         ini.ReadSections(FLanguages);
         if (HasTargets())
-            FFormFileForms = FFormFiles.FormsNotIn(FSource.Forms());
+            FFormFileForms = FFormFiles.FormsNotIn(FSource);
     }
 
     // The catalog's forms, with those of form files the source lacks where
     // there is a language to count them for.
-    std::size_t FormCount() const { return FSource.Forms().size() + FFormFileForms.size(); }
-    const std::string& Form(std::size_t form) const
+    std::size_t FormCount() const { return FSource.FormCount() + FFormFileForms.size(); }
+    std::string_view Form(std::size_t form) const
     {
-        const std::size_t inSource = FSource.Forms().size();
-        return form < inSource ? FSource.Forms()[form] : FFormFileForms[form - inSource];
+        const std::size_t inSource = FSource.FormCount();
+        return form < inSource ? FSource.FormName(form) : std::string_view(FFormFileForms[form - inSource]);
     }
     bool HasTargets() const
     {
@@ -90,9 +90,9 @@ public:
     {
         exchange::TStatusCounter counter(FTodo);
         std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form file's form
-        const std::string& name = Form(form);
+        const std::string name(Form(form));
         const bool inFormFile = FFormFiles.HasForm(name);
-        if (form < FSource.Forms().size())
+        if (form < FSource.FormCount())
             FSource.VisitForm(std::string(language), form, [&](exchange::TUnit&& unit) {
                 if (inFormFile)
                     formContexts.insert(IniNameKey(unit.Context));

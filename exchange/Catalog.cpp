@@ -58,23 +58,33 @@ void ForEachLanguageSection(const vcl::TIniFile& ini, const TLanguageSectionVisi
 // The source language's sections in file order, and whether the file has
 // any section of `language`. They are counted first, so that the list is
 // held once at its size, never while it is copied to a larger one.
-std::vector<TSourceSection> SourceSections(
+TSourceSections SourceSections(
     const vcl::TIniFile& ini, const std::string& source, const std::string& language, bool& languageExists)
 {
+    // The form's name and whether it is the form's resource strings.
+    auto formOf = [](std::string_view name, std::size_t dot) {
+        const std::string_view rest = name.substr(dot + 1);
+        const bool resStrings = EndsWithIniName(rest, ResStringsPart);
+        return std::pair(resStrings ? rest.substr(0, rest.size() - ResStringsPart.size()) : rest, resStrings);
+    };
     std::size_t count = 0;
+    std::size_t nameBytes = 0;
     languageExists = false;
     ForEachLanguageSection(ini, [&](std::string& name, std::size_t dot) {
         const std::string_view prefix = std::string_view(name).substr(0, dot);
         languageExists = languageExists || vcl::SameIniName(prefix, language);
-        count += vcl::SameIniName(prefix, source) ? 1 : 0;
+        if (vcl::SameIniName(prefix, source)) {
+            ++count;
+            nameBytes += formOf(name, dot).first.size();
+        }
     });
-    std::vector<TSourceSection> sections;
-    sections.reserve(count);
+    TSourceSections sections;
+    sections.Reserve(count, nameBytes);
     ForEachLanguageSection(ini, [&](std::string& name, std::size_t dot) {
-        if (!vcl::SameIniName(std::string_view(name).substr(0, dot), source))
-            return;
-        const bool resStrings = EndsWithIniName(std::string_view(name).substr(dot + 1), ResStringsPart);
-        sections.push_back({ std::move(name), resStrings });
+        if (vcl::SameIniName(std::string_view(name).substr(0, dot), source)) {
+            const auto [form, resStrings] = formOf(name, dot);
+            sections.Add(form, resStrings);
+        }
     });
     return sections;
 }
@@ -89,56 +99,55 @@ TValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
     return values;
 }
 
-TUnitKind KindOf(const TSourceSection& section, std::string_view key)
+TUnitKind KindOf(bool resStrings, std::string_view form, std::string_view key)
 {
-    if (section.ResStrings)
+    if (resStrings)
         return TUnitKind::ResString;
-    return vcl::SameIniName(key, std::string(section.Form()) + ".C") ? TUnitKind::FormCaption
-                                                                     : TUnitKind::Entry;
+    return vcl::SameIniName(key, std::string(form) + ".C") ? TUnitKind::FormCaption : TUnitKind::Entry;
 }
 
 constexpr std::uint32_t NoSection = UINT32_MAX;
 
-// The forms the caller asked for, in file order, as the source spells them,
-// each with the chain of its sections (see TCatalogSource).
-void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<std::string>& wanted,
-    const std::string& source, std::vector<std::string>& forms, std::vector<std::uint32_t>& firstSection,
+// The forms the caller asked for, in file order, each by the first of its
+// sections, with the chain of its sections (see TCatalogSource).
+void ChooseForms(const TSourceSections& sections, const std::vector<std::string>& wanted,
+    const std::string& source, std::vector<std::uint32_t>& firstSection,
     std::vector<std::uint32_t>& nextSection)
 {
-    if (sections.size() >= NoSection)
+    if (sections.Size() >= NoSection)
         throw EExchangeError("the language file has more sections of " + source + " than can be counted");
     std::unordered_set<std::string> wantedKeys;
     for (const std::string& form : wanted)
         wantedKeys.insert(vcl::IniNameKey(form));
     auto isWanted
         = [&](std::string_view form) { return wanted.empty() || wantedKeys.count(vcl::IniNameKey(form)); };
-    vcl::TIniOffsetIndex chosen; // of index into sections, then into forms, by the form's name
-    chosen.Reset(sections.size());
+    vcl::TIniOffsetIndex chosen; // of index into sections, then into firstSection, by the form's name
+    chosen.Reset(sections.Size());
     std::size_t count = 0; // of the forms, so that their lists are held once at their size
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        const std::string_view form = sections[i].Form();
+    for (std::size_t i = 0; i < sections.Size(); ++i) {
+        const std::string_view form = sections.Form(i);
         count += isWanted(form)
                 && chosen.Add(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(i),
-                       [&](std::uint32_t s) { return vcl::SameIniName(sections[s].Form(), form); })
+                       [&](std::uint32_t s) { return vcl::SameIniName(sections.Form(s), form); })
                     == vcl::TIniOffsetIndex::TAdded::Added
             ? 1
             : 0;
     }
-    chosen.Reset(sections.size());
-    forms.reserve(count);
+    chosen.Reset(sections.Size());
     firstSection.reserve(count);
     std::vector<std::uint32_t> lastSection; // of each form, where its chain ends so far
     lastSection.reserve(count);
-    nextSection.assign(sections.size(), NoSection);
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        const std::string_view form = sections[i].Form();
+    nextSection.assign(sections.Size(), NoSection);
+    auto formName = [&](std::uint32_t f) { return sections.Form(firstSection[f]); };
+    for (std::size_t i = 0; i < sections.Size(); ++i) {
+        const std::string_view form = sections.Form(i);
         if (!isWanted(form))
             continue;
-        const auto placed = chosen.Place(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(forms.size()),
-            [&](std::uint32_t f) { return vcl::SameIniName(forms[f], form); });
+        const auto placed
+            = chosen.Place(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(firstSection.size()),
+                [&](std::uint32_t f) { return vcl::SameIniName(formName(f), form); });
         const auto section = static_cast<std::uint32_t>(i);
         if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
-            forms.emplace_back(form);
             firstSection.push_back(section);
             lastSection.push_back(section);
         } else {
@@ -147,8 +156,8 @@ void ChooseForms(const std::vector<TSourceSection>& sections, const std::vector<
         }
     }
     for (const std::string& form : wanted)
-        if (!chosen.Find(
-                vcl::TIniNameHash()(form), [&](std::uint32_t f) { return vcl::SameIniName(forms[f], form); }))
+        if (!chosen.Find(vcl::TIniNameHash()(form),
+                [&](std::uint32_t f) { return vcl::SameIniName(formName(f), form); }))
             throw EExchangeError("the language file has no form " + form + " in the language " + source);
 }
 
@@ -184,30 +193,34 @@ public:
 
     // `form` as the catalog spells it, which another section of the form
     // may spell in another case.
-    void AddSection(const TSourceSection& section, const std::string& form)
+    void AddSection(const TSourceSections& sections, std::size_t section, std::string_view formName)
     {
+        const std::string form(formName);
+        const bool resStrings = sections.ResStrings(section);
         const std::string& language = FLanguage ? *FLanguage : FSourceLanguage;
-        const std::string target = section.ResStrings ? langfile::ResStringSectionName(language, form)
-                                                      : langfile::FormSectionName(language, form);
+        const std::string target = resStrings ? langfile::ResStringSectionName(language, form)
+                                              : langfile::FormSectionName(language, form);
         const TValues translations = FLanguage ? ReadValues(FIni, target) : TValues();
         // The accessor is asked nothing while it lists the section.
-        const auto rivals = section.ResStrings
+        const auto rivals = resStrings
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
             : std::unordered_map<std::string, std::string>();
         // A key met again has its first entry's value: only keys with a text
         // need to be told apart from those met before.
         TKeySet seen;
         std::size_t entry = 0;
-        ForEachEntry(FIni, section.Name, [&](std::string_view key, std::string_view value) {
+        const std::string source = resStrings ? langfile::ResStringSectionName(FSourceLanguage, form)
+                                              : langfile::FormSectionName(FSourceLanguage, form);
+        ForEachEntry(FIni, source, [&](std::string_view key, std::string_view value) {
             TUnit unit;
             unit.SourceEntry = entry++;
-            unit.Kind = KindOf(section, key);
+            unit.Kind = KindOf(resStrings, sections.Form(section), key);
             unit.Source = DecodeStoredText(value, unit.Kind).Text;
             if (unit.Source.empty() || !seen.Add(key))
                 return;
             unit.Form = form;
             unit.Key = key;
-            unit.Context = form + (section.ResStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
+            unit.Context = form + (resStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
             if (auto it = translations.find(vcl::IniNameKey(key)); it != translations.end()) {
                 TStoredText stored = DecodeStoredText(it->second.Value, unit.Kind);
@@ -243,10 +256,28 @@ private:
 
 } // namespace
 
-std::string_view TSourceSection::Form() const
+void TSourceSections::Reserve(std::size_t sections, std::size_t nameBytes)
 {
-    const std::string_view form = std::string_view(Name).substr(Name.find('.') + 1);
-    return ResStrings ? form.substr(0, form.size() - ResStringsPart.size()) : form;
+    if (nameBytes >= ResStringsBit)
+        throw EExchangeError(
+            "the language file's sections of one language have longer names than can be held");
+    FForms.reserve(nameBytes);
+    FFormEnds.reserve(sections);
+}
+
+void TSourceSections::Add(std::string_view form, bool resStrings)
+{
+    if (FForms.size() + form.size() >= ResStringsBit)
+        throw EExchangeError(
+            "the language file's sections of one language have longer names than can be held");
+    FForms.append(form);
+    FFormEnds.push_back(static_cast<std::uint32_t>(FForms.size()) | (resStrings ? ResStringsBit : 0));
+}
+
+std::string_view TSourceSections::Form(std::size_t section) const
+{
+    const std::size_t start = section == 0 ? 0 : FormEnd(section - 1);
+    return std::string_view(FForms).substr(start, FormEnd(section) - start);
 }
 
 TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
@@ -256,9 +287,9 @@ TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sour
     , FSections(SourceSections(ini, sourceLanguage, language, FLanguageExists))
     , FRecord(ini)
 {
-    if (FSections.empty())
+    if (FSections.Size() == 0)
         throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
-    ChooseForms(FSections, forms, sourceLanguage, FForms, FFirstSection, FNextSection);
+    ChooseForms(FSections, forms, sourceLanguage, FFirstSection, FNextSection);
 }
 
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
@@ -266,40 +297,36 @@ void TCatalogSource::VisitForm(const std::string& language, std::size_t form, co
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
     for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
          section = FNextSection[section])
-        reader.AddSection(FSections[section], FForms[form]);
+        reader.AddSection(FSections, section, FormName(form));
+}
+
+void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visit) const
+{
+    for (std::size_t form = 0; form < FormCount(); ++form)
+        VisitForm(language, form, visit);
 }
 
 void TCatalogSource::CheckForms() const
 {
     const TUnitVisitor ignore = [](TUnit&&) {};
     TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, ignore);
-    for (std::size_t form = 0; form < FForms.size(); ++form)
+    for (std::size_t form = 0; form < FormCount(); ++form)
         for (std::uint32_t section = FFirstSection[form]; section != NoSection;
              section = FNextSection[section])
-            reader.AddSection(FSections[section], FForms[form]);
-}
-
-TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage,
-    const std::string& language, const std::vector<std::string>& forms, const TUnitVisitor& visit)
-{
-    const TCatalogSource source(ini, sourceLanguage, forms, language);
-    for (std::size_t form = 0; form < source.Forms().size(); ++form)
-        source.VisitForm(language, form, visit);
-    TCatalog catalog;
-    catalog.SourceLanguage = sourceLanguage;
-    catalog.Language = language;
-    catalog.LanguageExists = source.LanguageExists();
-    catalog.Forms = source.Forms();
-    return catalog;
+            reader.AddSection(FSections, section, FormName(form));
 }
 
 TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,
     const std::vector<std::string>& forms)
 {
-    std::vector<TUnit> units;
-    TCatalog catalog = VisitCatalog(
-        ini, sourceLanguage, language, forms, [&](TUnit&& unit) { units.push_back(std::move(unit)); });
-    catalog.Units = std::move(units);
+    const TCatalogSource source(ini, sourceLanguage, forms, language);
+    TCatalog catalog;
+    catalog.SourceLanguage = sourceLanguage;
+    catalog.Language = language;
+    catalog.LanguageExists = source.LanguageExists();
+    for (std::size_t form = 0; form < source.FormCount(); ++form)
+        catalog.Forms.emplace_back(source.FormName(form));
+    source.Visit(language, [&](TUnit&& unit) { catalog.Units.push_back(std::move(unit)); });
     return catalog;
 }
 

@@ -62,13 +62,26 @@ TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage
 // Passed each unit as it is read; the unit is the visitor's to keep or drop.
 using TUnitVisitor = std::function<void(TUnit&& unit)>;
 
-// A section of the source language, "English.MainForm.ResStrings".
-struct TSourceSection {
-    std::string Name;
-    bool ResStrings = false;
-
+// The source language's sections ("English.MainForm.ResStrings") in file
+// order, each by its form's name, the names one after another in one
+// string: a file of many small sections costs no string for each. The
+// language's name, which the accessor matches in any case, is not held.
+class TSourceSections {
+public:
+    // Room for `sections` forms' names of `nameBytes` in all.
+    void Reserve(std::size_t sections, std::size_t nameBytes);
+    void Add(std::string_view form, bool resStrings);
+    std::size_t Size() const { return FFormEnds.size(); }
+    bool ResStrings(std::size_t section) const { return (FFormEnds[section] & ResStringsBit) != 0; }
     // "MainForm", as the section spells it.
-    std::string_view Form() const;
+    std::string_view Form(std::size_t section) const;
+
+private:
+    static constexpr std::uint32_t ResStringsBit = std::uint32_t(1) << 31;
+    std::size_t FormEnd(std::size_t section) const { return FFormEnds[section] & ~ResStringsBit; }
+
+    std::string FForms;
+    std::vector<std::uint32_t> FFormEnds; // where each form's name ends in FForms, with ResStringsBit
 };
 
 // The source language's sections of a file, listed once: each language's
@@ -83,11 +96,14 @@ public:
 
     const std::string& SourceLanguage() const { return FSourceLanguage; }
     // The forms asked for, in file order, as the source spells them.
-    const std::vector<std::string>& Forms() const { return FForms; }
+    std::size_t FormCount() const { return FFirstSection.size(); }
+    std::string_view FormName(std::size_t form) const { return FSections.Form(FFirstSection.at(form)); }
     bool LanguageExists() const { return FLanguageExists; }
-    // Passes each unit of Forms()[form] in `language` to `visit`, in the
+    // Passes each unit of form `form` in `language` to `visit`, in the
     // catalog's order.
     void VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const;
+    // The same for every form in turn: the catalog's units, none kept.
+    void Visit(const std::string& language, const TUnitVisitor& visit) const;
     // Raises what reading any language's units raises (two keys of a form
     // that share a context), reading no language's.
     void CheckForms() const;
@@ -96,19 +112,13 @@ private:
     const vcl::TIniFile& FIni;
     std::string FSourceLanguage;
     bool FLanguageExists = false;
-    std::vector<TSourceSection> FSections; // in file order
-    std::vector<std::string> FForms;
+    TSourceSections FSections;
     // A form's sections, a chain of indexes into FSections in file order:
-    // the first of FForms[i], then each one's next (NoSection at the end).
+    // the first of form i, then each one's next (NoSection at the end).
     std::vector<std::uint32_t> FFirstSection;
     std::vector<std::uint32_t> FNextSection;
     TSourceRecord FRecord;
 };
-
-// ReadCatalog keeping no unit: each is passed to `visit` as it is read, in
-// the catalog's order, and the catalog returned has none.
-TCatalog VisitCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage,
-    const std::string& language, const std::vector<std::string>& forms, const TUnitVisitor& visit);
 
 // "MainForm: the caption of OpenButton (TButton)": what a unit is, for
 // translators' notes.
