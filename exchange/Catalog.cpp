@@ -1,6 +1,8 @@
 #include "Catalog.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -193,7 +195,9 @@ public:
 
     // `form` as the catalog spells it, which another section of the form
     // may spell in another case.
-    void AddSection(const TSourceSections& sections, std::size_t section, std::string_view formName)
+    // `repeated`: the section's RepeatedKeyHashes.
+    void AddSection(const TSourceSections& sections, std::size_t section, const std::string& sourceName,
+        std::string_view formName, std::span<const std::uint32_t> repeated)
     {
         const std::string form(formName);
         const bool resStrings = sections.ResStrings(section);
@@ -206,17 +210,18 @@ public:
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
             : std::unordered_map<std::string, std::string>();
         // A key met again has its first entry's value: only keys with a text
-        // need to be told apart from those met before.
+        // whose hash repeats need to be told apart from those met before.
         TKeySet seen;
+        auto first = [&](std::string_view key) {
+            return !std::binary_search(repeated.begin(), repeated.end(), KeyHash(key)) || seen.Add(key);
+        };
         std::size_t entry = 0;
-        const std::string source = resStrings ? langfile::ResStringSectionName(FSourceLanguage, form)
-                                              : langfile::FormSectionName(FSourceLanguage, form);
-        ForEachEntry(FIni, source, [&](std::string_view key, std::string_view value) {
+        ForEachEntry(FIni, sourceName, [&](std::string_view key, std::string_view value) {
             TUnit unit;
             unit.SourceEntry = entry++;
             unit.Kind = KindOf(resStrings, sections.Form(section), key);
             unit.Source = DecodeStoredText(value, unit.Kind).Text;
-            if (unit.Source.empty() || !seen.Add(key))
+            if (unit.Source.empty() || !first(key))
                 return;
             unit.Form = form;
             unit.Key = key;
@@ -290,6 +295,36 @@ TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sour
     if (FSections.Size() == 0)
         throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
     ChooseForms(FSections, forms, sourceLanguage, FFirstSection, FNextSection);
+    FindRepeatedKeys();
+}
+
+// Each chosen section listed once: the hashes of keys it may meet again,
+// so that the keys seen need not be kept while its units are read.
+void TCatalogSource::FindRepeatedKeys()
+{
+    for (std::size_t form = 0; form < FormCount(); ++form)
+        for (std::uint32_t section = FFirstSection[form]; section != NoSection;
+             section = FNextSection[section])
+            for (const std::uint32_t hash : RepeatedKeyHashes(FIni, SourceSectionName(section)))
+                FRepeatedKeys.emplace_back(section, hash);
+    std::sort(FRepeatedKeys.begin(), FRepeatedKeys.end());
+    FRepeatedKeys.shrink_to_fit();
+}
+
+std::string TCatalogSource::SourceSectionName(std::size_t section) const
+{
+    return FSections.ResStrings(section)
+        ? langfile::ResStringSectionName(FSourceLanguage, FSections.Form(section))
+        : langfile::FormSectionName(FSourceLanguage, FSections.Form(section));
+}
+
+std::vector<std::uint32_t> TCatalogSource::RepeatedHashes(std::uint32_t section) const
+{
+    auto [from, to] = std::equal_range(FRepeatedKeys.begin(), FRepeatedKeys.end(), section, TSectionOrder());
+    std::vector<std::uint32_t> hashes;
+    for (; from != to; ++from)
+        hashes.push_back(from->second);
+    return hashes;
 }
 
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
@@ -297,7 +332,8 @@ void TCatalogSource::VisitForm(const std::string& language, std::size_t form, co
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
     for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
          section = FNextSection[section])
-        reader.AddSection(FSections, section, FormName(form));
+        reader.AddSection(
+            FSections, section, SourceSectionName(section), FormName(form), RepeatedHashes(section));
 }
 
 void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visit) const
@@ -313,7 +349,8 @@ void TCatalogSource::CheckForms() const
     for (std::size_t form = 0; form < FormCount(); ++form)
         for (std::uint32_t section = FFirstSection[form]; section != NoSection;
              section = FNextSection[section])
-            reader.AddSection(FSections, section, FormName(form));
+            reader.AddSection(
+                FSections, section, SourceSectionName(section), FormName(form), RepeatedHashes(section));
 }
 
 TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,

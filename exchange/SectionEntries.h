@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vcl/IniFiles.h"
 #include "vcl/IniIndex.h"
@@ -29,6 +30,13 @@ private:
 };
 
 using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+
+// A key's 32-bit hash, keys matched as the accessor matches them.
+std::uint32_t KeyHash(std::string_view key);
+// The hashes (KeyHash) that more than one entry's key of the first section
+// of that name has, sorted, each once: the keys that may be met again. A
+// listing of the section costs 4 bytes an entry while it runs.
+std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section);
 
 // Passes each entry of the first section of that name to `visit`, in file
 // order, a key met again with its first entry's value (as the accessor
