@@ -63,7 +63,7 @@ std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& l
 }
 
 const std::vector<std::string> AllCommands
-    = { "languages", "check", "show", "capture", "status", "ini sections", "ini section" };
+    = { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" };
 
 struct TContent {
     const char* Kind;
@@ -84,14 +84,14 @@ const TContent Contents[] = {
         { "languages", "check", "show", "capture", "ini sections", "ini section" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
     { "tiny entries and a text the capture changes",
         [] {
             std::string text = InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
             const std::string caption = "MainForm.C=Text Editor\n";
             return text.replace(text.find(caption), caption.size(), "MainForm.C=Old title\n");
         },
-        { "languages", "show", "capture", "ini sections", "ini section" }, true },
+        { "languages", "show", "capture", "status", "export", "ini sections", "ini section" }, true },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         AllCommands },
     { "duplicate sections",
@@ -110,7 +110,7 @@ const TContent Contents[] = {
         AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
-        { "languages", "check", "show", "capture", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
@@ -118,7 +118,7 @@ const TContent Contents[] = {
                 return "Message" + n + "=The text of message " + n + ", which the form does not have\n";
             });
         },
-        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
@@ -129,19 +129,20 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[English.F" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "check", "show", "capture", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
     { "tiny languages",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" }, true },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" },
+        true },
     { "tiny languages of short names",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
         },
-        { "languages", "show", "capture", "ini sections", "ini section" }, true },
+        { "languages", "show", "capture", "export", "ini sections", "ini section" }, true },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
@@ -149,7 +150,7 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
             });
         },
-        { "languages", "check", "show", "capture", "status", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
 };
 
 std::string Form()
