@@ -86,8 +86,10 @@ std::uint32_t KeyHash(std::string_view key)
 std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section)
 {
     std::vector<std::uint32_t> hashes;
-    ForEachEntry(
-        ini, section, [&](std::string_view key, std::string_view) { hashes.push_back(KeyHash(key)); });
+    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
+        if (!value.empty())
+            hashes.push_back(KeyHash(key));
+    });
     std::sort(hashes.begin(), hashes.end());
     std::vector<std::uint32_t> repeated;
     for (std::size_t i = 1; i < hashes.size(); ++i)

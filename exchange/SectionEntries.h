@@ -34,8 +34,10 @@ using TEntryVisitor = std::function<void(std::string_view key, std::string_view 
 // A key's 32-bit hash, keys matched as the accessor matches them.
 std::uint32_t KeyHash(std::string_view key);
 // The hashes (KeyHash) that more than one entry's key of the first section
-// of that name has, sorted, each once: the keys that may be met again. A
-// listing of the section costs 4 bytes an entry while it runs.
+// of that name has, sorted, each once: the keys with a value that may be
+// met again (a key met again has its first entry's value, so one met
+// without a value never has one). A listing of the section costs 4 bytes
+// an entry with a value while it runs.
 std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section);
 
 // Passes each entry of the first section of that name to `visit`, in file
