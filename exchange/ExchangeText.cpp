@@ -31,8 +31,11 @@ std::string WithCrLf(std::string_view text)
     return Replaced(text, "\n", vcl::sLineBreak);
 }
 
-std::string WithLf(std::string_view text)
+// A text without line breaks is returned as it is, not copied.
+std::string WithLf(std::string text)
 {
+    if (text.find(vcl::sLineBreak) == std::string::npos)
+        return text;
     return Replaced(text, vcl::sLineBreak, "\n");
 }
 
@@ -57,7 +60,11 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind)
     // As the component reads it: the charset part after the value's last "|".
     const std::size_t bar = value.rfind(CharsetBar);
     const std::string_view tail = bar == std::string_view::npos ? std::string_view() : value.substr(bar);
-    return { WithLf(langfile::ParseEntry("K=" + std::string(value)).Text), std::string(tail) };
+    // The value's text as langfile::ParseEntry reads it, with no more than
+    // two copies of a long value at once.
+    std::string text = langfile::DecodeLineBreaks(value.substr(0, bar));
+    text = langfile::UnescapeEdgeSpaces(text);
+    return { WithLf(std::move(text)), std::string(tail) };
 }
 
 std::string EncodeStoredText(
