@@ -60,10 +60,12 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind)
     // As the component reads it: the charset part after the value's last "|".
     const std::size_t bar = value.rfind(CharsetBar);
     const std::string_view tail = bar == std::string_view::npos ? std::string_view() : value.substr(bar);
-    // The value's text as langfile::ParseEntry reads it, with no more than
-    // two copies of a long value at once.
+    // The value's text as langfile::ParseEntry reads it, with one copy of a
+    // long value: edge spaces are escaped as backquotes, so a text without
+    // one at an edge has none.
     std::string text = langfile::DecodeLineBreaks(value.substr(0, bar));
-    text = langfile::UnescapeEdgeSpaces(text);
+    if (!text.empty() && (text.front() == '`' || text.back() == '`'))
+        text = langfile::UnescapeEdgeSpaces(text);
     return { WithLf(std::move(text)), std::string(tail) };
 }
 

@@ -383,6 +383,25 @@ TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
         }
 }
 
+// Each unit's reference is the line of the entry the accessor reads: the
+// language's first one of the key in its first section of the name, else
+// the source language's; a section met again and a key met again add none.
+TEST_F(ExchangeToolsTest, AUnitsReferenceIsTheLineOfTheEntryTheAccessorReads)
+{
+    WriteFile(LangFile,
+        "[English.F]\nF.C=Title\nF.A.C=a\nF.A.C=again\nF.B.C=\nF.B.C=b\nF.D.C=d\n"
+        "[German.F]\nF.D.C=dd\nF.X.C=x\nF.D.C=dup\n[German.F]\nF.A.C=ignored\n[english.f]\nF.E.C=e\n"
+        "[English.F.ResStrings]\nr1=one\n[German.F.ResStrings]\nR1=eins\n");
+    const TRun run
+        = Xkt({ "export", LangFile, "--source", "English", "--language", "German", "--format", "po" });
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::regex unit("#: [^\n]*:(\\d+)\n(?:#,[^\n]*\n)?msgctxt \"([^\"]*)\"");
+    std::string references;
+    for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), unit), end; it != end; ++it)
+        references += (*it)[2].str() + "@" + (*it)[1].str() + " ";
+    EXPECT_EQ(references, "F.F.C@2 F.F.A.C@3 F.F.D.C@9 F.ResStrings.r1@19 ");
+}
+
 // Written through the library in parts: msgcat, reading it as one
 // catalog, writes the same bytes, so the parts joined are the file the
 // library writes; texts that are not ASCII come after the first part.
