@@ -388,13 +388,19 @@ std::string TIniDocument::ReadBlock(const TBlock& block) const
 
 bool TIniDocument::Apply(const TIniChange& change)
 {
-    switch (change.Kind) {
+    return Apply(change.Kind, change.Section, change.Key, change.Value);
+}
+
+bool TIniDocument::Apply(
+    TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value)
+{
+    switch (kind) {
     case TIniChange::TKind::WriteString:
-        return ApplyWriteString(change.Section, change.Key, change.Value);
+        return ApplyWriteString(section, key, value);
     case TIniChange::TKind::DeleteKey:
-        return ApplyDeleteKey(change.Section, change.Key);
+        return ApplyDeleteKey(section, key);
     case TIniChange::TKind::EraseSection:
-        return ApplyEraseSection(change.Section);
+        return ApplyEraseSection(section);
     }
     return false;
 }
@@ -479,9 +485,10 @@ void TIniDocument::Render(TByteSink& out)
     TIniWriter writer(out, LineBreakText(FLineBreak));
     std::optional<TBlock> untouched; // from its start to `to`
     std::size_t to = 0;
+    std::string buffer; // one for every stretch copied
     auto flush = [&] {
         if (untouched)
-            CopyText(writer, *untouched, to);
+            CopyText(writer, *untouched, to, buffer);
         untouched.reset();
     };
     ForEachBlock([&](const TBlock& block) {
@@ -502,14 +509,16 @@ void TIniDocument::Render(TByteSink& out)
     flush();
 }
 
-// The text from where `first` begins to `to`, as it was read.
-void TIniDocument::CopyText(TIniWriter& out, const TBlock& first, std::size_t to) const
+// The text from where `first` begins to `to`, as it was read, a file held
+// open read through `buffer`.
+void TIniDocument::CopyText(TIniWriter& out, const TBlock& first, std::size_t to, std::string& buffer) const
 {
     if (!FHeadersOnly) {
         out.Raw(FText.substr(first.LineStart, to - first.LineStart));
         return;
     }
-    std::string buffer(std::min(to - first.LineStart, CopyBufferSize), '\0');
+    if (buffer.size() < std::min(to - first.LineStart, CopyBufferSize))
+        buffer.resize(std::min(to - first.LineStart, CopyBufferSize));
     for (std::size_t at = first.LineStart; at < to;) {
         std::size_t n = std::min(buffer.size(), to - at);
         std::string_view piece(buffer.data(), n);

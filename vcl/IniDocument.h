@@ -51,6 +51,8 @@ public:
     const TSectionBody* FindSection(std::string_view name);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
+    bool Apply(
+        TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value);
     // Every key deleted from each section, as Apply does one by one; the
     // sections not looked at before are read and indexed at once, each on a
     // thread of its own where they are large. Returns for each section, for
@@ -115,7 +117,7 @@ private:
     bool ApplyEraseSection(std::string_view section);
     TBlockId AddSection(std::string_view section);
     void Render(TByteSink& out);
-    void CopyText(TIniWriter& out, const TBlock& first, std::size_t to) const;
+    void CopyText(TIniWriter& out, const TBlock& first, std::size_t to, std::string& buffer) const;
 
     TFileBytes FBytes; // the whole file, when it was read at once
     std::string FDecoded; // the text of a UTF-16 file, as UTF-8

@@ -89,13 +89,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     if (std::optional<std::string> reason = IniWriteRefusal(s, k, value, FDocument->IsUtf16()))
         throw EIniFileException("Cannot write section [" + PrintableIniText(s) + "], key \""
             + PrintableIniText(k) + "\" to " + FFileName + ": " + *reason);
-    Record({ TIniChange::TKind::WriteString, std::string(s), std::string(k), value });
+    Record(TIniChange::TKind::WriteString, s, k, value);
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    Record({ TIniChange::TKind::DeleteKey, std::string(TrimIniBlanks(section)),
-        std::string(TrimIniBlanks(key)), {} });
+    Record(TIniChange::TKind::DeleteKey, TrimIniBlanks(section), TrimIniBlanks(key), {});
 }
 
 void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::vector<std::string>& keys)
@@ -117,13 +116,16 @@ void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::v
 
 void TIniFile::EraseSection(const std::string& section)
 {
-    Record({ TIniChange::TKind::EraseSection, std::string(TrimIniBlanks(section)), {}, {} });
+    Record(TIniChange::TKind::EraseSection, TrimIniBlanks(section), {}, {});
 }
 
-void TIniFile::Record(TIniChange change)
+// Only a change that changed anything is copied: most writes of a capture
+// set the value the key has.
+void TIniFile::Record(
+    TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value)
 {
-    if (OnDocument([&](TIniDocument& document) { return document.Apply(change); }))
-        FChanges.push_back(std::move(change));
+    if (OnDocument([&](TIniDocument& document) { return document.Apply(kind, section, key, value); }))
+        FChanges.push_back({ kind, std::string(section), std::string(key), std::string(value) });
 }
 
 namespace {

@@ -117,7 +117,8 @@ public:
     void UpdateFile(TDeletionFailure onlyDeletions = TDeletionFailure::Ignore);
 
 private:
-    void Record(TIniChange change);
+    void Record(
+        TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value);
     bool SaveOpenDocument();
     void SaveNewestWithChanges();
     void SaveDocument(TIniDocument& document) const;
