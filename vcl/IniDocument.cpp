@@ -366,15 +366,16 @@ TSectionBody& TIniDocument::Body(TBlockId id)
 std::unique_ptr<TSectionBody> TIniDocument::MakeBody(const TBlock& block) const
 {
     if (FHeadersOnly)
-        return std::make_unique<TSectionBody>(ReadBlock(block));
+        return std::make_unique<TSectionBody>(ReadBlock(block), block.Header.size());
     return std::make_unique<TSectionBody>(FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart));
 }
 
-// The body of a block of the file held open.
+// The header line and the body of a block of the file held open; only the
+// header when the body is empty.
 std::string TIniDocument::ReadBlock(const TBlock& block) const
 {
     if (block.BodyStart == block.BodyEnd)
-        return {};
+        return std::string(block.Header);
     // The header is read again with the lines: if the file was written in
     // place since it was indexed, the places found may no longer hold.
     std::string text(block.BodyEnd - block.LineStart, '\0');
@@ -382,7 +383,6 @@ std::string TIniDocument::ReadBlock(const TBlock& block) const
         || FFile->ReadAt(FPrefix.size() + block.LineStart, text.data(), text.size()) != text.size()
         || !text.starts_with(block.Header))
         throw TFileChanged {};
-    text.erase(0, block.Header.size());
     return text;
 }
 

@@ -113,9 +113,9 @@ TSectionBody::TSectionBody(std::string_view text)
     BuildIndex();
 }
 
-TSectionBody::TSectionBody(std::string&& text)
+TSectionBody::TSectionBody(std::string&& text, std::size_t from)
     : FOwned(std::move(text))
-    , FText(FOwned)
+    , FText(std::string_view(FOwned).substr(from))
 {
     BuildIndex();
 }

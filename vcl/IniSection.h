@@ -38,8 +38,8 @@ class TSectionBody {
 public:
     // The text stays where it is and must outlive the body.
     explicit TSectionBody(std::string_view text);
-    // The body keeps the text.
-    explicit TSectionBody(std::string&& text);
+    // The body keeps the text, and is its bytes from `from` on.
+    TSectionBody(std::string&& text, std::size_t from);
     TSectionBody(const TSectionBody&) = delete;
     TSectionBody& operator=(const TSectionBody&) = delete;
 
