@@ -83,41 +83,46 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const vcl::TIniFile ini(langFile.Path);
         const TScratchFolder work("export");
         const std::optional<std::string> output = line.Value("--output");
-        if (format == TFormat::Xliff) {
-            exchange::TCatalog catalog = exchange::ReadCatalog(ini, source, language, forms);
-            for (exchange::TUnit& unit : catalog.Units) {
-                PlaceUnit(unit, source, entries);
-                formFiles.NameClass(unit);
-            }
-            const std::string bytes = exchange::FormatXliff(catalog);
-            if (output)
-                vcl::ReplaceFile(*output, bytes);
-            else
-                out << bytes << std::flush;
-            return 0;
-        }
         // Every text asked once before a byte is written, so that a failure
         // leaves no part of a file behind; then the units go out as they are
         // read, never held whole.
         const exchange::TCatalogSource catalogSource(ini, source, forms, language);
-        catalogSource.Visit(language, [](exchange::TUnit&& unit) { exchange::RequirePoText(unit); });
-        exchange::TCatalog languages;
-        languages.SourceLanguage = source;
-        languages.Language = language;
-        auto writePo = [&](const std::function<void(std::string_view)>& write) {
-            exchange::TPoWriter writer(languages, fileName, work.Path(), write);
-            catalogSource.Visit(language, [&](exchange::TUnit&& unit) {
+        auto visitPlaced = [&](std::size_t form, const exchange::TUnitVisitor& visit) {
+            catalogSource.VisitForm(language, form, [&](exchange::TUnit&& unit) {
                 PlaceUnit(unit, source, entries);
                 formFiles.NameClass(unit);
-                writer.Add(unit);
+                visit(std::move(unit));
             });
-            writer.Finish();
         };
+        std::function<void(const std::function<void(std::string_view)>&)> writeFile;
+        if (format == TFormat::Xliff) {
+            const exchange::TXliffWriter check(source, language, [](std::string_view) {});
+            catalogSource.Visit(language, [](exchange::TUnit&& unit) { exchange::RequireXliffText(unit); });
+            writeFile = [&](const std::function<void(std::string_view)>& write) {
+                exchange::TXliffWriter writer(source, language, write);
+                for (std::size_t form = 0; form < catalogSource.FormCount(); ++form) {
+                    writer.StartForm(std::string(catalogSource.FormName(form)));
+                    visitPlaced(form, [&](exchange::TUnit&& unit) { writer.Add(unit); });
+                }
+                writer.Finish();
+            };
+        } else {
+            catalogSource.Visit(language, [](exchange::TUnit&& unit) { exchange::RequirePoText(unit); });
+            writeFile = [&](const std::function<void(std::string_view)>& write) {
+                exchange::TCatalog languages;
+                languages.SourceLanguage = source;
+                languages.Language = language;
+                exchange::TPoWriter writer(languages, fileName, work.Path(), write);
+                for (std::size_t form = 0; form < catalogSource.FormCount(); ++form)
+                    visitPlaced(form, [&](exchange::TUnit&& unit) { writer.Add(unit); });
+                writer.Finish();
+            };
+        }
         if (output)
             vcl::ReplaceFile(*output,
-                [&](vcl::TByteSink& sink) { writePo([&](std::string_view bytes) { sink.Write(bytes); }); });
+                [&](vcl::TByteSink& sink) { writeFile([&](std::string_view bytes) { sink.Write(bytes); }); });
         else
-            writePo([&](std::string_view bytes) { out << bytes; });
+            writeFile([&](std::string_view bytes) { out << bytes; });
         out << std::flush;
         return 0;
     });

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 #include <unordered_set>
 
 #include <pugixml.hpp>
@@ -45,9 +46,7 @@ std::string_view TargetState(const TUnit& unit)
 
 void AddUnit(pugi::xml_node body, const TUnit& unit)
 {
-    RequireXmlText(unit.Context, unit.Context);
-    RequireXmlText(unit.Source, unit.Context);
-    RequireXmlText(unit.Translation.value_or(""), unit.Context);
+    RequireXliffText(unit);
     pugi::xml_node node = body.append_child("trans-unit");
     node.append_attribute("id") = unit.Context.c_str();
     node.append_attribute("xml:space") = "preserve";
@@ -183,31 +182,166 @@ private:
 
 } // namespace
 
+void RequireXliffText(const TUnit& unit)
+{
+    RequireXmlText(unit.Context, unit.Context);
+    RequireXmlText(unit.Source, unit.Context);
+    RequireXmlText(unit.Translation.value_or(""), unit.Context);
+}
+
+namespace {
+
+constexpr unsigned UnitDepth = 3; // xliff, file, body, trans-unit
+constexpr const char* Indent = "  ";
+constexpr const char* Placeholder = "placeholder";
+
+class TTextWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, std::size_t size) override
+    {
+        Text.append(static_cast<const char*>(data), size);
+    }
+    std::string Text;
+};
+
+// The XLIFF document with its declaration and root; `file` adds a file of
+// that form to it.
+class TSkeleton {
+public:
+    TSkeleton(const std::string& sourceLanguage, const std::string& language)
+        : FSourceLanguage(sourceLanguage)
+        , FLanguage(language)
+    {
+        pugi::xml_node declaration = FDocument.append_child(pugi::node_declaration);
+        declaration.append_attribute("version") = "1.0";
+        declaration.append_attribute("encoding") = "UTF-8";
+        FRoot = FDocument.append_child("xliff");
+        FRoot.append_attribute("version") = std::string(XliffVersion).c_str();
+        FRoot.append_attribute("xmlns") = XliffNamespace;
+    }
+    pugi::xml_node Root() const { return FRoot; }
+    // The form's file, with its body.
+    pugi::xml_node AddFile(const std::string& form)
+    {
+        pugi::xml_node file = FRoot.append_child("file");
+        file.append_attribute("original") = form.c_str();
+        file.append_attribute("source-language") = FSourceLanguage.c_str();
+        file.append_attribute("target-language") = FLanguage.c_str();
+        file.append_attribute("datatype") = "plaintext";
+        return file.append_child("body");
+    }
+    std::string Printed() const
+    {
+        TTextWriter out;
+        FDocument.save(out, Indent, pugi::format_default, pugi::encoding_utf8);
+        return out.Text;
+    }
+
+private:
+    const std::string& FSourceLanguage;
+    const std::string& FLanguage;
+    pugi::xml_document FDocument;
+    pugi::xml_node FRoot;
+};
+
+// `printed` split at the line of the placeholder element printed at `depth`.
+std::pair<std::string, std::string> AroundPlaceholder(const std::string& printed, unsigned depth)
+{
+    std::string line;
+    for (unsigned i = 0; i < depth; ++i)
+        line += Indent;
+    line += std::string("<") + Placeholder + " />\n";
+    const std::size_t at = printed.rfind(line);
+    if (at == std::string::npos)
+        throw EExchangeError("the XML library printed an XLIFF file's parts in an unexpected way");
+    return { printed.substr(0, at), printed.substr(at + line.size()) };
+}
+
+// What `printed` holds between the root's opening and its closing.
+std::string BetweenRoot(const std::string& printed, const std::string& opening, const std::string& closing)
+{
+    if (printed.size() < opening.size() + closing.size() || !printed.starts_with(opening)
+        || !printed.ends_with(closing))
+        throw EExchangeError("the XML library printed an XLIFF file's parts in an unexpected way");
+    return printed.substr(opening.size(), printed.size() - opening.size() - closing.size());
+}
+
+} // namespace
+
+TXliffWriter::TXliffWriter(const std::string& sourceLanguage, const std::string& language,
+    std::function<void(std::string_view)> write)
+    : FSourceLanguage(sourceLanguage)
+    , FLanguage(language)
+    , FWrite(std::move(write))
+{
+    RequireXmlText(FSourceLanguage, "the source language's name");
+    RequireXmlText(FLanguage, "the language's name");
+    TSkeleton skeleton(FSourceLanguage, FLanguage);
+    skeleton.Root().append_child(Placeholder);
+    std::tie(FRootOpening, FRootClosing) = AroundPlaceholder(skeleton.Printed(), 1);
+}
+
+void TXliffWriter::StartForm(const std::string& form)
+{
+    EndForm();
+    if (!FFormStarted)
+        FWrite(FRootOpening);
+    FFormStarted = true;
+    FFormHasUnits = false;
+    TSkeleton empty(FSourceLanguage, FLanguage);
+    empty.AddFile(form);
+    FFormEmpty = BetweenRoot(empty.Printed(), FRootOpening, FRootClosing);
+    TSkeleton withUnits(FSourceLanguage, FLanguage);
+    withUnits.AddFile(form).append_child(Placeholder);
+    std::tie(FFormOpening, FFormClosing)
+        = AroundPlaceholder(BetweenRoot(withUnits.Printed(), FRootOpening, FRootClosing), UnitDepth);
+}
+
+void TXliffWriter::Add(const TUnit& unit)
+{
+    TSkeleton skeleton(FSourceLanguage, FLanguage);
+    AddUnit(skeleton.AddFile(unit.Form), unit);
+    if (!FFormHasUnits)
+        FWrite(FFormOpening);
+    FFormHasUnits = true;
+    TTextWriter out;
+    skeleton.Root().first_child().first_child().first_child().print(
+        out, Indent, pugi::format_default, pugi::encoding_utf8, UnitDepth);
+    FWrite(out.Text);
+}
+
+void TXliffWriter::EndForm()
+{
+    if (FFormStarted)
+        FWrite(FFormHasUnits ? FFormClosing : FFormEmpty);
+    FFormEmpty.clear();
+    FFormOpening.clear();
+    FFormClosing.clear();
+}
+
+void TXliffWriter::Finish()
+{
+    if (!FFormStarted) {
+        FWrite(TSkeleton(FSourceLanguage, FLanguage).Printed());
+        return;
+    }
+    EndForm();
+    FWrite(FRootClosing);
+}
+
 std::string FormatXliff(const TCatalog& catalog)
 {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node root = document.append_child("xliff");
-    root.append_attribute("version") = std::string(XliffVersion).c_str();
-    root.append_attribute("xmlns") = XliffNamespace;
-    RequireXmlText(catalog.SourceLanguage, "the source language's name");
-    RequireXmlText(catalog.Language, "the language's name");
+    std::string bytes;
+    TXliffWriter writer(
+        catalog.SourceLanguage, catalog.Language, [&](std::string_view piece) { bytes += piece; });
     std::size_t next = 0;
     for (const std::string& form : catalog.Forms) {
-        pugi::xml_node file = root.append_child("file");
-        file.append_attribute("original") = form.c_str();
-        file.append_attribute("source-language") = catalog.SourceLanguage.c_str();
-        file.append_attribute("target-language") = catalog.Language.c_str();
-        file.append_attribute("datatype") = "plaintext";
-        pugi::xml_node body = file.append_child("body");
+        writer.StartForm(form);
         for (; next < catalog.Units.size() && catalog.Units[next].Form == form; ++next)
-            AddUnit(body, catalog.Units[next]);
+            writer.Add(catalog.Units[next]);
     }
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    writer.Finish();
+    return bytes;
 }
 
 TExchangeFile ReadXliff(std::string_view bytes, const std::string& fileName)

@@ -405,4 +405,53 @@ TEST(ExchangeXliffTest, StatesDecideWhatIsImportedAndEveryRefusalHasItsLine)
     }
 }
 
+// Written a unit at a time, the file is the document pugixml prints whole:
+// a form without units has an empty body, what XML escapes is escaped, and
+// a unit's texts are checked before any of it is written.
+TEST(ExchangeXliffTest, AFileWrittenUnitByUnitIsTheWholeDocument)
+{
+    exchange::TCatalog catalog;
+    catalog.SourceLanguage = "English";
+    catalog.Language = "Ger<\"&>";
+    catalog.Forms = { "Empty", "Main" };
+    exchange::TUnit unit;
+    unit.Form = "Main";
+    unit.Key = "Main.C";
+    unit.Kind = exchange::TUnitKind::FormCaption;
+    unit.Context = "Main.Main.C";
+    unit.Source = "A & <b>";
+    unit.Translation = "Zwei\nZeilen";
+    catalog.Units = { unit };
+    EXPECT_EQ(exchange::FormatXliff(catalog),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+        "  <file original=\"Empty\" source-language=\"English\" target-language=\"Ger&lt;&quot;&amp;>\" "
+        "datatype=\"plaintext\">\n"
+        "    <body />\n"
+        "  </file>\n"
+        "  <file original=\"Main\" source-language=\"English\" target-language=\"Ger&lt;&quot;&amp;>\" "
+        "datatype=\"plaintext\">\n"
+        "    <body>\n"
+        "      <trans-unit id=\"Main.Main.C\" xml:space=\"preserve\" approved=\"yes\">\n"
+        "        <source>A &amp; &lt;b&gt;</source>\n"
+        "        <target state=\"translated\">Zwei\nZeilen</target>\n"
+        "        <note>Main: the form's caption</note>\n"
+        "      </trans-unit>\n"
+        "    </body>\n"
+        "  </file>\n"
+        "</xliff>\n");
+    catalog.Forms = {};
+    catalog.Units = {};
+    EXPECT_EQ(exchange::FormatXliff(catalog),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" />\n");
+    std::string written;
+    exchange::TXliffWriter writer("English", "German", [&](std::string_view piece) { written += piece; });
+    writer.StartForm("Main");
+    unit.Source = std::string("a\x01b");
+    EXPECT_EQ(RaisedMessage<exchange::EExchangeError>([&] { writer.Add(unit); }),
+        "Main.Main.C: the text holds a control character, which XML cannot carry");
+    EXPECT_EQ(written.find("Main.Main.C"), std::string::npos);
+}
+
 } // namespace
