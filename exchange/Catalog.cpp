@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view ResStringsPart = ".ResStrings";
 
-// A key's first entry: its value and where it stands in the accessor's list.
-struct TListedValue {
-    std::string Value;
-    std::size_t Entry = 0;
-};
-using TValues = std::unordered_map<std::string, TListedValue>; // IniNameKey(key)
-
 bool EndsWithIniName(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && vcl::SameIniName(text.substr(text.size() - suffix.size()), suffix);
@@ -89,16 +82,6 @@ TSourceSections SourceSections(
         }
     });
     return sections;
-}
-
-TValues ReadValues(const vcl::TIniFile& ini, const std::string& section)
-{
-    TValues values;
-    std::size_t entry = 0;
-    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
-        values.try_emplace(vcl::IniNameKey(key), TListedValue { std::string(value), entry++ });
-    });
-    return values;
 }
 
 TUnitKind KindOf(bool resStrings, std::string_view form, std::string_view key)
@@ -204,7 +187,7 @@ public:
         const std::string& language = FLanguage ? *FLanguage : FSourceLanguage;
         const std::string target = resStrings ? langfile::ResStringSectionName(language, form)
                                               : langfile::FormSectionName(language, form);
-        const TValues translations = FLanguage ? ReadValues(FIni, target) : TValues();
+        const TFirstValues translations = FLanguage ? TFirstValues(FIni, target) : TFirstValues();
         // The accessor is asked nothing while it lists the section.
         const auto rivals = resStrings
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
@@ -227,9 +210,9 @@ public:
             unit.Key = key;
             unit.Context = form + (resStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
-            if (auto it = translations.find(vcl::IniNameKey(key)); it != translations.end()) {
-                TStoredText stored = DecodeStoredText(it->second.Value, unit.Kind);
-                unit.TranslationEntry = it->second.Entry;
+            if (const std::optional<TFirstValues::TValue> translation = translations.Find(key)) {
+                TStoredText stored = DecodeStoredText(translation->Text, unit.Kind);
+                unit.TranslationEntry = translation->Entry;
                 unit.Translation = std::move(stored.Text);
                 unit.CharsetTail = std::move(stored.CharsetTail);
             }

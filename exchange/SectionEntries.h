@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,40 @@ private:
 };
 
 using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+
+// The first entry of each key of a section, with its value and where it
+// stands in the accessor's list of the section's entries: all in one
+// string, found through an index of 32-bit offsets, so that a section of
+// millions of entries costs their text and about 20 bytes an entry, not a
+// map node and two strings.
+class TFirstValues {
+public:
+    TFirstValues() = default;
+    // The first section of that name, listed once.
+    TFirstValues(const vcl::TIniFile& ini, const std::string& section);
+
+    struct TValue {
+        std::string_view Text;
+        std::size_t Entry = 0;
+    };
+    std::optional<TValue> Find(std::string_view key) const;
+
+private:
+    struct TRecord {
+        std::uint32_t Entry = 0;
+        std::string_view Key;
+        std::string_view Value;
+        std::size_t End = 0; // where the next record starts
+    };
+    TRecord RecordAt(std::size_t offset) const;
+    void Add(std::string_view key, std::string_view value, std::size_t entry);
+    void Grow();
+
+    // Each key's record: its entry, its size, the key, the value's size and
+    // the value, the numbers 4 bytes in the machine's order.
+    std::string FText;
+    vcl::TIniOffsetIndex FIndex;
+};
 
 // A key's 32-bit hash, keys matched as the accessor matches them.
 std::uint32_t KeyHash(std::string_view key);
