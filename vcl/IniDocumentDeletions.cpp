@@ -83,7 +83,7 @@ std::vector<std::size_t> TIniDocument::SectionsToRead(const std::vector<std::opt
 }
 
 // Each body is made and gets its deletions on one thread; what they share
-// is only read, and the bodies join the document once all are made.
+// is only read, and the bodies are kept once all are made.
 void TIniDocument::ReadBodiesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
     const std::vector<std::size_t>& toRead, const std::vector<std::string_view>& keys,
     std::vector<bool>& removed)
