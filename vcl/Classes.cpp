@@ -120,22 +120,24 @@ void TStrings::CheckIndex(int index, int limit) const
         throw EListError::IndexOutOfBounds(index);
 }
 
-const std::string& TStrings::Strings(int index) const
+std::string TStrings::Strings(int index) const
 {
     CheckIndex(index, Count());
-    return FItems[index];
+    return std::string(Line(index));
 }
 
 void TStrings::Put(int index, std::string line)
 {
     CheckIndex(index, Count());
-    FItems[index] = std::move(line);
+    ForgetLine(index);
+    FPlaces[index] = FStore.Add(line);
     Changed();
+    CompactIfWasteful();
 }
 
 int TStrings::Add(std::string line)
 {
-    FItems.push_back(std::move(line));
+    FPlaces.push_back(FStore.Add(line));
     Changed();
     return Count() - 1;
 }
@@ -143,27 +145,63 @@ int TStrings::Add(std::string line)
 void TStrings::Insert(int index, std::string line)
 {
     CheckIndex(index, Count() + 1);
-    FItems.insert(FItems.begin() + index, std::move(line));
+    InsertLine(index, line);
+}
+
+void TStrings::InsertLine(int index, std::string_view line)
+{
+    FPlaces.insert(FPlaces.begin() + index, FStore.Add(line));
     Changed();
 }
 
 void TStrings::Delete(int index)
 {
     CheckIndex(index, Count());
-    FItems.erase(FItems.begin() + index);
+    ForgetLine(index);
+    FPlaces.erase(FPlaces.begin() + index);
     Changed();
+    CompactIfWasteful();
 }
 
 void TStrings::Clear()
 {
-    FItems.clear();
+    FPlaces.clear();
+    FPlaces.shrink_to_fit();
+    FStore.Clear();
+    FUnused = 0;
+    Changed();
+}
+
+void TStrings::ForgetLine(int index)
+{
+    FUnused += FStore.SizeAt(FPlaces[index]);
+}
+
+// Once most of the store is lines no longer in the list, the list is
+// stored anew: replacing or deleting lines costs at most twice their text.
+void TStrings::CompactIfWasteful()
+{
+    constexpr std::size_t Slack = 64 * 1024;
+    if (FUnused <= Slack || FUnused <= FStore.Size() / 2)
+        return;
+    TLineStore fresh;
+    for (TLineStore::TPlace& place : FPlaces)
+        place = fresh.Add(FStore.At(place));
+    FStore = std::move(fresh);
+    FUnused = 0;
+}
+
+void TStrings::SortLines(bool (*less)(std::string_view, std::string_view))
+{
+    std::stable_sort(FPlaces.begin(), FPlaces.end(),
+        [&](TLineStore::TPlace a, TLineStore::TPlace b) { return less(FStore.At(a), FStore.At(b)); });
     Changed();
 }
 
 int TStrings::IndexOf(std::string_view line) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (AnsiSameText(FItems[i], line))
+        if (AnsiSameText(Line(i), line))
             return i;
     return -1;
 }
@@ -175,38 +213,37 @@ static std::string_view NamePart(std::string_view line)
 
 std::string TStrings::Names(int index) const
 {
-    return std::string(NamePart(Strings(index)));
+    CheckIndex(index, Count());
+    return std::string(NamePart(Line(index)));
 }
 
 std::string TStrings::ValueFromIndex(int index) const
 {
-    const std::string& line = Strings(index);
-    std::size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    CheckIndex(index, Count());
+    const std::string_view line = Line(index);
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
 }
 
-// The slot holding the name's first line, or the free one where it would go.
-TStrings::TNameSlot& TStrings::NameSlot(std::string_view name, std::uint64_t hash) const
+std::optional<std::uint32_t> TStrings::FindName(std::string_view name) const
 {
-    const std::size_t mask = FNameSlots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        TNameSlot& slot = FNameSlots[i];
-        if (slot.Line < 0 || (slot.Hash == tag && AnsiSameText(NamePart(FItems[slot.Line]), name)))
-            return slot;
-    }
+    return FNames.Find(AnsiTextHash(name),
+        [&](std::uint32_t line) { return AnsiSameText(NamePart(Line(static_cast<int>(line))), name); });
 }
 
 void TStrings::IndexNames() const
 {
-    FNameSlots.assign(std::bit_ceil(std::max<std::size_t>(FItems.size() * 2, 8)), TNameSlot {});
+    std::size_t named = 0;
+    for (int i = 0; i < Count(); ++i)
+        named += Line(i).find('=') != std::string_view::npos;
+    FNames.Reset(named);
     for (int i = 0; i < Count(); ++i) {
-        if (FItems[i].find('=') == std::string::npos)
+        const std::string_view line = Line(i);
+        if (line.find('=') == std::string_view::npos)
             continue;
-        const std::string_view name = NamePart(FItems[i]);
-        const std::uint64_t hash = AnsiTextHash(name);
-        if (TNameSlot& slot = NameSlot(name, hash); slot.Line < 0)
-            slot = { static_cast<std::uint32_t>(hash >> 32), i };
+        const std::string_view name = NamePart(line);
+        FNames.Add(AnsiTextHash(name), static_cast<std::uint32_t>(i),
+            [&](std::uint32_t other) { return AnsiSameText(NamePart(Line(static_cast<int>(other))), name); });
     }
     FNameIndexValid = true;
 }
@@ -215,7 +252,8 @@ int TStrings::IndexOfName(std::string_view name) const
 {
     if (!FNameIndexValid)
         IndexNames();
-    return NameSlot(name, AnsiTextHash(name)).Line;
+    const std::optional<std::uint32_t> line = FindName(name);
+    return line ? static_cast<int>(*line) : -1;
 }
 
 std::string TStrings::Values(std::string_view name) const
@@ -244,16 +282,17 @@ void TStrings::Assign(const TStrings& source)
 
 void TStrings::AddStrings(const TStrings& source)
 {
-    std::vector<std::string> lines(source.begin(), source.end());
-    for (std::string& line : lines)
-        Add(std::move(line));
+    // Adding moves no stored line, so a list may add its own lines.
+    const int count = source.Count();
+    for (int i = 0; i < count; ++i)
+        Add(std::string(source.Line(i)));
 }
 
 std::string TStrings::Text() const
 {
     std::string text;
-    for (const std::string& line : FItems) {
-        text += line;
+    for (int i = 0; i < Count(); ++i) {
+        text += Line(i);
         text += sLineBreak;
     }
     return text;
@@ -283,35 +322,46 @@ const TClassInfo& TStringList::StaticClass()
     return info;
 }
 
-static bool LessText(const std::string& a, const std::string& b)
+static bool LessText(std::string_view a, std::string_view b)
 {
     return AnsiCompareText(a, b) < 0;
 }
 
 void TStringList::SetSorted(bool sorted)
 {
-    if (sorted && !FSorted) {
-        std::stable_sort(FItems.begin(), FItems.end(), LessText);
-        Changed();
-    }
+    if (sorted && !FSorted)
+        SortLines(LessText);
     FSorted = sorted;
+}
+
+int TStringList::SortedPlace(std::string_view line, bool after) const
+{
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int order = AnsiCompareText(Line(middle), line);
+        if (order < 0 || (after && order == 0))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 int TStringList::Add(std::string line)
 {
     if (!FSorted)
         return TStrings::Add(std::move(line));
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), line, LessText);
-    if (it != FItems.end() && AnsiSameText(*it, line)) {
+    int index = SortedPlace(line, false);
+    if (index < Count() && AnsiSameText(Line(index), line)) {
         if (FDuplicates == TDuplicates::dupIgnore)
-            return static_cast<int>(it - FItems.begin());
+            return index;
         if (FDuplicates == TDuplicates::dupError)
             throw EListError("String list does not allow duplicates");
-        it = std::upper_bound(it, FItems.end(), line, LessText);
+        index = SortedPlace(line, true);
     }
-    int index = static_cast<int>(it - FItems.begin());
-    FItems.insert(it, std::move(line));
-    Changed();
+    InsertLine(index, line);
     return index;
 }
 

@@ -2,13 +2,19 @@
 // string lists and collections; TPersistent, their base, comes from TypInfo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "IniIndex.h"
+#include "LineStore.h"
 #include "System.h"
 #include "TypInfo.h"
 
@@ -98,15 +104,49 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 // An ordered list of lines. Lines of the form name=value are addressed by
 // name: the first line whose name equals, ignoring case by the system locale.
+// The lines' text is kept in one store with a few bytes a line beside it.
 class TStrings : public TPersistent {
     VCL_CLASS(TStrings)
 public:
+    // The lines in order, each read as a string of its own.
+    class TIterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string;
+
+        TIterator(const TStrings* list, int index)
+            : FList(list)
+            , FIndex(index)
+        {
+        }
+        std::string operator*() const { return std::string(FList->Line(FIndex)); }
+        TIterator& operator++()
+        {
+            ++FIndex;
+            return *this;
+        }
+        TIterator operator++(int)
+        {
+            TIterator was = *this;
+            ++FIndex;
+            return was;
+        }
+        bool operator==(const TIterator& other) const { return FIndex == other.FIndex; }
+
+    private:
+        const TStrings* FList;
+        int FIndex;
+    };
+
     TStrings() = default;
 
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return static_cast<int>(FPlaces.size()); }
     // EListError outside 0..Count()-1.
-    const std::string& Strings(int index) const;
-    const std::string& operator[](int index) const { return Strings(index); }
+    std::string Strings(int index) const;
+    std::string operator[](int index) const { return Strings(index); }
     virtual void Put(int index, std::string line);
     virtual int Add(std::string line);
     virtual void Insert(int index, std::string line);
@@ -118,7 +158,8 @@ public:
     std::string Names(int index) const;
     std::string ValueFromIndex(int index) const;
     // Index of the first line with that name, ignoring case; -1 if none.
-    // Constant time: the names are indexed until the list next changes.
+    // Constant time: the names are indexed when first looked up, and again
+    // after the list changes.
     int IndexOfName(std::string_view name) const;
     std::string Values(std::string_view name) const;
     void SetValues(std::string_view name, const std::string& value);
@@ -130,27 +171,30 @@ public:
     // Replaces the lines with the text split at CR LF, LF or CR.
     void SetText(std::string_view text);
 
-    std::vector<std::string>::const_iterator begin() const { return FItems.begin(); }
-    std::vector<std::string>::const_iterator end() const { return FItems.end(); }
+    TIterator begin() const { return { this, 0 }; }
+    TIterator end() const { return { this, Count() }; }
 
 protected:
     void CheckIndex(int index, int limit) const;
     void Changed() { FNameIndexValid = false; }
-
-    std::vector<std::string> FItems;
+    // The line without a copy, valid until the list next changes; index unchecked.
+    std::string_view Line(int index) const { return FStore.At(FPlaces[index]); }
+    void InsertLine(int index, std::string_view line);
+    void SortLines(bool (*less)(std::string_view, std::string_view));
 
 private:
-    // A line's name by AnsiTextHash: Line is -1 in a free slot.
-    struct TNameSlot {
-        std::uint32_t Hash = 0;
-        int Line = -1;
-    };
+    void ForgetLine(int index);
+    void CompactIfWasteful();
     void IndexNames() const;
-    TNameSlot& NameSlot(std::string_view name, std::uint64_t hash) const;
+    std::optional<std::uint32_t> FindName(std::string_view name) const;
 
-    // The first line of each name, open addressing, at most half full: a
-    // lookup reads one slot or a few next to it, and the line.
-    mutable std::vector<TNameSlot> FNameSlots;
+    TLineStore FStore;
+    // Each line's place in FStore; a deque, so that growing never holds it twice.
+    std::deque<TLineStore::TPlace> FPlaces;
+    // The bytes of FStore whose lines were replaced or deleted.
+    std::size_t FUnused = 0;
+    // The first line of each name, by the names' hashes.
+    mutable TIniOffsetIndex FNames;
     mutable bool FNameIndexValid = false;
 };
 
@@ -173,6 +217,9 @@ public:
     void Put(int index, std::string line) override;
 
 private:
+    // The first index whose line sorts after `line` (`after`) or not before it.
+    int SortedPlace(std::string_view line, bool after) const;
+
     bool FSorted = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
 };
