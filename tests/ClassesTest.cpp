@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport.h"
 #include "vcl/ComCtrls.h"
@@ -341,6 +346,83 @@ TEST(StringsTest, CompareTextOrdersAsTheLowerCaseCopiesDo)
         for (const char* b : texts)
             EXPECT_EQ(sign(AnsiCompareText(a, b)), sign(AnsiLowerCase(a).compare(AnsiLowerCase(b))))
                 << '"' << a << "\" against \"" << b << '"';
+}
+
+// Adds, inserts, replacements and deletions of lines short and long (past
+// a block of the store, with NUL bytes, names repeated in other cases),
+// enough of them that the store is rebuilt many times, against a vector.
+TEST(StringsTest, EditsKeepEveryLineAsAVectorOfStringsWould)
+{
+    std::mt19937 random(19);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto makeLine = [&] {
+        const std::string n = std::to_string(pick(300));
+        switch (pick(8)) {
+        case 0:
+            return std::string();
+        case 1:
+            return "K" + n + "=upper";
+        case 2:
+            return "plain" + n;
+        case 3:
+            return "k" + n + "=" + std::string(5000 + pick(3000), 'l');
+        case 4:
+            return pick(20) == 0 ? "k" + n + "=" + std::string(200000, 'h') : "k" + n + "=v";
+        case 5:
+            return std::string("k\0", 2) + n + "=nul";
+        default:
+            return "k" + n + "=" + n;
+        }
+    };
+    const auto firstNamed = [](const std::vector<std::string>& lines, std::string_view name) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::size_t eq = lines[i].find('=');
+            if (eq != std::string::npos && AnsiSameText(std::string_view(lines[i]).substr(0, eq), name))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    TStringList list;
+    std::vector<std::string> model;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string line = makeLine();
+        const std::size_t at = pick(model.size() + 1);
+        switch (model.empty() ? 0 : pick(5)) {
+        case 0:
+            list.Add(line);
+            model.push_back(line);
+            break;
+        case 1:
+            list.Insert(static_cast<int>(at), line);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), line);
+            break;
+        case 2:
+        case 3:
+            list.Put(static_cast<int>(at % model.size()), line);
+            model[at % model.size()] = line;
+            break;
+        default:
+            list.Delete(static_cast<int>(at % model.size()));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at % model.size()));
+        }
+        const std::string name = line.substr(0, line.find('='));
+        ASSERT_EQ(list.IndexOfName(name), firstNamed(model, name)) << "step " << step;
+        if (step % 500 == 0) {
+            ASSERT_EQ(std::vector<std::string>(list.begin(), list.end()), model) << "step " << step;
+        }
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+        ASSERT_EQ(list[i], model[static_cast<std::size_t>(i)]) << i;
+    }
+
+    list.AddStrings(list); // a list may add its own lines
+    const std::vector<std::string> before = model;
+    model.insert(model.end(), before.begin(), before.end());
+    list.SetSorted(true);
+    std::stable_sort(model.begin(), model.end(),
+        [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), model);
 }
 
 TEST(CollectionTest, IndexOutsideTheItemsRaisesListError)

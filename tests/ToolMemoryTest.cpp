@@ -62,8 +62,8 @@ std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& l
     return text + example.substr(next);
 }
 
-const std::vector<std::string> AllCommands
-    = { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" };
+const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture", "status", "export",
+    "ini sections", "ini section", "resstring" };
 
 struct TContent {
     const char* Kind;
@@ -193,6 +193,11 @@ const TCommand Commands[] = {
                 "German", "--format", "po", "-o", langFile + ".po" };
         },
         XKT_HAS_EXCHANGE },
+    { "resstring",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "resstring", langFile, "--form", "MainForm", "--language",
+                "English", "--index", "1" };
+        } },
     { "ini sections",
         [](const std::string& langFile) {
             return std::vector<std::string> { "ini", langFile, "sections" };
