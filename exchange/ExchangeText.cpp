@@ -9,7 +9,6 @@ namespace exchange {
 namespace {
 
 constexpr char ResStringLineBreak = '|';
-constexpr char CharsetBar = '|';
 
 std::string Replaced(std::string_view text, std::string_view from, std::string_view to)
 {
@@ -58,14 +57,9 @@ TStoredText DecodeStoredText(std::string_view value, TUnitKind kind)
     if (kind == TUnitKind::ResString)
         return { Replaced(value, std::string_view(&ResStringLineBreak, 1), "\n"), {} };
     // As the component reads it: the charset part after the value's last "|".
-    const std::size_t bar = value.rfind(CharsetBar);
+    const std::size_t bar = langfile::CharsetPartStart(value);
     const std::string_view tail = bar == std::string_view::npos ? std::string_view() : value.substr(bar);
-    // The value's text as langfile::ParseEntry reads it, with one copy of a
-    // long value: edge spaces are escaped as backquotes, so a text without
-    // one at an edge has none.
-    std::string text = langfile::DecodeLineBreaks(value.substr(0, bar));
-    if (!text.empty() && (text.front() == '`' || text.back() == '`'))
-        text = langfile::UnescapeEdgeSpaces(text);
+    std::string text = langfile::DecodeEntryText(value.substr(0, bar));
     return { WithLf(std::move(text)), std::string(tail) };
 }
 

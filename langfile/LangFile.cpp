@@ -156,6 +156,21 @@ std::string_view PropertyName(TEntryProperty property)
     return {};
 }
 
+std::size_t CharsetPartStart(std::string_view value)
+{
+    return value.rfind(CharsetSeparator);
+}
+
+std::string DecodeEntryText(std::string_view value)
+{
+    // One copy of a long value: edge spaces are escaped as backquotes, so a
+    // text without one at an edge has none.
+    std::string text = DecodeLineBreaks(value);
+    if (!text.empty() && (text.front() == Backquote || text.back() == Backquote))
+        return UnescapeEdgeSpaces(text);
+    return text;
+}
+
 TEntry ParseEntry(std::string_view line)
 {
     TEntry entry;
@@ -163,12 +178,12 @@ TEntry ParseEntry(std::string_view line)
     std::string_view key = eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
     std::string_view value = eq == std::string_view::npos ? line : line.substr(eq + 1);
 
-    std::size_t bar = value.rfind(CharsetSeparator);
+    const std::size_t bar = CharsetPartStart(value);
     if (bar != std::string_view::npos) {
         entry.CharsetPart = std::string(TrimBlanksAndControls(value.substr(bar + 1)));
         value = value.substr(0, bar);
     }
-    entry.Text = UnescapeEdgeSpaces(DecodeLineBreaks(value));
+    entry.Text = DecodeEntryText(value);
 
     std::size_t dot = key.find('.');
     std::string_view rest = key;

@@ -26,6 +26,12 @@ std::string EncodeLineBreaks(std::string_view text);
 // Every "~~", left to right and not overlapping, becomes CR LF.
 std::string DecodeLineBreaks(std::string_view text);
 
+// Where a stored value's charset part begins: at its last "|"; npos if none.
+std::size_t CharsetPartStart(std::string_view value);
+// The text of a stored value whose charset part is cut off: line breaks
+// decoded, then edge spaces unescaped.
+std::string DecodeEntryText(std::string_view value);
+
 // The stored form of a component's text: line breaks encoded, edge spaces
 // escaped, then the charset suffix ("" or "|N") appended. A text holding
 // "|" always ends in the suffix's "|", empty or not, so that the value's
