@@ -266,6 +266,53 @@ TEST(LangFileScanTest, LineRunsJoinAsOneRun)
     EXPECT_NE(swapped, whole);
 }
 
+// Breaks and "=" are looked for a word at a time over a line's first bytes
+// and by memchr past them: wherever they fall in a word, at the edge of
+// those bytes or past it, and whatever follows, they are where a byte by
+// byte look finds them.
+// Bytes of UTF-8 text among ASCII: a byte above 0x7F is one where a word's
+// look could take another for the one it looks for.
+std::string Filler(std::size_t length)
+{
+    constexpr std::string_view Cycle = "k\xC3\xA4.";
+    std::string filler;
+    for (std::size_t i = 0; i < length; ++i)
+        filler += Cycle[i % Cycle.size()];
+    return filler;
+}
+
+TEST(LangFileScanTest, BreaksAndEqualsAreFoundWhereverTheyFall)
+{
+    for (std::size_t lead = 0; lead < 3; ++lead)
+        for (std::size_t length = 0; length < 2 * vcl::IniNearBytes + 10; ++length)
+            for (const std::string_view tail : { "", "\n", "\r", "\r\n", "\n\r", "\r\r" })
+                for (const std::size_t equals : { std::size_t(0), length / 2, length, length + 1 }) {
+                    std::string text = std::string(lead, ' ') + Filler(length) + std::string(tail) + "x=1";
+                    if (equals < length)
+                        text[lead + equals] = '=';
+                    const std::size_t end = text.find_first_of("\r\n");
+                    const std::string_view line
+                        = std::string_view(text).substr(0, std::min(end, text.size()));
+                    vcl::TLineBreaks breaks(text);
+                    SCOPED_TRACE(testing::Message()
+                        << lead << " " << length << " " << equals << " " << vcl::PrintableIniText(tail));
+                    EXPECT_EQ(breaks.ContentEnd(0), line.size());
+                    EXPECT_EQ(breaks.ContentEnd(lead + length / 3), line.size());
+                    const vcl::TIniLineParts parts = vcl::ClassifyIniLine(line);
+                    if (vcl::TrimIniBlanks(line).empty()) {
+                        EXPECT_EQ(parts.Kind, vcl::TIniLineKind::Blank);
+                        continue;
+                    }
+                    EXPECT_EQ(parts.Equals, line.find('='));
+                    EXPECT_EQ(parts.Kind,
+                        line.find('=') == std::string_view::npos ? vcl::TIniLineKind::Other
+                                                                 : vcl::TIniLineKind::Entry);
+                    if (parts.Kind == vcl::TIniLineKind::Entry) {
+                        EXPECT_EQ(parts.Name, vcl::TrimIniBlanks(line.substr(0, parts.Equals)));
+                    }
+                }
+}
+
 // After a write-back the state is read again only where the sections the
 // operation may edit stand; it must be the state of the file read whole.
 const std::string StateText = "; notes\r\n"

@@ -111,22 +111,13 @@ bool EndsWithLineBreak(std::string_view s)
     return !s.empty() && (s.back() == '\n' || s.back() == '\r');
 }
 
-std::size_t TLineBreaks::ContentEnd(std::size_t from)
+std::size_t TLineBreaks::FarContentEnd(std::size_t from)
 {
     if (FNextLf == NoIniPos || FNextLf < from)
         FNextLf = Find('\n', from);
     if (FNextCr == NoIniPos || FNextCr < from)
         FNextCr = Find('\r', from);
     return std::min(FNextLf, FNextCr);
-}
-
-std::size_t TLineBreaks::NextLineStart(std::size_t contentEnd) const
-{
-    if (contentEnd >= FText.size())
-        return FText.size();
-    if (FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n')
-        return contentEnd + 2;
-    return contentEnd + 1;
 }
 
 TLineBreak TLineBreaks::BreakAt(std::size_t contentEnd) const
@@ -209,7 +200,9 @@ TIniLineParts ClassifyIniLine(std::string_view line)
             return parts;
         }
     }
-    parts.Equals = line.find('=');
+    parts.Equals = FindIniBytesNear<'='>(line, parts.First);
+    if (parts.Equals == NoIniPos)
+        parts.Equals = line.find('=', std::min(line.size(), parts.First + IniNearBytes));
     if (parts.Equals == std::string_view::npos) {
         parts.Kind = TIniLineKind::Other;
         return parts;

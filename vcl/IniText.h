@@ -4,6 +4,8 @@
 // UTF-16 files the profile API also reads.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,10 +67,41 @@ enum class TLineBreak : std::uint8_t { None, Lf, Cr, CrLf };
 std::string_view LineBreakText(TLineBreak b);
 bool EndsWithLineBreak(std::string_view s);
 
-// What ends a line: LF, CR, or CR LF as one break. Finds breaks with memchr
-// and remembers the next LF and the next CR, so a walk through the text
-// looks at every byte a bounded number of times even in a file that has
-// only one kind of break. The text must outlive the object.
+// Most lines are shorter than this: their bytes are looked at eight at a
+// time, which costs less than a call of memchr for each of them.
+inline constexpr std::size_t IniNearBytes = 64;
+
+// Where the first of `Bytes` stands among the IniNearBytes bytes of `text`
+// from `from` on; NoIniPos where none of them does.
+template <char... Bytes> std::size_t FindIniBytesNear(std::string_view text, std::size_t from)
+{
+    const std::size_t last = from + std::min(text.size() - from, IniNearBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t Ones = 0x0101010101010101u;
+        // The lowest byte set is the first one equal to `c`: a borrow marks
+        // bytes only above one that is.
+        auto hits = [](std::uint64_t word, char c) {
+            const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(c));
+            return (x - Ones) & ~x & (Ones << 7);
+        };
+        for (; from + sizeof(std::uint64_t) <= last; from += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + from, sizeof word);
+            if (const std::uint64_t found = (hits(word, Bytes) | ...))
+                return from + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    for (; from < last; ++from)
+        if (((text[from] == Bytes) || ...))
+            return from;
+    return NoIniPos;
+}
+
+// What ends a line: LF, CR, or CR LF as one break. Looks at a line's first
+// bytes itself, and past them finds breaks with memchr and remembers the
+// next LF and the next CR, so a walk through the text looks at every byte a
+// bounded number of times even in a file that has only one kind of break.
+// The text must outlive the object.
 class TLineBreaks {
 public:
     explicit TLineBreaks(std::string_view text)
@@ -78,11 +111,25 @@ public:
 
     // End of the content of the line that holds `from`; `from` must not go
     // backwards between calls.
-    std::size_t ContentEnd(std::size_t from);
-    std::size_t NextLineStart(std::size_t contentEnd) const;
+    std::size_t ContentEnd(std::size_t from)
+    {
+        if (from >= FText.size())
+            return FText.size();
+        const std::size_t near = FindIniBytesNear<'\n', '\r'>(FText, from);
+        return near != NoIniPos ? near : FarContentEnd(std::min(FText.size(), from + IniNearBytes));
+    }
+    std::size_t NextLineStart(std::size_t contentEnd) const
+    {
+        if (contentEnd >= FText.size())
+            return FText.size();
+        if (FText[contentEnd] == '\r' && contentEnd + 1 < FText.size() && FText[contentEnd + 1] == '\n')
+            return contentEnd + 2;
+        return contentEnd + 1;
+    }
     TLineBreak BreakAt(std::size_t contentEnd) const;
 
 private:
+    std::size_t FarContentEnd(std::size_t from);
     std::size_t Find(char c, std::size_t from) const;
 
     std::string_view FText;
