@@ -225,10 +225,24 @@ std::string TStrings::ValueFromIndex(int index) const
     return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
 }
 
-std::optional<std::uint32_t> TStrings::FindName(std::string_view name) const
+// Whether the line's name is `name`: as many bytes the same ignoring case,
+// then the line's first "=".
+static bool HasName(std::string_view line, std::string_view name)
 {
-    return FNames.Find(AnsiTextHash(name),
-        [&](std::uint32_t line) { return AnsiSameText(NamePart(Line(static_cast<int>(line))), name); });
+    return line.size() > name.size() && line[name.size()] == '='
+        && AnsiSameText(line.substr(0, name.size()), name) && name.find('=') == std::string_view::npos;
+}
+
+TStrings::TNameSlot& TStrings::NameSlot(std::string_view name, std::uint64_t hash) const
+{
+    const std::size_t size = FNameSlots.size();
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t i = static_cast<std::size_t>((hash & 0xFFFFFFFFu) * size >> 32);
+    for (;; i = i + 1 == size ? 0 : i + 1) {
+        TNameSlot& slot = FNameSlots[i];
+        if (slot.Line < 0 || (slot.Hash == tag && HasName(Line(slot.Line), name)))
+            return slot;
+    }
 }
 
 void TStrings::IndexNames() const
@@ -236,14 +250,17 @@ void TStrings::IndexNames() const
     std::size_t named = 0;
     for (int i = 0; i < Count(); ++i)
         named += Line(i).find('=') != std::string_view::npos;
-    FNames.Reset(named);
+    FNameSlots.clear();
+    FNameSlots.shrink_to_fit(); // the old table goes first, so that two are never held at once
+    FNameSlots.resize(named + named / 2 + 1);
     for (int i = 0; i < Count(); ++i) {
         const std::string_view line = Line(i);
         if (line.find('=') == std::string_view::npos)
             continue;
         const std::string_view name = NamePart(line);
-        FNames.Add(AnsiTextHash(name), static_cast<std::uint32_t>(i),
-            [&](std::uint32_t other) { return AnsiSameText(NamePart(Line(static_cast<int>(other))), name); });
+        const std::uint64_t hash = AnsiTextHash(name);
+        if (TNameSlot& slot = NameSlot(name, hash); slot.Line < 0)
+            slot = { static_cast<std::uint32_t>(hash >> 32), i };
     }
     FNameIndexValid = true;
 }
@@ -252,14 +269,13 @@ int TStrings::IndexOfName(std::string_view name) const
 {
     if (!FNameIndexValid)
         IndexNames();
-    const std::optional<std::uint32_t> line = FindName(name);
-    return line ? static_cast<int>(*line) : -1;
+    return NameSlot(name, AnsiTextHash(name)).Line;
 }
 
 std::string TStrings::Values(std::string_view name) const
 {
-    int i = IndexOfName(name);
-    return i < 0 ? std::string() : ValueFromIndex(i);
+    const int i = IndexOfName(name);
+    return i < 0 ? std::string() : std::string(Line(i).substr(name.size() + 1));
 }
 
 void TStrings::SetValues(std::string_view name, const std::string& value)

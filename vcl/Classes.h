@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "IniIndex.h"
 #include "LineStore.h"
 #include "System.h"
 #include "TypInfo.h"
@@ -186,15 +185,23 @@ private:
     void ForgetLine(int index);
     void CompactIfWasteful();
     void IndexNames() const;
-    std::optional<std::uint32_t> FindName(std::string_view name) const;
 
     TLineStore FStore;
     // Each line's place in FStore; a deque, so that growing never holds it twice.
     std::deque<TLineStore::TPlace> FPlaces;
     // The bytes of FStore whose lines were replaced or deleted.
     std::size_t FUnused = 0;
-    // The first line of each name, by the names' hashes.
-    mutable TIniOffsetIndex FNames;
+    // A line's name by AnsiTextHash: Line is -1 in a free slot.
+    struct TNameSlot {
+        std::uint32_t Hash = 0;
+        int Line = -1;
+    };
+    // The slot holding the name's first line, or the free one where it would go.
+    TNameSlot& NameSlot(std::string_view name, std::uint64_t hash) const;
+
+    // The first line of each name, open addressing, at most two thirds
+    // full: a lookup reads one slot or a few next to it, and the line.
+    mutable std::vector<TNameSlot> FNameSlots;
     mutable bool FNameIndexValid = false;
 };
 
