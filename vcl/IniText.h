@@ -115,8 +115,8 @@ public:
     {
         if (from >= FText.size())
             return FText.size();
-        const std::size_t near = FindIniBytesNear<'\n', '\r'>(FText, from);
-        return near != NoIniPos ? near : FarContentEnd(std::min(FText.size(), from + IniNearBytes));
+        const std::size_t inLine = FindIniBytesNear<'\n', '\r'>(FText, from);
+        return inLine != NoIniPos ? inLine : FarContentEnd(std::min(FText.size(), from + IniNearBytes));
     }
     std::size_t NextLineStart(std::size_t contentEnd) const
     {
