@@ -67,7 +67,7 @@ TScannedBlock BlockOf(
 // (TWatchSection) one by one, the others in runs: few enough that reading
 // each again after the operation costs less than reading the file whole
 // (TLangFileState::ReadIfChanged), and all of them where they are that few.
-constexpr std::size_t WatchedKeptPerStretch = 16;
+constexpr std::size_t WatchedKeptPerStretch = 64;
 
 // A stretch keeps the headers in its runs that name a language first while
 // they take at most this share of it.

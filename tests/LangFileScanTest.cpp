@@ -193,7 +193,7 @@ TEST(LangFileScanTest, AFewWatchedSectionsAreKeptAndTheOthersMarkTheirRuns)
         EXPECT_FALSE(block.OnlyRepeated);
     }
     std::vector<std::string> first;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 64; ++i)
         first.push_back("Lang" + std::to_string(i) + ".Form");
     EXPECT_EQ(kept, first);
     EXPECT_GT(std::count_if(whole.Blocks.begin(), whole.Blocks.end(),
