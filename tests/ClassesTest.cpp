@@ -351,6 +351,22 @@ TEST(StringsTest, CompareTextOrdersAsTheLowerCaseCopiesDo)
 // Adds, inserts, replacements and deletions of lines short and long (past
 // a block of the store, with NUL bytes, names repeated in other cases),
 // enough of them that the store is rebuilt many times, against a vector.
+TEST(StringsTest, LinesOfEverySizeUpToALongLineReadBackAsAdded)
+{
+    // Each size first in a fresh list, and all of them growing in one.
+    TStringList growing;
+    for (std::size_t size = 0; size <= 4200; size += 7) {
+        const std::string line(size, static_cast<char>('a' + size % 26));
+        TStringList fresh;
+        fresh.Add(line);
+        growing.Add(line);
+        ASSERT_EQ(fresh[0], line) << size;
+    }
+    for (int i = 0; i < growing.Count(); ++i) {
+        ASSERT_EQ(growing[i].size(), static_cast<std::size_t>(i) * 7) << i;
+    }
+}
+
 TEST(StringsTest, EditsKeepEveryLineAsAVectorOfStringsWould)
 {
     std::mt19937 random(19);
@@ -370,6 +386,8 @@ TEST(StringsTest, EditsKeepEveryLineAsAVectorOfStringsWould)
             return pick(20) == 0 ? "k" + n + "=" + std::string(200000, 'h') : "k" + n + "=v";
         case 5:
             return std::string("k\0", 2) + n + "=nul";
+        case 6:
+            return "k" + n + "=" + std::string(pick(4200), 'm');
         default:
             return "k" + n + "=" + n;
         }

@@ -56,8 +56,9 @@ char* TLineStore::Reserve(std::size_t bytes, TPlace& place)
         return FBlocks[place >> OffsetBits].get();
     }
     if (FUsed + bytes > FRoom) {
-        // Blocks grow from small to BlockSize, so that a short list stays small.
-        const std::size_t room = std::min(BlockSize, std::max(FirstBlockSize, FRoom * 2));
+        // Blocks grow from small to BlockSize, so that a short list stays
+        // small, and always hold the line.
+        const std::size_t room = std::min(BlockSize, std::max({ FirstBlockSize, FRoom * 2, bytes }));
         AddBlocks(room);
         FShared = FBlocks.size() - 1;
         FUsed = 0;
