@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "langfile/LangFile.h"
+#include "vcl/IniIndex.h"
 
 namespace xktcli {
 
@@ -46,11 +47,6 @@ int LineCount(std::string_view text)
 // Walks the entries of a section's body as ForEachEntry does.
 using TEntryWalk = std::function<void(const std::function<void(const TTextLines&)>&)>;
 
-std::uint32_t KeyHash(std::string_view key)
-{
-    return static_cast<std::uint32_t>(vcl::TIniNameHash {}(key));
-}
-
 // Tells, in file order, which entries of a section's body are the first of
 // their key, the one the accessor reads, without an index of every key: the
 // keys' hashes, sorted once, show which hashes repeat, and only the keys of
@@ -64,17 +60,15 @@ public:
         // Grown without moving what it holds, so that the body is walked
         // once for them and not first to count them.
         std::deque<std::uint32_t> hashes;
-        walk([&](const TTextLines& entry) { hashes.push_back(KeyHash(entry.Name())); });
+        walk([&](const TTextLines& entry) { hashes.push_back(vcl::IniNameHash32(entry.Name())); });
         std::sort(hashes.begin(), hashes.end());
-        for (std::size_t i = 1; i < hashes.size(); ++i)
-            if (hashes[i] == hashes[i - 1] && (FRepeated.empty() || FRepeated.back() != hashes[i]))
-                FRepeated.push_back(hashes[i]);
+        FRepeated = vcl::RepeatedHashes(hashes.begin(), hashes.end());
     }
 
     // Each entry asked once, in file order.
     bool IsFirst(std::string_view key)
     {
-        if (!std::binary_search(FRepeated.begin(), FRepeated.end(), KeyHash(key)))
+        if (!std::binary_search(FRepeated.begin(), FRepeated.end(), vcl::IniNameHash32(key)))
             return true;
         if (FIndex.Add(key, FStarts.size(), [this](std::size_t p) { return KeyAt(p); }) != FStarts.size())
             return false;
@@ -107,7 +101,7 @@ public:
         ForEachEntry(body, fileName, [&](const TTextLines&) { ++count; });
         FKeys.reserve(count);
         ForEachEntry(body, fileName, [&](const TTextLines& entry) {
-            FKeys.push_back({ KeyHash(entry.Name()), static_cast<std::uint32_t>(entry.Begin()) });
+            FKeys.push_back({ vcl::IniNameHash32(entry.Name()), static_cast<std::uint32_t>(entry.Begin()) });
         });
         std::sort(FKeys.begin(), FKeys.end());
         KeepFirstOfEachKey();
@@ -115,7 +109,7 @@ public:
     // Where that key's first entry starts; none when the section has no such key.
     std::optional<std::size_t> Find(std::string_view key) const
     {
-        const std::uint32_t hash = KeyHash(key);
+        const std::uint32_t hash = vcl::IniNameHash32(key);
         for (auto at = std::lower_bound(FKeys.begin(), FKeys.end(), TKeyAt { hash, 0 });
              at != FKeys.end() && at->Hash == hash; ++at)
             if (vcl::SameIniName(KeyAt(*at), key))

@@ -196,7 +196,8 @@ public:
         // whose hash repeats need to be told apart from those met before.
         TKeySet seen;
         auto first = [&](std::string_view key) {
-            return !std::binary_search(repeated.begin(), repeated.end(), KeyHash(key)) || seen.Add(key);
+            return !std::binary_search(repeated.begin(), repeated.end(), vcl::IniNameHash32(key))
+                || seen.Add(key);
         };
         std::size_t entry = 0;
         ForEachEntry(FIni, sourceName, [&](std::string_view key, std::string_view value) {

@@ -154,26 +154,15 @@ void TFirstValues::Grow()
     }
 }
 
-std::uint32_t KeyHash(std::string_view key)
-{
-    // The top half of the hash times an odd constant mixes in all its bits.
-    const std::uint64_t hash = vcl::TIniNameHash()(key);
-    return static_cast<std::uint32_t>((hash * 0x9e3779b97f4a7c15ull) >> 32);
-}
-
 std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section)
 {
     std::vector<std::uint32_t> hashes;
     ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
         if (!value.empty())
-            hashes.push_back(KeyHash(key));
+            hashes.push_back(vcl::IniNameHash32(key));
     });
     std::sort(hashes.begin(), hashes.end());
-    std::vector<std::uint32_t> repeated;
-    for (std::size_t i = 1; i < hashes.size(); ++i)
-        if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
-            repeated.push_back(hashes[i]);
-    return repeated;
+    return vcl::RepeatedHashes(hashes.begin(), hashes.end());
 }
 
 } // namespace exchange

@@ -66,9 +66,7 @@ private:
     vcl::TIniOffsetIndex FIndex;
 };
 
-// A key's 32-bit hash, keys matched as the accessor matches them.
-std::uint32_t KeyHash(std::string_view key);
-// The hashes (KeyHash) that more than one entry's key of the first section
+// The hashes (vcl::IniNameHash32) that more than one entry's key of the first section
 // of that name has, sorted, each once: the keys with a value that may be
 // met again (a key met again has its first entry's value, so one met
 // without a value never has one). A listing of the section costs 4 bytes

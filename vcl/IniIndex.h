@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
+
+#include "IniText.h"
 
 namespace vcl {
 
@@ -119,5 +123,23 @@ private:
     std::size_t FRoom = 0;
     std::size_t FCount = 0;
 };
+
+// A name's 32-bit hash, names matched as SameIniName matches them: the top
+// half of the hash times an odd constant mixes in all its bits.
+inline std::uint32_t IniNameHash32(std::string_view name)
+{
+    return static_cast<std::uint32_t>((TIniNameHash()(name) * 0x9e3779b97f4a7c15ull) >> 32);
+}
+
+// The hashes that the sorted range holds more than once, each once, sorted:
+// the names that may be met again, where only those need keeping.
+template <class TIterator> std::vector<std::uint32_t> RepeatedHashes(TIterator first, TIterator last)
+{
+    std::vector<std::uint32_t> repeated;
+    for (TIterator next = first; first != last && ++next != last; first = next)
+        if (*next == *first && (repeated.empty() || repeated.back() != *next))
+            repeated.push_back(*next);
+    return repeated;
+}
 
 } // namespace vcl
