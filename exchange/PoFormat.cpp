@@ -93,15 +93,26 @@ template <class F> bool CallPoLibrary(TPoErrors& errors, F call)
     throw EExchangeError(text);
 }
 
-struct TPoFileFree {
-    void operator()(po_file_t file) const { po_file_free(file); }
-};
-using TPoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, TPoFileFree>;
-
 struct TPoIteratorFree {
     void operator()(po_message_iterator_t it) const { po_message_iterator_free(it); }
 };
 using TPoIterator = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, TPoIteratorFree>;
+
+// The library frees a message's parts with its file but not its context,
+// which it does free when the context is changed: each is cleared first,
+// so that a file of a million messages leaves nothing behind.
+struct TPoFileFree {
+    void operator()(po_file_t file) const
+    {
+        for (const char* const* domain = po_file_domains(file); *domain; ++domain) {
+            TPoIterator it(po_message_iterator(file, *domain));
+            while (po_message_t message = po_next_message(it.get()))
+                po_message_set_msgctxt(message, nullptr);
+        }
+        po_file_free(file);
+    }
+};
+using TPoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, TPoFileFree>;
 
 std::string HeaderText(const TCatalog& catalog, const std::string& langFileName)
 {
@@ -265,7 +276,7 @@ void TPoWriter::DropBatch()
     if (FIterator)
         po_message_iterator_free(FIterator);
     if (FFile)
-        po_file_free(FFile);
+        TPoFileFree()(FFile);
     FIterator = nullptr;
     FFile = nullptr;
     FInBatch = 0;
