@@ -30,7 +30,9 @@ std::uint64_t LineFactorPower(std::size_t n)
 }
 
 // A hash of the line's bytes, eight at a time: lines are short, and a call
-// to a general hash per line would cost more than reading it.
+// to a general hash per line would cost more than reading it. The last
+// bytes of a line of eight or more are taken from its last eight, which
+// costs less than a copy of a length that varies.
 std::uint64_t LineHash(std::string_view line)
 {
     constexpr std::uint64_t Mix = 0xFF51AFD7ED558CCDu;
@@ -42,8 +44,15 @@ std::uint64_t LineHash(std::string_view line)
         hash = (hash ^ word) * Mix;
         hash ^= hash >> 32;
     }
+    const std::size_t rest = line.size() - i;
     word = 0;
-    std::memcpy(&word, line.data() + i, line.size() - i);
+    if (i == 0) {
+        for (std::size_t k = 0; k < rest; ++k)
+            word |= std::uint64_t(static_cast<unsigned char>(line[k])) << (8 * k);
+    } else if (rest != 0) {
+        std::memcpy(&word, line.data() + line.size() - sizeof word, sizeof word);
+        word >>= 8 * (sizeof word - rest);
+    }
     hash = (hash ^ word) * Mix;
     return hash ^ (hash >> 29);
 }

@@ -1,5 +1,6 @@
 #include "LangFileText.h"
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -113,11 +114,101 @@ bool TTextLines::NextOrProblem()
     if (FEnd >= FText.size())
         return false;
     FBegin = FEnd;
-    const std::size_t end = FBreaks.ContentEnd(FBegin);
+    ++FLineNo;
+    std::size_t first = FBegin;
+    while (first < FText.size() && vcl::IsIniBlank(FText[first]))
+        ++first;
+    if (TakeEntry(first))
+        return true;
+    const std::size_t end = FBreaks.ContentEnd(first);
     FLine = FText.substr(FBegin, end - FBegin);
     FEnd = FBreaks.NextLineStart(end);
-    ++FLineNo;
     Classify();
+    return true;
+}
+
+namespace {
+
+constexpr std::uint64_t ByteOnes = 0x0101010101010101u;
+constexpr std::uint64_t ByteHighs = ByteOnes << 7;
+
+// The bytes of `word` equal to `c`, each by its high bit: a borrow may mark
+// bytes above one that is, so only the lowest mark is sure.
+std::uint64_t BytesEqual(std::uint64_t word, char c)
+{
+    const std::uint64_t x = word ^ (ByteOnes * static_cast<unsigned char>(c));
+    return (x - ByteOnes) & ~x & ByteHighs;
+}
+
+// The bytes below 14, of which LF (10) and CR (13) are the line breaks, and
+// most of the others are rare in text: one test in place of two.
+std::uint64_t LowBytes(std::uint64_t word)
+{
+    return (word - ByteOnes * 14) & ~word & ByteHighs;
+}
+
+bool IsLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Most lines are shorter than this: past it a line is left to TLineBreaks,
+// whose memchr costs less on a long one.
+constexpr std::size_t EntryNearBytes = 256;
+
+// Where the first line break (with `Equals`, or "=") stands among the
+// EntryNearBytes bytes of `text` from `from` on, eight bytes a step; the
+// text's size where it ends first, NoIniPos where none of them is one.
+template <bool Equals> std::size_t FindLineBytesNear(std::string_view text, std::size_t from)
+{
+    auto hit = [](char c) { return IsLineBreak(c) || (Equals && c == '='); };
+    const std::size_t last = std::min(text.size(), from + EntryNearBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; from + sizeof(std::uint64_t) <= last; from += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + from, sizeof word);
+            std::uint64_t marks = LowBytes(word);
+            if constexpr (Equals)
+                marks |= BytesEqual(word, '=');
+            if (marks == 0)
+                continue;
+            // A tab or another low byte that ends nothing: the rest of the word one by one.
+            for (std::size_t at = from + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                 at < from + sizeof word; ++at)
+                if (hit(text[at]))
+                    return at;
+        }
+    }
+    for (; from < last; ++from)
+        if (hit(text[from]))
+            return from;
+    return last == text.size() ? last : vcl::NoIniPos;
+}
+
+} // namespace
+
+// The common line, "key=value", read in one pass where its first byte that
+// is not blank starts no other kind of line; false, taking nothing, for any
+// other line, which Classify() reads by the accessor's rules.
+bool TTextLines::TakeEntry(std::size_t first)
+{
+    if (first == FText.size() || FText[first] == '[' || FText[first] == ';' || IsLineBreak(FText[first]))
+        return false;
+    const std::size_t equals = FindLineBytesNear<true>(FText, first);
+    if (equals == vcl::NoIniPos || equals == FText.size() || FText[equals] != '=')
+        return false;
+    std::size_t end = FindLineBytesNear<false>(FText, equals + 1);
+    if (end == vcl::NoIniPos)
+        end = FBreaks.ContentEnd(equals + 1);
+    FLine = FText.substr(FBegin, end - FBegin);
+    FEnd = FBreaks.NextLineStart(end);
+    FKind = TKind::Entry;
+    std::size_t keyEnd = equals;
+    while (keyEnd > first && vcl::IsIniBlank(FText[keyEnd - 1]))
+        --keyEnd;
+    FName = FText.substr(first, keyEnd - first);
+    FPlace = { FLineNo, static_cast<int>(first - FBegin) + 1 };
+    FProblem.reset();
     return true;
 }
 

@@ -56,6 +56,7 @@ public:
     TTextPlace Place() const { return FPlace; }
 
 private:
+    bool TakeEntry(std::size_t first);
     void Classify();
     void SetProblem(int column, std::string text);
 

@@ -313,6 +313,91 @@ TEST(LangFileScanTest, BreaksAndEqualsAreFoundWhereverTheyFall)
                 }
 }
 
+// Every line of a text as TTextLines reads it must be what the accessor's
+// rules make of it, wherever the breaks, the "=" and the bytes below 14 that
+// break no line fall among the bytes it looks at eight at a time, and on
+// either side of the length past which it leaves a line to memchr.
+TEST(LangFileScanTest, EachLineIsReadByTheAccessorsRulesWhereverItsBytesFall)
+{
+    constexpr std::string_view Cycle = "k\t\xC3\xA4\x01 .\x0B";
+    for (const std::string_view lead : { "", " ", "\t ", ";", "[" })
+        for (std::size_t length = 0; length < 530; ++length)
+            for (const std::string_view tail : { "", "\n", "\r", "\r\n", "\n\r", "\r\r" })
+                for (const std::size_t equals : { std::size_t(0), length / 2, length - 1, length }) {
+                    std::string text(lead);
+                    for (std::size_t i = 0; i < length; ++i)
+                        text += i == equals ? '=' : Cycle[i % Cycle.size()];
+                    text += std::string(tail) + "x=1";
+                    SCOPED_TRACE(testing::Message() << vcl::PrintableIniText(lead) << " " << length << " "
+                                                    << equals << " " << vcl::PrintableIniText(tail));
+                    vcl::TLineBreaks breaks(text);
+                    std::size_t begin = 0;
+                    for (TTextLines lines(text, "lang.ini"); lines.NextOrProblem();) {
+                        const std::size_t end = breaks.ContentEnd(begin);
+                        const std::string_view line = std::string_view(text).substr(begin, end - begin);
+                        ASSERT_EQ(lines.Begin(), begin);
+                        ASSERT_EQ(lines.Line(), line);
+                        begin = breaks.NextLineStart(end);
+                        ASSERT_EQ(lines.End(), begin);
+                        const vcl::TIniLineParts parts = vcl::ClassifyIniLine(line);
+                        switch (parts.Kind) {
+                        case vcl::TIniLineKind::Blank:
+                        case vcl::TIniLineKind::Comment:
+                            EXPECT_EQ(lines.Kind(), TTextLines::TKind::Blank);
+                            EXPECT_FALSE(lines.Problem());
+                            break;
+                        case vcl::TIniLineKind::Entry:
+                            if (line[parts.First] == '[') {
+                                EXPECT_TRUE(lines.Problem()); // a header without its "]"
+                                break;
+                            }
+                            EXPECT_EQ(lines.Kind(), TTextLines::TKind::Entry);
+                            EXPECT_EQ(lines.Name(), parts.Name);
+                            EXPECT_EQ(lines.Place().Column, static_cast<int>(parts.First) + 1);
+                            EXPECT_FALSE(lines.Problem());
+                            break;
+                        case vcl::TIniLineKind::Other:
+                            EXPECT_TRUE(lines.Problem());
+                            break;
+                        case vcl::TIniLineKind::Header:
+                            EXPECT_NE(lines.Kind(), TTextLines::TKind::Entry);
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(begin, text.size());
+                }
+}
+
+// A line's hash takes its bytes eight at a time and the last few apart: it
+// must change with each of them and with nothing around the line.
+TEST(LangFileScanTest, ALinesHashHangsOnEachOfItsBytesAndNothingElse)
+{
+    const std::string around = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t length = 1; length <= 40; ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::string line = around.substr(3, length);
+        TLineRun alone;
+        alone.Add(line);
+        for (std::size_t from = 0; from + length <= around.size(); from += 7) {
+            std::string moved = around;
+            moved.replace(from, length, line);
+            TLineRun amid;
+            amid.Add(std::string_view(moved).substr(from, length));
+            EXPECT_EQ(amid, alone);
+        }
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = line;
+            changed[at] ^= 0x20;
+            TLineRun other;
+            other.Add(changed);
+            EXPECT_NE(other, alone) << "byte " << at;
+        }
+        TLineRun shorter;
+        shorter.Add(std::string_view(line).substr(0, length - 1));
+        EXPECT_NE(shorter, alone);
+    }
+}
+
 // After a write-back the state is read again only where the sections the
 // operation may edit stand; it must be the state of the file read whole.
 const std::string StateText = "; notes\r\n"
