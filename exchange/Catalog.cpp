@@ -1,8 +1,8 @@
 #include "Catalog.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -178,16 +178,24 @@ public:
 
     // `form` as the catalog spells it, which another section of the form
     // may spell in another case.
-    // `repeated`: the section's RepeatedKeyHashes.
     void AddSection(const TSourceSections& sections, std::size_t section, const std::string& sourceName,
-        std::string_view formName, std::span<const std::uint32_t> repeated)
+        std::string_view formName)
     {
         const std::string form(formName);
         const bool resStrings = sections.ResStrings(section);
         const std::string& language = FLanguage ? *FLanguage : FSourceLanguage;
         const std::string target = resStrings ? langfile::ResStringSectionName(language, form)
                                               : langfile::FormSectionName(language, form);
-        const TFirstValues translations = FLanguage ? TFirstValues(FIni, target) : TFirstValues();
+        const std::deque<std::uint32_t> valueKeys = ValueKeyHashes(FIni, sourceName);
+        const std::vector<std::uint32_t> repeated = vcl::RepeatedHashes(valueKeys.begin(), valueKeys.end());
+        // Only the language's keys that the source may give a unit are
+        // kept: a section of millions of others costs nothing.
+        const TFirstValues translations = FLanguage
+            ? TFirstValues(FIni, target,
+                [&](std::string_view key) {
+                    return std::binary_search(valueKeys.begin(), valueKeys.end(), vcl::IniNameHash32(key));
+                })
+            : TFirstValues();
         // The accessor is asked nothing while it lists the section.
         const auto rivals = resStrings
             ? EntriesNamedAsResStrings(FIni, langfile::FormSectionName(FSourceLanguage, form))
@@ -279,20 +287,6 @@ TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sour
     if (FSections.Size() == 0)
         throw EExchangeError("the language file has no section of the source language " + sourceLanguage);
     ChooseForms(FSections, forms, sourceLanguage, FFirstSection, FNextSection);
-    FindRepeatedKeys();
-}
-
-// Each chosen section listed once: the hashes of keys it may meet again,
-// so that the keys seen need not be kept while its units are read.
-void TCatalogSource::FindRepeatedKeys()
-{
-    for (std::size_t form = 0; form < FormCount(); ++form)
-        for (std::uint32_t section = FFirstSection[form]; section != NoSection;
-             section = FNextSection[section])
-            for (const std::uint32_t hash : RepeatedKeyHashes(FIni, SourceSectionName(section)))
-                FRepeatedKeys.emplace_back(section, hash);
-    std::sort(FRepeatedKeys.begin(), FRepeatedKeys.end());
-    FRepeatedKeys.shrink_to_fit();
 }
 
 std::string TCatalogSource::SourceSectionName(std::size_t section) const
@@ -302,22 +296,12 @@ std::string TCatalogSource::SourceSectionName(std::size_t section) const
         : langfile::FormSectionName(FSourceLanguage, FSections.Form(section));
 }
 
-std::vector<std::uint32_t> TCatalogSource::RepeatedHashes(std::uint32_t section) const
-{
-    auto [from, to] = std::equal_range(FRepeatedKeys.begin(), FRepeatedKeys.end(), section, TSectionOrder());
-    std::vector<std::uint32_t> hashes;
-    for (; from != to; ++from)
-        hashes.push_back(from->second);
-    return hashes;
-}
-
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
 {
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
     for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
          section = FNextSection[section])
-        reader.AddSection(
-            FSections, section, SourceSectionName(section), FormName(form), RepeatedHashes(section));
+        reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
 }
 
 void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visit) const
@@ -333,8 +317,7 @@ void TCatalogSource::CheckForms() const
     for (std::size_t form = 0; form < FormCount(); ++form)
         for (std::uint32_t section = FFirstSection[form]; section != NoSection;
              section = FNextSection[section])
-            reader.AddSection(
-                FSections, section, SourceSectionName(section), FormName(form), RepeatedHashes(section));
+            reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
 }
 
 TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,

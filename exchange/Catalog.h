@@ -113,30 +113,13 @@ private:
     const vcl::TIniFile& FIni;
     std::string FSourceLanguage;
     bool FLanguageExists = false;
-    void FindRepeatedKeys();
     std::string SourceSectionName(std::size_t section) const;
-    std::vector<std::uint32_t> RepeatedHashes(std::uint32_t section) const;
-
-    // Orders FRepeatedKeys by their sections alone.
-    struct TSectionOrder {
-        bool operator()(const std::pair<std::uint32_t, std::uint32_t>& a, std::uint32_t b) const
-        {
-            return a.first < b;
-        }
-        bool operator()(std::uint32_t a, const std::pair<std::uint32_t, std::uint32_t>& b) const
-        {
-            return a < b.first;
-        }
-    };
 
     TSourceSections FSections;
     // A form's sections, a chain of indexes into FSections in file order:
     // the first of form i, then each one's next (NoSection at the end).
     std::vector<std::uint32_t> FFirstSection;
     std::vector<std::uint32_t> FNextSection;
-    // Of each chosen section, the hashes of the keys it may meet again
-    // (RepeatedKeyHashes), sorted: the section's index, the hash.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> FRepeatedKeys;
     TSourceRecord FRecord;
 };
 

@@ -93,11 +93,15 @@ std::uint32_t NumberAt(const std::string& text, std::size_t offset)
 
 } // namespace
 
-TFirstValues::TFirstValues(const vcl::TIniFile& ini, const std::string& section)
+TFirstValues::TFirstValues(const vcl::TIniFile& ini, const std::string& section,
+    const std::function<bool(std::string_view key)>& wanted)
 {
     std::size_t entry = 0;
-    ForEachEntry(
-        ini, section, [&](std::string_view key, std::string_view value) { Add(key, value, entry++); });
+    ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
+        if (wanted(key))
+            Add(key, value, entry);
+        ++entry;
+    });
 }
 
 std::optional<TFirstValues::TValue> TFirstValues::Find(std::string_view key) const
@@ -154,15 +158,15 @@ void TFirstValues::Grow()
     }
 }
 
-std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section)
+std::deque<std::uint32_t> ValueKeyHashes(const vcl::TIniFile& ini, const std::string& section)
 {
-    std::vector<std::uint32_t> hashes;
+    std::deque<std::uint32_t> hashes;
     ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
         if (!value.empty())
             hashes.push_back(vcl::IniNameHash32(key));
     });
     std::sort(hashes.begin(), hashes.end());
-    return vcl::RepeatedHashes(hashes.begin(), hashes.end());
+    return hashes;
 }
 
 } // namespace exchange

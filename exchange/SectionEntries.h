@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,8 +41,10 @@ using TEntryVisitor = std::function<void(std::string_view key, std::string_view 
 class TFirstValues {
 public:
     TFirstValues() = default;
-    // The first section of that name, listed once.
-    TFirstValues(const vcl::TIniFile& ini, const std::string& section);
+    // The first section of that name, listed once: its keys for which
+    // `wanted` holds.
+    TFirstValues(const vcl::TIniFile& ini, const std::string& section,
+        const std::function<bool(std::string_view key)>& wanted);
 
     struct TValue {
         std::string_view Text;
@@ -66,12 +69,13 @@ private:
     vcl::TIniOffsetIndex FIndex;
 };
 
-// The hashes (vcl::IniNameHash32) that more than one entry's key of the first section
-// of that name has, sorted, each once: the keys with a value that may be
-// met again (a key met again has its first entry's value, so one met
-// without a value never has one). A listing of the section costs 4 bytes
-// an entry with a value while it runs.
-std::vector<std::uint32_t> RepeatedKeyHashes(const vcl::TIniFile& ini, const std::string& section);
+// The hashes (vcl::IniNameHash32) of the keys of the first section of
+// that name's entries with a value, sorted, a key met again once more: the
+// keys that may give a unit, and those whose hash repeats, which may be met
+// again (a key met again has its first entry's value, so one met without a
+// value never has one). 4 bytes an entry with a value, held in blocks, so
+// that no larger copy is made while they are gathered.
+std::deque<std::uint32_t> ValueKeyHashes(const vcl::TIniFile& ini, const std::string& section);
 
 // Passes each entry of the first section of that name to `visit`, in file
 // order, a key met again with its first entry's value (as the accessor

@@ -51,15 +51,20 @@ std::string InEnglishForm(const std::function<std::string(std::size_t)>& lines)
     return text + example.substr(next);
 }
 
-// The same with `lines` at the start of the English resource strings,
-// which a capture writes anew with the form's own strings only.
-std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& lines)
+// The same with `lines` at the start of the example's section `header`.
+std::string InSection(const std::string& header, const std::function<std::string(std::size_t)>& lines)
 {
     const std::string example = ExampleLangFile();
-    const std::string header = "[English.MainForm.ResStrings]\n";
     const std::size_t next = example.find(header) + header.size();
     std::string text = Repeat(example.substr(0, next), lines);
     return text + example.substr(next);
+}
+
+// At the start of the English resource strings, which a capture writes
+// anew with the form's own strings only.
+std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& lines)
+{
+    return InSection("[English.MainForm.ResStrings]\n", lines);
 }
 
 const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture", "status", "export",
@@ -111,6 +116,12 @@ const TContent Contents[] = {
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
         { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+    { "tiny entries in the form section of the language translated into",
+        [] {
+            return InSection(
+                "[German.MainForm]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
+        },
+        { "status", "export" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
