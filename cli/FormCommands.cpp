@@ -284,8 +284,10 @@ int RunApplyCommand(const TArgs& args, std::ostream& out, std::ostream& err)
                 << " is not written; the form follows on standard output\n";
         if (output && !dryRun)
             session.SaveForm(*output);
-        else
-            out << session.WriteForm() << std::flush;
+        else {
+            session.WriteForm(out);
+            out << std::flush;
+        }
         return 0;
     });
 }

@@ -14,6 +14,7 @@
 #include "langfile/LangFile.h"
 #include "vcl/FormClasses.h"
 #include "vcl/Forms.h"
+#include "vcl/SysFiles.h"
 #include "vcl/ToolIntf.h"
 
 namespace xktcli {
@@ -147,6 +148,22 @@ std::optional<std::string> TextFormRootName(const std::string& path)
         return std::nullopt;
     return std::string(name);
 }
+
+// Passes a form file's bytes on to a stream as they are written.
+class TStreamSink final : public vcl::TByteSink {
+public:
+    explicit TStreamSink(std::ostream& out)
+        : FOut(out)
+    {
+    }
+    void Write(std::string_view bytes) override
+    {
+        FOut.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::ostream& FOut;
+};
 
 std::string UnusedName(const vcl::TComponent& form)
 {
@@ -458,10 +475,11 @@ void TFormSession::RestoreLangFile()
     FOriginalLangFile.reset();
 }
 
-std::string TFormSession::WriteForm()
+void TFormSession::WriteForm(std::ostream& out)
 {
     RestoreLangFile();
-    return FFile->Write();
+    TStreamSink sink(out);
+    FFile->Write(sink);
 }
 
 void TFormSession::SaveForm(const std::string& path)

@@ -103,7 +103,7 @@ public:
 
     // The form file for the components' current state, with the form's own
     // LangFile as it was read.
-    std::string WriteForm();
+    void WriteForm(std::ostream& out);
     void SaveForm(const std::string& path);
 
 private:

@@ -150,9 +150,9 @@ public:
         : FData(data)
     {
     }
-    std::string Value(const TTarget& target, const TPropNode& prop, const TLayout& layout) const override
+    TProduceBytes Value(const TTarget& target, const TPropNode& prop, const TLayout& layout) const override
     {
-        return EncodeValue(target, std::uint8_t(FData[prop.EqualsEnd]), layout);
+        return Bytes(EncodeValue(target, std::uint8_t(FData[prop.EqualsEnd]), layout));
     }
     std::string Collection(const TCollection& collection, const TLayout& layout) const override
     {
@@ -169,7 +169,7 @@ public:
     TPatch Rename(const TObjectNode& node, const std::string& name, const TLayout& layout) const override
     {
         return { node.NameBegin, node.NameBegin + 1 + node.NameAsRead.size(),
-            EncodeShortString(name, layout) };
+            Bytes(EncodeShortString(name, layout)) };
     }
 
 private:

@@ -187,24 +187,38 @@ std::optional<TFormValue> TFormFile::FileItemValue(
 std::string TFormFile::Write() const
 {
     if (FImpl->Format == TFormFormat::Text)
-        return WriteWith(formfile::TextSyntax(), formfile::FileLineBreak(FImpl->Text));
-    std::string data = WriteWith(*formfile::MakeBinarySyntax(FImpl->Text), {});
+        return TextChanges().Render(FImpl->Text);
+    const std::unique_ptr<formfile::TFormSyntax> syntax = formfile::MakeBinarySyntax(FImpl->Text);
+    std::string data = Changes(*syntax, {}).Render(FImpl->Text);
     formfile::UpdateResourceSize(data, FImpl->Binary);
     return data;
 }
 
-std::string TFormFile::WriteWith(const formfile::TFormSyntax& syntax, std::string lineBreak) const
+void TFormFile::Write(TByteSink& out) const
+{
+    if (FImpl->Format == TFormFormat::Text)
+        TextChanges().Render(FImpl->Text, out);
+    else
+        out.Write(Write());
+}
+
+formfile::TFormWriter TFormFile::Changes(const formfile::TFormSyntax& syntax, std::string lineBreak) const
 {
     formfile::TFormWriter writer(FImpl->FileName, std::move(lineBreak), syntax);
     for (const formfile::TObjectNode& node : FImpl->Form.Objects)
         writer.WriteObject(node);
-    return writer.Render(FImpl->Text);
+    return writer;
+}
+
+formfile::TFormWriter TFormFile::TextChanges() const
+{
+    return Changes(formfile::TextSyntax(), formfile::FileLineBreak(FImpl->Text));
 }
 
 void TFormFile::SaveToFile(const std::string& path) const
 {
     try {
-        ReplaceFile(path, Write());
+        ReplaceFile(path, [this](TByteSink& out) { Write(out); });
     } catch (const EInOutError& e) {
         throw EFormFileError(path, 0, 0, "cannot replace the file: " + e.Reason());
     }

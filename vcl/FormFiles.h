@@ -72,8 +72,11 @@
 
 namespace vcl {
 
+class TByteSink;
+
 namespace formfile {
 class TFormSyntax;
+class TFormWriter;
 }
 
 // Deepest nesting a form file may have: an object, a collection item and a
@@ -187,6 +190,9 @@ public:
     // EFormFileError (Line 0) when a changed string is longer than
     // MaxFormStringLength, since the result could not be read again.
     std::string Write() const;
+    // The same into `out`, a text form piece by piece: a changed list of
+    // many lines is never held as text.
+    void Write(TByteSink& out) const;
     // Replaces `path` with Write() as vcl::ReplaceFile does, so that `path` is
     // never left half written. EFormFileError on failure.
     void SaveToFile(const std::string& path) const;
@@ -194,7 +200,8 @@ public:
 private:
     struct TImpl;
     explicit TFormFile(std::unique_ptr<TImpl> impl);
-    std::string WriteWith(const formfile::TFormSyntax& syntax, std::string lineBreak) const;
+    formfile::TFormWriter Changes(const formfile::TFormSyntax& syntax, std::string lineBreak) const;
+    formfile::TFormWriter TextChanges() const;
     std::unique_ptr<TImpl> FImpl;
 };
 

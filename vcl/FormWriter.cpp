@@ -143,13 +143,61 @@ std::string PiecesValue(const std::vector<std::string>& pieces, const TLayout& l
     return " " + layout.LineBreak + indent + JoinPieces(pieces, indent, layout);
 }
 
+// Appends what is written to a string.
+class TStringSink final : public TByteSink {
+public:
+    explicit TStringSink(std::string& out)
+        : FOut(out)
+    {
+    }
+    void Write(std::string_view bytes) override { FOut.append(bytes); }
+
+private:
+    std::string& FOut;
+};
+
+// Compares what is written with a text, keeping none of it.
+class TMatchSink final : public TByteSink {
+public:
+    explicit TMatchSink(std::string_view text)
+        : FRest(text)
+    {
+    }
+    void Write(std::string_view bytes) override
+    {
+        FSame = FSame && FRest.starts_with(bytes);
+        if (FSame)
+            FRest.remove_prefix(bytes.size());
+    }
+    bool Matched() const { return FSame && FRest.empty(); }
+
+private:
+    std::string_view FRest;
+    bool FSame = true;
+};
+
+// A list's value line by line, so that a list of millions of lines is
+// never held as one text.
+void WriteStringsValue(const TStrings& lines, const TLayout& layout, TByteSink& out)
+{
+    const std::string indent = layout.Indent + "  ";
+    std::string text;
+    out.Write(" (");
+    for (const std::string& line : lines) {
+        text = layout.LineBreak;
+        text += indent;
+        text += JoinPieces(WritablePieces(line, layout), indent, layout);
+        out.Write(text);
+    }
+    out.Write(")");
+}
+
 std::string FormatStringsValue(const TStrings& lines, const TLayout& layout)
 {
-    std::string indent = layout.Indent + "  ";
-    std::string out = " (";
-    for (const std::string& line : lines)
-        out += layout.LineBreak + indent + JoinPieces(WritablePieces(line, layout), indent, layout);
-    return out + ")";
+    std::string out;
+    TStringSink sink(out);
+    WriteStringsValue(lines, layout, sink);
+    return out;
 }
 
 std::string FormatFloat(double value)
@@ -217,9 +265,13 @@ std::string FormatCollection(const TCollection& collection, const TLayout& layou
 // The text format: a value after "Name =", a property on a line of its own.
 class TTextSyntax : public TFormSyntax {
 public:
-    std::string Value(const TTarget& target, const TPropNode&, const TLayout& layout) const override
+    TProduceBytes Value(const TTarget& target, const TPropNode&, const TLayout& layout) const override
     {
-        return FormatValue(target, layout).value_or(std::string());
+        if (target.Prop)
+            return Bytes(FormatValue(target, layout).value_or(std::string()));
+        for (const std::string& line : *target.Lines)
+            CheckWritableString(line, layout);
+        return [&lines = *target.Lines, layout](TByteSink& out) { WriteStringsValue(lines, layout, out); };
     }
     std::string Collection(const TCollection& collection, const TLayout& layout) const override
     {
@@ -233,7 +285,7 @@ public:
         const TAnchor& anchor, const std::string& line, const TLayout& layout) const override;
     TPatch Rename(const TObjectNode& node, const std::string& name, const TLayout&) const override
     {
-        return { node.NameBegin, node.ClassBegin, name.empty() ? std::string() : name + ": " };
+        return { node.NameBegin, node.ClassBegin, Bytes(name.empty() ? std::string() : name + ": ") };
     }
 };
 
@@ -255,6 +307,11 @@ void CheckWritableString(std::string_view value, const TLayout& layout)
         throw EFormFileError(*layout.FileName, 0, 0,
             "cannot write " + layout.Subject + ": string longer than " + std::to_string(MaxFormStringLength)
                 + " bytes");
+}
+
+TProduceBytes Bytes(std::string bytes)
+{
+    return [bytes = std::move(bytes)](TByteSink& out) { out.Write(bytes); };
 }
 
 std::string FormatStringValue(std::string_view value, const TLayout& layout)
@@ -311,6 +368,17 @@ std::optional<std::string> FormatValue(const TTarget& target, const TLayout& lay
     return std::nullopt;
 }
 
+std::optional<bool> ValueMatches(const TTarget& target, std::string_view recorded)
+{
+    if (target.Prop) {
+        std::optional<std::string> value = FormatValue(target, CanonicalLayout);
+        return value ? std::optional(*value == recorded) : std::nullopt;
+    }
+    TMatchSink match(recorded);
+    WriteStringsValue(*target.Lines, CanonicalLayout, match);
+    return match.Matched();
+}
+
 TFormWriter::TFormWriter(const std::string& fileName, std::string lineBreak, const TFormSyntax& syntax)
     : FFileName(fileName)
     , FLineBreak(std::move(lineBreak))
@@ -334,7 +402,7 @@ void TFormWriter::WriteObject(const TObjectNode& node)
 void TFormWriter::Insert(const TAnchor& anchor, const std::string& property)
 {
     FPatches.push_back(
-        { anchor.Offset, anchor.Offset, FSyntax.Insertion(anchor, property, LayoutFor({}, {})) });
+        { anchor.Offset, anchor.Offset, Bytes(FSyntax.Insertion(anchor, property, LayoutFor({}, {}))) });
 }
 
 namespace {
@@ -369,8 +437,8 @@ void TFormWriter::WriteHost(TPersistent& host, const THostNode& node, const std:
     std::vector<TPendingLine> pending;
     for (const TUnlisted& unlisted : node.Unlisted) {
         std::optional<TTarget> target = Resolve(host, unlisted.Path.Path);
-        std::optional<std::string> now = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
-        if (now && *now != unlisted.Value)
+        const std::optional<bool> same = target ? ValueMatches(*target, unlisted.Value) : std::nullopt;
+        if (same && !*same)
             pending.push_back({ unlisted.Path.Order,
                 FSyntax.Property(
                     host, unlisted.Path, LayoutFor(node.Indent, owner + "." + unlisted.Path.Path)) });
@@ -397,11 +465,11 @@ void TFormWriter::WriteProp(TPersistent& host, const TPropNode& prop, const std:
         return;
     std::string subject = owner.empty() ? prop.Path : owner + "." + prop.Path;
     if (prop.Binding == TBinding::Value) {
-        std::optional<std::string> now = FormatValue(*target, CanonicalLayout);
+        const std::optional<bool> same = ValueMatches(*target, prop.Value);
         // A property the file gives more than once ("Width = 4" then
         // "Width = 1") has one value read for every line: each line is
         // unchanged while that is.
-        if (now && *now != prop.Value)
+        if (same && !*same)
             FPatches.push_back({ prop.EqualsEnd, prop.ValueEnd,
                 FSyntax.Value(*target, prop, LayoutFor(prop.Indent, subject)) });
         return;
@@ -414,7 +482,7 @@ void TFormWriter::WriteCollection(TCollection& collection, const TPropNode& prop
 {
     if (std::size_t(collection.Count()) != prop.Items.size()) {
         FPatches.push_back({ prop.EqualsEnd, prop.ValueEnd,
-            FSyntax.Collection(collection, LayoutFor(prop.Indent, subject)) });
+            Bytes(FSyntax.Collection(collection, LayoutFor(prop.Indent, subject))) });
         return;
     }
     for (std::size_t i = 0; i < prop.Items.size(); ++i)
@@ -425,15 +493,21 @@ std::string TFormWriter::Render(std::string_view text) const
 {
     std::string out;
     out.reserve(text.size());
+    TStringSink sink(out);
+    Render(text, sink);
+    return out;
+}
+
+void TFormWriter::Render(std::string_view text, TByteSink& out) const
+{
     std::size_t pos = 0;
     for (const TPatch& patch : FPatches) {
         assert(patch.Begin >= pos && patch.End >= patch.Begin && "patches come in file order");
-        out.append(text.substr(pos, patch.Begin - pos));
-        out += patch.Text;
+        out.Write(text.substr(pos, patch.Begin - pos));
+        patch.Produce(out);
         pos = patch.End;
     }
-    out.append(text.substr(pos));
-    return out;
+    out.Write(text.substr(pos));
 }
 
 } // namespace vcl::formfile

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FormDocument.h"
+#include "SysFiles.h"
 
 namespace vcl::formfile {
 
@@ -29,6 +30,9 @@ inline const TLayout CanonicalLayout { "", "\n", nullptr, {} };
 // The value written after "Name =", with its leading space; nullopt for a
 // kind that has no text form.
 std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout);
+// Whether FormatValue in the canonical layout gives `recorded`, without
+// holding a list's text whole; nullopt for a kind that has no text form.
+std::optional<bool> ValueMatches(const TTarget& target, std::string_view recorded);
 // EFormFileError (Line 0) for a string the reader would refuse (longer than
 // MaxFormStringLength) when the layout is for a file.
 void CheckWritableString(std::string_view value, const TLayout& layout);
@@ -40,19 +44,25 @@ std::string FormatStringValue(std::string_view value, const TLayout& layout);
 // to be UTF-8 as well.
 std::string FormatByteStringValue(std::string_view bytes, const TLayout& layout);
 
-// A stretch of the file replaced by new bytes.
+// A stretch of the file replaced by new bytes, which are produced when the
+// file is rendered, so that a list of many lines is never held as text.
 struct TPatch {
     std::size_t Begin;
     std::size_t End;
-    std::string Text;
+    TProduceBytes Produce;
 };
+
+// Produces `bytes`.
+TProduceBytes Bytes(std::string bytes);
 
 // How one format spells what the writer changes.
 class TFormSyntax {
 public:
     virtual ~TFormSyntax() = default;
-    // What replaces the value of `prop` (from EqualsEnd to ValueEnd).
-    virtual std::string Value(const TTarget& target, const TPropNode& prop, const TLayout& layout) const = 0;
+    // What replaces the value of `prop` (from EqualsEnd to ValueEnd); what
+    // the value cannot be written for is raised here, not when producing.
+    virtual TProduceBytes Value(
+        const TTarget& target, const TPropNode& prop, const TLayout& layout) const = 0;
     // What replaces a collection whose item count changed.
     virtual std::string Collection(const TCollection& collection, const TLayout& layout) const = 0;
     // A property the file does not mention; empty when it has no written form.
@@ -75,8 +85,10 @@ public:
     TFormWriter(const std::string& fileName, std::string lineBreak, const TFormSyntax& syntax);
 
     void WriteObject(const TObjectNode& node);
-    // `data` with the changes collected so far.
+    // `data` with the changes collected so far, while the components stay
+    // as they were when collected.
     std::string Render(std::string_view data) const;
+    void Render(std::string_view data, TByteSink& out) const;
 
 private:
     TLayout LayoutFor(std::string indent, const std::string& subject) const;
