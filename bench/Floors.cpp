@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ColdCaches.h"
 #include "Usage.h"
 #include "Workloads.h"
 #include "vcl/IniFiles.h"
@@ -29,16 +30,15 @@ void BM_Floor(benchmark::State& state, const TSizeFiles* files)
 {
     std::vector<char> buffer;
     std::vector<std::string_view> lines;
-    // Once untimed, so that the buffer and the lines have their size: a large
-    // file gets a single iteration, which would otherwise time the kernel
-    // handing out their memory.
+    // Once untimed, so that the buffer and the lines have their size: the
+    // first iteration would otherwise time the kernel handing out their memory.
     SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
-        benchmark::DoNotOptimize(lines.data());
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            SplitLines(ReadWholeFile(files->LangPath, buffer), lines);
+            benchmark::DoNotOptimize(lines.data());
+        });
     meter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
@@ -53,20 +53,21 @@ void BM_ReadFloor(benchmark::State& state, const TSizeFiles* files)
     std::vector<std::vector<char>> buffers(threads, std::vector<char>(vcl::IniReadBufferSize));
     std::size_t read = 0;
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        const int fd = ::open(files->LangPath.c_str(), O_RDONLY | O_CLOEXEC);
-        auto readStretch = [&](std::size_t i) {
-            return StreamRange(fd, i * stretch, std::min(files->LangBytes, (i + 1) * stretch), buffers[i]);
-        };
-        std::vector<std::future<std::size_t>> later;
-        for (std::size_t i = 1; i < threads; ++i)
-            later.push_back(std::async(std::launch::async, readStretch, i));
-        read = readStretch(0);
-        for (std::future<std::size_t>& f : later)
-            read += f.get();
-        ::close(fd);
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            const int fd = ::open(files->LangPath.c_str(), O_RDONLY | O_CLOEXEC);
+            auto readStretch = [&](std::size_t i) {
+                return StreamRange(
+                    fd, i * stretch, std::min(files->LangBytes, (i + 1) * stretch), buffers[i]);
+            };
+            std::vector<std::future<std::size_t>> later;
+            for (std::size_t i = 1; i < threads; ++i)
+                later.push_back(std::async(std::launch::async, readStretch, i));
+            read = readStretch(0);
+            for (std::future<std::size_t>& f : later)
+                read += f.get();
+            ::close(fd);
+        });
     meter.Report(state);
     if (read != files->LangBytes)
         state.SkipWithError("the read floor did not read the whole file");

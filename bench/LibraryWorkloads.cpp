@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "ColdCaches.h"
 #include "Processes.h"
 #include "Usage.h"
 #include "Workloads.h"
@@ -41,13 +42,13 @@ struct TBenchForm {
 void BM_Sections(benchmark::State& state, const TSizeFiles* files)
 {
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        TIniFile ini(files->LangPath);
-        TStringList sections;
-        ini.ReadSections(sections);
-        benchmark::DoNotOptimize(sections.Count());
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            TIniFile ini(files->LangPath);
+            TStringList sections;
+            ini.ReadSections(sections);
+            benchmark::DoNotOptimize(sections.Count());
+        });
     meter.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files->LangBytes));
 }
@@ -58,14 +59,14 @@ void BM_Section(benchmark::State& state, const TSizeFiles* files)
     const std::string section = LanguageName(shape.MiddleLanguage()) + "." + FormName(shape.WorkForm());
     int count = 0;
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        TIniFile ini(files->LangPath);
-        TStringList values;
-        ini.ReadSectionValues(section, values);
-        count = values.Count();
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            TIniFile ini(files->LangPath);
+            TStringList values;
+            ini.ReadSectionValues(section, values);
+            count = values.Count();
+            benchmark::DoNotOptimize(count);
+        });
     meter.Report(state);
     if (count == 0)
         state.SkipWithError(("section " + section + " is empty").c_str());
@@ -79,9 +80,8 @@ void BM_Switch(benchmark::State& state, const TSizeFiles* files)
     TBenchForm bench(*files, false);
     int next = 0;
     TUsageMeter meter;
-    meter.Start();
     for (auto _ : state) {
-        bench.Lang->SetActiveLanguage(LanguageName(next));
+        TimeCold(state, meter, [&] { bench.Lang->SetActiveLanguage(LanguageName(next)); });
         next = (next + 1) % files->Shape.Languages;
     }
     meter.Report(state);
@@ -138,12 +138,12 @@ void BM_ReadForm(benchmark::State& state, const TSizeFiles* files)
 {
     std::size_t components = 0;
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        std::unique_ptr<TFormFile> form = TFormFile::Load(files->FormPath);
-        components = form->FileComponents().size();
-        benchmark::DoNotOptimize(components);
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            std::unique_ptr<TFormFile> form = TFormFile::Load(files->FormPath);
+            components = form->FileComponents().size();
+            benchmark::DoNotOptimize(components);
+        });
     meter.Report(state);
     if (components != static_cast<std::size_t>(files->Shape.Components) + 2)
         state.SkipWithError("the form file did not give every component");
@@ -188,19 +188,19 @@ void BM_AllSections(benchmark::State& state, const TSizeFiles* files)
 {
     std::size_t entries = 0;
     TUsageMeter meter;
-    meter.Start();
-    for (auto _ : state) {
-        TIniFile ini(files->LangPath);
-        TStringList sections;
-        TStringList values;
-        ini.ReadSections(sections);
-        entries = 0;
-        for (const std::string& section : sections) {
-            ini.ReadSectionValues(section, values);
-            entries += static_cast<std::size_t>(values.Count());
-        }
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state)
+        TimeCold(state, meter, [&] {
+            TIniFile ini(files->LangPath);
+            TStringList sections;
+            TStringList values;
+            ini.ReadSections(sections);
+            entries = 0;
+            for (const std::string& section : sections) {
+                ini.ReadSectionValues(section, values);
+                entries += static_cast<std::size_t>(values.Count());
+            }
+            benchmark::DoNotOptimize(entries);
+        });
     meter.Report(state);
     if (entries == 0)
         state.SkipWithError("no entries read");

@@ -28,6 +28,7 @@
 #include "BenchData.h"
 #include "BenchFiles.h"
 #include "BenchReport.h"
+#include "ColdCaches.h"
 #include "Processes.h"
 #include "SummaryFile.h"
 #include "Workloads.h"
@@ -225,31 +226,36 @@ TSummaryInput DescribeRun(const std::vector<TSizeFiles>& sizes, const std::strin
     return summary;
 }
 
+// Real: wall-clock time of the whole loop. Manual: the workload times what
+// it must. Cold: manual, each iteration from cold caches (ColdCaches.h),
+// with a number of iterations set by the file's size.
+enum class TTiming { Real, Manual, Cold };
+
 struct TWorkload {
     const char* Name;
     void (*Run)(benchmark::State&, const TSizeFiles*);
-    bool ManualTime;
+    TTiming Timing;
 };
 
 constexpr TWorkload Workloads[] = {
-    { "Floor", BM_Floor, false },
-    { "ReadFloor", BM_ReadFloor, false },
-    { "WriteFloor", BM_WriteFloor, false },
-    { "Sections", BM_Sections, false },
-    { "Section", BM_Section, false },
-    { "AllSections", BM_AllSections, false },
-    { "Switch", BM_Switch, false },
-    { "Capture", BM_Capture, true },
-    { "IniSet", BM_IniSet, false },
-    { "ReadForm", BM_ReadForm, false },
-    { "Lookup", BM_Lookup, false },
-    { "Render", BM_Render, false },
-    { "ToolShow", BM_ToolShow, true },
-    { "ToolApply", BM_ToolApply, true },
-    { "ToolCapture", BM_ToolCapture, true },
-    { "ToolCheck", BM_ToolCheck, true },
-    { "ToolLanguages", BM_ToolLanguages, true },
-    { "ToolIniSet", BM_ToolIniSet, true },
+    { "Floor", BM_Floor, TTiming::Cold },
+    { "ReadFloor", BM_ReadFloor, TTiming::Cold },
+    { "WriteFloor", BM_WriteFloor, TTiming::Real },
+    { "Sections", BM_Sections, TTiming::Cold },
+    { "Section", BM_Section, TTiming::Cold },
+    { "AllSections", BM_AllSections, TTiming::Cold },
+    { "Switch", BM_Switch, TTiming::Cold },
+    { "Capture", BM_Capture, TTiming::Manual },
+    { "IniSet", BM_IniSet, TTiming::Real },
+    { "ReadForm", BM_ReadForm, TTiming::Cold },
+    { "Lookup", BM_Lookup, TTiming::Real },
+    { "Render", BM_Render, TTiming::Real },
+    { "ToolShow", BM_ToolShow, TTiming::Manual },
+    { "ToolApply", BM_ToolApply, TTiming::Manual },
+    { "ToolCapture", BM_ToolCapture, TTiming::Manual },
+    { "ToolCheck", BM_ToolCheck, TTiming::Manual },
+    { "ToolLanguages", BM_ToolLanguages, TTiming::Manual },
+    { "ToolIniSet", BM_ToolIniSet, TTiming::Manual },
 };
 
 void RegisterWorkloads(const std::vector<TSizeFiles>& sizes)
@@ -259,10 +265,12 @@ void RegisterWorkloads(const std::vector<TSizeFiles>& sizes)
             auto* b = benchmark::RegisterBenchmark(
                 (std::string(w.Name) + "/" + files.Shape.Label).c_str(), w.Run, &files);
             b->Unit(benchmark::kMillisecond);
-            if (w.ManualTime)
-                b->UseManualTime();
-            else
+            if (w.Timing == TTiming::Real)
                 b->UseRealTime();
+            else
+                b->UseManualTime();
+            if (w.Timing == TTiming::Cold)
+                b->Iterations(ColdIterations(files.LangBytes));
         }
 }
 
