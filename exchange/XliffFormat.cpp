@@ -204,6 +204,22 @@ public:
     std::string Text;
 };
 
+// Hands what pugixml prints on as it comes, holding none of it.
+class TPassingWriter : public pugi::xml_writer {
+public:
+    explicit TPassingWriter(const std::function<void(std::string_view)>& write)
+        : FWrite(write)
+    {
+    }
+    void write(const void* data, std::size_t size) override
+    {
+        FWrite(std::string_view(static_cast<const char*>(data), size));
+    }
+
+private:
+    const std::function<void(std::string_view)>& FWrite;
+};
+
 // The XLIFF document with its declaration and root; `file` adds a file of
 // that form to it.
 class TSkeleton {
@@ -304,10 +320,9 @@ void TXliffWriter::Add(const TUnit& unit)
     if (!FFormHasUnits)
         FWrite(FFormOpening);
     FFormHasUnits = true;
-    TTextWriter out;
+    TPassingWriter out(FWrite);
     skeleton.Root().first_child().first_child().first_child().print(
         out, Indent, pugi::format_default, pugi::encoding_utf8, UnitDepth);
-    FWrite(out.Text);
 }
 
 void TXliffWriter::EndForm()
