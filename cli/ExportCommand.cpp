@@ -45,7 +45,8 @@ constexpr TCommandHelp ExportHelp {
     "                    standard output\n"
     "\n"
     "Exit status 2 for usage errors, files that cannot be read or written and texts\n"
-    "the format cannot carry.\n",
+    "the format cannot carry: a text of a unit stored in more than 1 MiB, the longest\n"
+    "string a form file holds, is refused, before anything is written.\n",
     ExportOptions,
 };
 
@@ -86,7 +87,8 @@ int RunExportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         // Every text asked once before a byte is written, so that a failure
         // leaves no part of a file behind; then the units go out as they are
         // read, never held whole.
-        const exchange::TCatalogSource catalogSource(ini, source, forms, language);
+        const exchange::TCatalogSource catalogSource(
+            ini, source, forms, language, exchange::MaxExchangeTextLength);
         auto visitPlaced = [&](std::size_t form, const exchange::TUnitVisitor& visit) {
             catalogSource.VisitForm(language, form, [&](exchange::TUnit&& unit) {
                 PlaceUnit(unit, source, entries);

@@ -167,11 +167,12 @@ class TCatalogReader {
 public:
     // No translation is read where `language` is null.
     TCatalogReader(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string* language,
-        const TSourceRecord& record, const TUnitVisitor& visit)
+        const TSourceRecord& record, std::size_t longestText, const TUnitVisitor& visit)
         : FIni(ini)
         , FSourceLanguage(sourceLanguage)
         , FLanguage(language)
         , FRecord(record)
+        , FLongestText(longestText)
         , FVisit(visit)
     {
     }
@@ -189,11 +190,19 @@ public:
         const std::deque<std::uint32_t> valueKeys = ValueKeyHashes(FIni, sourceName);
         const std::vector<std::uint32_t> repeated = vcl::RepeatedHashes(valueKeys.begin(), valueKeys.end());
         // Only the language's keys that the source may give a unit are
-        // kept: a section of millions of others costs nothing.
+        // kept: a section of millions of others costs nothing. A text too
+        // long is not held but known by its key (IniNameKey), in case it
+        // is a unit's.
+        std::unordered_set<std::string> tooLong;
         const TFirstValues translations = FLanguage
             ? TFirstValues(FIni, target,
-                [&](std::string_view key) {
-                    return std::binary_search(valueKeys.begin(), valueKeys.end(), vcl::IniNameHash32(key));
+                [&](std::string_view key, std::string_view value) {
+                    if (!std::binary_search(valueKeys.begin(), valueKeys.end(), vcl::IniNameHash32(key)))
+                        return false;
+                    if (value.size() <= FLongestText)
+                        return true;
+                    tooLong.insert(vcl::IniNameKey(key));
+                    return false;
                 })
             : TFirstValues();
         // The accessor is asked nothing while it lists the section.
@@ -212,6 +221,7 @@ public:
             TUnit unit;
             unit.SourceEntry = entry++;
             unit.Kind = KindOf(resStrings, sections.Form(section), key);
+            RequireLength(value, sourceName, key);
             unit.Source = DecodeStoredText(value, unit.Kind).Text;
             if (unit.Source.empty() || !first(key))
                 return;
@@ -219,6 +229,8 @@ public:
             unit.Key = key;
             unit.Context = form + (resStrings ? std::string(ResStringsPart) : "") + "." + unit.Key;
             unit.Section = target;
+            if (tooLong.count(vcl::IniNameKey(key)))
+                RaiseTooLong(target, key);
             if (const std::optional<TFirstValues::TValue> translation = translations.Find(key)) {
                 TStoredText stored = DecodeStoredText(translation->Text, unit.Kind);
                 unit.TranslationEntry = translation->Entry;
@@ -235,6 +247,18 @@ public:
     }
 
 private:
+    void RequireLength(std::string_view value, const std::string& section, std::string_view key) const
+    {
+        if (value.size() > FLongestText)
+            RaiseTooLong(section, key);
+    }
+    [[noreturn]] void RaiseTooLong(const std::string& section, std::string_view key) const
+    {
+        throw EExchangeError(FIni.FileName() + ": [" + section + "] " + std::string(key)
+            + ": a text longer than " + std::to_string(FLongestText)
+            + " bytes, more than a translator's file carries");
+    }
+
     bool IsStale(const TUnit& unit) const
     {
         if (!unit.Translated())
@@ -248,6 +272,7 @@ private:
     const std::string& FSourceLanguage;
     const std::string* FLanguage;
     const TSourceRecord& FRecord;
+    std::size_t FLongestText;
     const TUnitVisitor& FVisit;
 };
 
@@ -278,9 +303,10 @@ std::string_view TSourceSections::Form(std::size_t section) const
 }
 
 TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
-    const std::vector<std::string>& forms, const std::string& language)
+    const std::vector<std::string>& forms, const std::string& language, std::size_t longestText)
     : FIni(ini)
     , FSourceLanguage(sourceLanguage)
+    , FLongestText(longestText)
     , FSections(SourceSections(ini, sourceLanguage, language, FLanguageExists))
     , FRecord(ini)
 {
@@ -298,7 +324,7 @@ std::string TCatalogSource::SourceSectionName(std::size_t section) const
 
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
 {
-    TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, visit);
+    TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, FLongestText, visit);
     for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
          section = FNextSection[section])
         reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
@@ -313,7 +339,7 @@ void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visi
 void TCatalogSource::CheckForms() const
 {
     const TUnitVisitor ignore = [](TUnit&&) {};
-    TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, ignore);
+    TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, FLongestText, ignore);
     for (std::size_t form = 0; form < FormCount(); ++form)
         for (std::uint32_t section = FFirstSection[form]; section != NoSection;
              section = FNextSection[section])

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "ExchangeText.h"
 #include "SourceRecord.h"
+#include "vcl/FormFiles.h"
 #include "vcl/IniFiles.h"
 
 namespace exchange {
@@ -91,9 +93,12 @@ private:
 class TCatalogSource {
 public:
     // `forms` and EExchangeError as for ReadCatalog; `language` the one whose
-    // sections LanguageExists looks for.
+    // sections LanguageExists looks for. Reading a unit whose text is
+    // stored in more than `longestText` bytes raises EExchangeError naming
+    // its section and key, before the text is decoded.
     TCatalogSource(const vcl::TIniFile& ini, const std::string& sourceLanguage,
-        const std::vector<std::string>& forms, const std::string& language);
+        const std::vector<std::string>& forms, const std::string& language,
+        std::size_t longestText = std::numeric_limits<std::size_t>::max());
 
     const std::string& SourceLanguage() const { return FSourceLanguage; }
     // The forms asked for, in file order, as the source spells them.
@@ -112,6 +117,7 @@ public:
 private:
     const vcl::TIniFile& FIni;
     std::string FSourceLanguage;
+    std::size_t FLongestText;
     bool FLanguageExists = false;
     std::string SourceSectionName(std::size_t section) const;
 
@@ -122,6 +128,11 @@ private:
     std::vector<std::uint32_t> FNextSection;
     TSourceRecord FRecord;
 };
+
+// The longest text a translator's file carries, as stored in the language
+// file: the longest string a form file holds. The libraries that print PO
+// and XLIFF hold a text several times over while they print it.
+inline constexpr std::size_t MaxExchangeTextLength = vcl::MaxFormStringLength;
 
 // "MainForm: the caption of OpenButton (TButton)": what a unit is, for
 // translators' notes.

@@ -93,12 +93,11 @@ std::uint32_t NumberAt(const std::string& text, std::size_t offset)
 
 } // namespace
 
-TFirstValues::TFirstValues(const vcl::TIniFile& ini, const std::string& section,
-    const std::function<bool(std::string_view key)>& wanted)
+TFirstValues::TFirstValues(const vcl::TIniFile& ini, const std::string& section, const TEntryFilter& wanted)
 {
     std::size_t entry = 0;
     ForEachEntry(ini, section, [&](std::string_view key, std::string_view value) {
-        if (wanted(key))
+        if (wanted(key, value))
             Add(key, value, entry);
         ++entry;
     });

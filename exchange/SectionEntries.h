@@ -32,6 +32,7 @@ private:
 };
 
 using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+using TEntryFilter = std::function<bool(std::string_view key, std::string_view value)>;
 
 // The first entry of each key of a section, with its value and where it
 // stands in the accessor's list of the section's entries: all in one
@@ -41,10 +42,9 @@ using TEntryVisitor = std::function<void(std::string_view key, std::string_view 
 class TFirstValues {
 public:
     TFirstValues() = default;
-    // The first section of that name, listed once: its keys for which
+    // The first section of that name, listed once: its entries for which
     // `wanted` holds.
-    TFirstValues(const vcl::TIniFile& ini, const std::string& section,
-        const std::function<bool(std::string_view key)>& wanted);
+    TFirstValues(const vcl::TIniFile& ini, const std::string& section, const TEntryFilter& wanted);
 
     struct TValue {
         std::string_view Text;

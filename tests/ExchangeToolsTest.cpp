@@ -8,12 +8,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "cli/Commands.h"
 #include "cli/FormSession.h"
+#include "exchange/Catalog.h"
 #include "exchange/PoFormat.h"
 #include "langfile/LangFile.h"
 #include "vcl/IniFiles.h"
@@ -368,6 +371,53 @@ TEST_F(ExchangeToolsTest, RefusalsExitWithTwoSayWhyAndLeaveTheLanguageFileAsItWa
         EXPECT_EQ(help.Exit, 0);
         EXPECT_EQ(help.Out.rfind(std::string("usage: xktlang ") + command, 0), 0u) << help.Out;
     }
+}
+
+// A text longer than a translator's file carries, in the source or as the
+// translation of a unit, stops the export before a byte is written; one as
+// long goes out whole, and status counts either.
+TEST_F(ExchangeToolsTest, AnExportRefusesATextLongerThanTheLimitNamingItsKey)
+{
+    const std::string example = ReadFile(LangFile);
+    const std::string longest(exchange::MaxExchangeTextLength, 'v');
+    auto withEntry = [&](const std::string& header, const std::string& entry) {
+        std::string text = example;
+        return text.insert(text.find(header) + header.size(), entry + "\n");
+    };
+    struct TCase {
+        std::string Text;
+        std::string Err; // empty where the export succeeds
+        bool Exported = false; // the longest text is one of the file's
+    };
+    const TCase cases[] = {
+        { withEntry("[English.MainForm]\n", "Long.C=" + longest), "", true },
+        { withEntry("[German.MainForm]\n", "OpenButton.C=" + longest), "", true },
+        { withEntry("[German.MainForm]\n", "NotInEnglish.C=" + longest + "v"), "" },
+        { withEntry("[English.MainForm]\n", "Long.C=" + longest + "v"), "[English.MainForm] Long.C" },
+        { withEntry("[German.MainForm]\n", "OpenButton.C=" + longest + "v"),
+            "[German.MainForm] OpenButton.C" },
+    };
+    const std::string out = Dir.File("de.po");
+    for (const TCase& c : cases)
+        for (const std::string format : { "po", "xliff" }) {
+            SCOPED_TRACE(c.Err + " " + format);
+            WriteFile(LangFile, c.Text);
+            std::remove(out.c_str());
+            const TRun run = Xkt({ "export", LangFile, "--source", "English", "--language", "German",
+                "--format", format, "-o", out });
+            EXPECT_EQ(Xkt({ "status", LangFile, "--source", "English" }).Exit, 0);
+            if (c.Err.empty()) {
+                EXPECT_EQ(run.Exit, 0) << run.Err;
+                EXPECT_EQ(ReadFile(out).find(longest) != std::string::npos, c.Exported);
+                continue;
+            }
+            EXPECT_EQ(run.Exit, 2);
+            EXPECT_EQ(run.Err,
+                "xktlang: " + LangFile + ": " + c.Err + ": a text longer than "
+                    + std::to_string(exchange::MaxExchangeTextLength)
+                    + " bytes, more than a translator's file carries\n");
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
 }
 
 TEST_F(ExchangeToolsTest, ExportThenImportWithoutEditsChangesNoByte)
