@@ -119,6 +119,21 @@ TWatchSection WatchedSections(const std::string& form, const TFormOptions& optio
     return CapturesOneLanguage(options, formHasLang) ? FormSections(form) : TWatchSection();
 }
 
+// The component works on a copy of the user's file where the command asks
+// for one, and an added TXKTLang in the designer does, whose changes to the
+// texts alone are then made in the user's file.
+bool WorksOnCopy(const TFormOptions& options, bool formHasLang)
+{
+    return options.OnCopy || (!formHasLang && options.Designing);
+}
+
+// The user's file is then compared with nothing: the copy's runs are
+// written anew, so those of the user's file need no hash of their lines.
+TRunLines RunLinesOfUsersFile(const TFormOptions& options, bool formHasLang)
+{
+    return WorksOnCopy(options, formHasLang) ? TRunLines::Counted : TRunLines::Hashed;
+}
+
 // The root's name on a text form's first line ("object Name: TClass");
 // none for a binary form and where that line says otherwise.
 std::optional<std::string> TextFormRootName(const std::string& path)
@@ -197,8 +212,9 @@ TFormSession::TFormSession(const TFormOptions& options)
     if (options.Need != TLangFileNeed::None && options.LangFile && formName)
         langFile = std::async([path = fs::absolute(*options.LangFile).string(), name = *options.LangFile,
                                   keep = KeptSections(*formName, options, true),
-                                  watch = WatchedSections(*formName, options, true)] {
-            return TLangFileState::Read(path, name, keep, watch);
+                                  watch = WatchedSections(*formName, options, true),
+                                  runLines = RunLinesOfUsersFile(options, true)] {
+            return TLangFileState::Read(path, name, keep, watch, runLines);
         });
     vcl::TFormReadOptions read;
     read.Designing = options.Designing;
@@ -239,8 +255,10 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
     FKept = KeptSections(Form().Name(), options, FLang);
     FWatched = WatchedSections(Form().Name(), options, FLang);
     // Refuse a malformed file before the component changes anything in it.
-    FLangFileState = read.valid() ? read.get() : TLangFileState::Read(path, FLangFileName, FKept, FWatched);
-    if (FOnCopy || FTextsOnly)
+    FLangFileState = read.valid()
+        ? read.get()
+        : TLangFileState::Read(path, FLangFileName, FKept, FWatched, RunLinesOfUsersFile(options, FLang));
+    if (WorksOnCopy(options, FLang))
         WorkOnCopy(path, options);
     if (FLang) {
         if (path != FLang->FullLangFile()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <stdexcept>
 
 #include "Errors.h"
 #include "langfile/LangFile.h"
@@ -53,7 +54,7 @@ TLangFileState TLangFileState::Opened(const std::string& path, const std::string
 }
 
 TLangFileState TLangFileState::Read(const std::string& path, const std::string& fileName,
-    const TKeepSection& keep, const TWatchSection& watch)
+    const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines)
 {
     TLangFileState state = Opened(path, fileName, keep, watch);
     if (!state.FSource)
@@ -61,7 +62,7 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
     const TLangFileSource& source = *state.FSource;
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName, keep, watch);
+        source.Size(), fileName, keep, watch, runLines);
     state.IndexNames();
     return state;
 }
@@ -96,10 +97,17 @@ bool IsComparedRun(const TScannedBlock& block)
 
 } // namespace
 
+void TLangFileState::RequireRunHashes(const TLangFileState& other) const
+{
+    if (!FText.RunsHashed || !other.FText.RunsHashed)
+        throw std::logic_error("runs compared whose lines were only counted");
+}
+
 // True when `later` has the same runs, in the same order, with the same
 // lines: then they stand for the same sections, unchanged.
 bool TLangFileState::SameRuns(const TLangFileState& later) const
 {
+    RequireRunHashes(later);
     auto runs = [](const TScannedText& text) {
         std::vector<const TScannedBlock*> found;
         for (const TScannedBlock& block : text.Blocks)
@@ -166,6 +174,7 @@ void TLangFileState::AddBlock(const TScannedBlock& block, const TScannedText& of
 bool TLangFileState::RunStandsAt(
     std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const
 {
+    RequireRunHashes(*this);
     const TScannedBlock& block = FText.Blocks[run];
     TLineRun lines;
     lines.Add(FText.Header(block));
@@ -208,6 +217,7 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
     later.FText.Size = size;
     later.FText.Lead = FText.Lead;
     later.FText.RunHeadersKept = FText.RunHeadersKept;
+    later.FText.RunsHashed = FText.RunsHashed;
     // Mostly the same headers: a record grown a step at a time would be
     // held two or three times over while it moves.
     later.FText.Headers.reserve(FText.Headers.size());
@@ -287,6 +297,7 @@ bool TLangFileState::ReplacedBySameText(const TStamp& now) const
 
 bool TLangFileState::SameText(const TLangFileState& other) const
 {
+    RequireRunHashes(other);
     const std::deque<TScannedBlock>& mine = FText.Blocks;
     const std::deque<TScannedBlock>& theirs = other.FText.Blocks;
     return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
@@ -483,6 +494,7 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
         block.HeaderStart = headerStart;
     }
     text.Size = size;
+    text.RunsHashed = true;
     out.close();
     if (!out)
         throw EInputError(path, "cannot write a working copy of the language file");

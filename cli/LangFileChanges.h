@@ -44,9 +44,12 @@ public:
     // Reads the file once; a missing file is empty. EInputError when it
     // cannot be read and where TTextLines raises it. Sections that `keep`
     // does not name are kept as runs: an operation must not change them,
-    // but for those `watch` names, whose runs are read again after it.
+    // but for those `watch` names, whose runs are read again after it. A
+    // state whose runs' lines are only counted (TRunLines::Counted) is good
+    // for WriteOutline alone: compared with another, it raises logic_error.
     static TLangFileState Read(const std::string& path, const std::string& fileName,
-        const TKeepSection& keep = {}, const TWatchSection& watch = {});
+        const TKeepSection& keep = {}, const TWatchSection& watch = {},
+        TRunLines runLines = TRunLines::Hashed);
 
     // The file as it is now, read again, when it may differ from this
     // state; none when it cannot have changed or its text is the same.
@@ -107,6 +110,7 @@ private:
     static TLangFileState Opened(const std::string& path, const std::string& fileName,
         const TKeepSection& keep, const TWatchSection& watch);
     TLangFileState WithEverySection() const;
+    void RequireRunHashes(const TLangFileState& other) const;
     bool SameRuns(const TLangFileState& later) const;
     bool RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const;
     bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;

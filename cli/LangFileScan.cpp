@@ -252,13 +252,14 @@ private:
 class TStretchReader {
 public:
     TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
-        const TKeepSection& keep, const TWatchSection& watch)
+        const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines)
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
         , FKeepBlocks(keepBlocks)
         , FKeep(keep)
         , FWatch(watch)
+        , FRunLines(runLines)
     {
         if (!keepBlocks)
             FScan.Languages = std::make_unique<langfile::TLanguagesOfSections>();
@@ -309,11 +310,21 @@ private:
                 FScan.Blocks.push_back(BlockOf(line, lines.Name(), pieceOffset + lines.Begin(),
                     FScan.Text.Headers.size(), static_cast<int>(FScan.Lines)));
                 FScan.Text.Headers += line;
+            } else if (FScan.Blocks.empty()) {
+                FScan.Text.Lead.Add(line);
             } else {
-                (FScan.Blocks.empty() ? FScan.Text.Lead : FScan.Blocks.back().Body).Add(line);
+                AddLine(FScan.Blocks.back(), line);
             }
         }
         return true;
+    }
+
+    void AddLine(TScannedBlock& block, std::string_view line) const
+    {
+        if (block.Run && FRunLines == TRunLines::Counted)
+            ++block.Body.Lines;
+        else
+            block.Body.Add(line);
     }
 
     // A header the scan keeps no block of: the start of a run, or a line of
@@ -348,7 +359,7 @@ private:
             return;
         }
         TScannedBlock& run = FScan.Blocks.back();
-        run.Body.Add(header);
+        AddLine(run, header);
         run.HoldsKept = run.HoldsKept || kept || watched;
         run.OnlyRepeated = run.OnlyRepeated && kept;
         if (namesLanguage) {
@@ -383,6 +394,7 @@ private:
     bool FKeepBlocks;
     const TKeepSection& FKeep;
     const TWatchSection& FWatch;
+    TRunLines FRunLines;
     // Of the headers in runs, while their headers that name a language first are kept.
     std::unique_ptr<langfile::TLanguagesOfSections> FOtherLanguages
         = std::make_unique<langfile::TLanguagesOfSections>();
@@ -427,10 +439,11 @@ bool JoinRun(TScannedText& text, const TScannedBlock& next)
 // in a stretch before, becomes a run; so does one that `watch` names after
 // a stretch that kept such a section in a run, which may have its name.
 TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size, const TKeepSection& keep,
-    const TWatchSection& watch)
+    const TWatchSection& watch, TRunLines runLines)
 {
     TScannedText text;
     text.Size = size;
+    text.RunsHashed = runLines == TRunLines::Hashed;
     for (const TStretchScan& stretch : stretches)
         text.RunHeadersKept = text.RunHeadersKept && stretch.Text.RunHeadersKept;
     TNameIndex keptNames;
@@ -503,12 +516,13 @@ namespace {
 // before it are scanned, so that what it found can be given up before the
 // next is taken; EInputError at the first refused line, in file order.
 void ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
-    const TKeepSection& keep, const TWatchSection& watch, const std::function<void(TStretchScan&&)>& take)
+    const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines,
+    const std::function<void(TStretchScan&&)>& take)
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
     auto scan = [&](std::size_t begin) {
-        return TStretchReader(read, size, fileName, keepBlocks, keep, watch)
+        return TStretchReader(read, size, fileName, keepBlocks, keep, watch, runLines)
             .Scan(begin, std::min(size, begin + stretch));
     };
     // The default launch policy lets a program that is out of threads scan
@@ -606,12 +620,12 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
 }
 
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
-    const TKeepSection& keep, const TWatchSection& watch)
+    const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines)
 {
     std::vector<TStretchScan> stretches;
-    ScanStretches(read, size, fileName, true, keep, watch,
+    ScanStretches(read, size, fileName, true, keep, watch, runLines,
         [&](TStretchScan&& stretch) { stretches.push_back(std::move(stretch)); });
-    return JoinStretches(std::move(stretches), size, keep, watch);
+    return JoinStretches(std::move(stretches), size, keep, watch, runLines);
 }
 
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,
@@ -619,7 +633,7 @@ void CheckLangTextLines(const TReadText& read, std::size_t size, const std::stri
 {
     // Each stretch's languages are given up once added: they are not all
     // held a second time while the whole set grows.
-    ScanStretches(read, size, fileName, false, {}, {},
+    ScanStretches(read, size, fileName, false, {}, {}, TRunLines::Counted,
         [&](TStretchScan&& stretch) { languages.AddLanguagesOf(*stretch.Languages); });
 }
 

@@ -74,6 +74,9 @@ struct TScannedText {
     // taken more than an eighth of the text: they are read again from it
     // where they are asked for (AnyHeaderIn), and no run has LanguageHeaders.
     bool RunHeadersKept = true;
+    // False where the scan only counted the lines of the runs
+    // (TRunLines::Counted): their hashes then stand for nothing.
+    bool RunsHashed = true;
 
     // A header line of `header.size()` bytes at `headerStart` of the text;
     // `name` (trimmed) is part of `header`.
@@ -110,6 +113,11 @@ using TKeepSection = std::function<bool(std::string_view name)>;
 // Of the sections a scan keeps in runs, those an operation may still
 // change: a run that holds one is told by HoldsKept. None: no such section.
 using TWatchSection = std::function<bool(std::string_view name)>;
+
+// Whether a scan hashes the lines of its runs, or only counts them for a
+// record that never compares its runs with another's (one handed over to a
+// working copy, which writes each run anew).
+enum class TRunLines { Hashed, Counted };
 
 // Reads up to `size` bytes of the text at `offset` into `into`; fewer only
 // where the text ends.
@@ -148,11 +156,11 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
 
 // Scans a text of `size` bytes, keeping the sections `keep` names one by
 // one, the first of each name, and the others as runs, those `watch` names
-// marked in theirs. EInputError at the first line, in file order,
-// that TTextLines refuses, and for a line longer than the accessor reads
-// (vcl::IniMaxLineLength).
+// marked in theirs, their lines hashed or counted as `runLines` says.
+// EInputError at the first line, in file order, that TTextLines refuses,
+// and for a line longer than the accessor reads (vcl::IniMaxLineLength).
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
-    const TKeepSection& keep = {}, const TWatchSection& watch = {});
+    const TKeepSection& keep = {}, const TWatchSection& watch = {}, TRunLines runLines = TRunLines::Hashed);
 // The same checks of every line, keeping nothing of the text but the
 // languages of its sections, added to `languages`.
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,

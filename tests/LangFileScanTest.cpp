@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,18 @@ TEST(LangFileStateTest, TheWorkingCopyHasTheFilesLanguages)
         ASSERT_TRUE(outline);
         EXPECT_EQ(LanguagesOfFile(copy), LanguagesOfFile(path));
         EXPECT_EQ(DescribedInRuns(*outline, *outline), described);
+        // Its runs' lines only counted, a state compares with none, and
+        // makes the same working copy, which does.
+        xktcli::TLangFileState counted
+            = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection, {}, xktcli::TRunLines::Counted);
+        EXPECT_THROW(DescribedInRuns(counted, counted), std::logic_error);
+        const std::string countedCopy = dir.File("counted.ini");
+        const std::optional<xktcli::TLangFileState> countedOutline
+            = std::move(counted).WriteOutline(countedCopy, [](std::string_view) { return true; });
+        ASSERT_TRUE(countedOutline);
+        EXPECT_EQ(xkttest::ReadFile(countedCopy), xkttest::ReadFile(copy));
+        EXPECT_EQ(DescribedInRuns(*countedOutline, *countedOutline), described);
+        EXPECT_EQ(ChangeLines(*outline, *countedOutline), std::vector<std::string>());
     }
 }
 
