@@ -917,6 +917,48 @@ TEST_F(IniFileTest, LinesLongerThanTheReadBufferReadWhole)
     }
 }
 
+// A section larger than the read buffer is listed from pieces of the file,
+// not kept: with its lines broken across pieces, a CR LF on the edge, a line
+// longer than the buffer and keys repeated in other spellings, it lists as
+// the section kept after a look at it does, each key with its first value.
+TEST_F(IniFileTest, ALargeSectionListsEachKeyWithItsFirstValueFromPiecesOfTheFile)
+{
+    struct TCase {
+        const char* Name;
+        std::string Break;
+        std::size_t Shift; // moves every line's place against the pieces' edges
+        bool ManyHeaders; // headers past a quarter of the file: the text is held
+    };
+    const TCase cases[] = { { "LF", "\n", 0, false }, { "CR", "\r", 1, false }, { "CR LF", "\r\n", 0, false },
+        { "CR LF moved by one", "\r\n", 1, false }, { "CR LF moved by two", "\r\n", 2, false },
+        { "CR LF, text held", "\r\n", 0, true } };
+    const std::string longValue(vcl::IniReadBufferSize + 5, 'v');
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string text = "[s]" + c.Break + std::string(c.Shift, ' ');
+        std::vector<std::string> expected;
+        for (int i = 0; text.size() < 3 * vcl::IniReadBufferSize; ++i) {
+            const int n = i % 4000;
+            const std::string value = n == 300 ? longValue : Numbered('v', n) + "." + std::to_string(i);
+            std::string key = Numbered(i < 4000 ? 'k' : 'K', n);
+            text += (i % 2 ? " " + key + " = " : key + "=") + value + c.Break;
+            if (i % 7 == 0)
+                text += ";comment" + c.Break + c.Break;
+            expected.push_back(
+                key + "=" + (n == 300 ? longValue : Numbered('v', n) + "." + std::to_string(n)));
+        }
+        text += "[t]" + c.Break + "m=3" + c.Break;
+        for (int i = 0; c.ManyHeaders && i < 100000; ++i)
+            text += "[h" + std::to_string(i) + "]" + c.Break;
+        const std::string path = Put(text);
+        EXPECT_EQ(SectionValues(TIniFile(path), "S"), expected);
+        TIniFile looked(path);
+        EXPECT_EQ(looked.ReadString("s", "k1", ""), "v1.1");
+        EXPECT_EQ(SectionValues(looked, "s"), expected);
+        EXPECT_EQ(SectionValues(looked, "t"), (std::vector<std::string> { "m=3" }));
+    }
+}
+
 // A writer renames its new file over the old one: what an open TIniFile
 // reads stays the file it opened.
 TEST_F(IniFileTest, ARenameOverTheFileLeavesWhatAnOpenReaderReads)

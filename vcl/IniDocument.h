@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ public:
     void ListSections(TStrings& out) const;
     // The first section of that name, or null; valid until the next call.
     const TSectionBody* FindSection(std::string_view name);
+    // Adds key=value for every entry of the first section of that name, each
+    // value as the key's first entry gives it (TSectionBody::ListValues). A
+    // section neither changed nor looked at before is not kept: its lines
+    // are read twice through a buffer, for its keys' hashes, then for its
+    // entries, so that neither its text nor an index of its keys is held.
+    void ListSectionValues(std::string_view name, TStrings& out);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
     bool Apply(
@@ -108,6 +115,8 @@ private:
     TSectionBody& Body(TBlockId id);
     std::unique_ptr<TSectionBody> MakeBody(const TBlock& block) const;
     std::string ReadBlock(const TBlock& block) const;
+    // Calls visit(lines) with the block's body in pieces of whole lines.
+    void ReadBody(const TBlock& block, const std::function<void(std::string_view)>& visit) const;
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
     std::vector<std::size_t> SectionsToRead(const std::vector<std::optional<TBlockId>>& ids) const;

@@ -57,10 +57,9 @@ void TIniFile::ReadSections(TStrings& out) const
 
 void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) const
 {
-    out.Clear();
     OnDocument([&](TIniDocument& document) {
-        if (const TSectionBody* body = document.FindSection(TrimIniBlanks(section)))
-            body->ListValues(out);
+        out.Clear();
+        document.ListSectionValues(TrimIniBlanks(section), out);
     });
 }
 
