@@ -93,57 +93,72 @@ TUnitKind KindOf(bool resStrings, std::string_view form, std::string_view key)
 
 constexpr std::uint32_t NoSection = UINT32_MAX;
 
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// An order of names in which those SameIniName matches stand together.
+bool IniNameBefore(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
+    });
+}
+
 // The forms the caller asked for, in file order, each by the first of its
-// sections, with the chain of its sections (see TCatalogSource).
+// sections, and each later section of a form with the next one of the form
+// (see TCatalogSource). The sections are put in order by their forms'
+// names once, 4 bytes a section, and that order is dropped before the list
+// of the forms is made, so that the two are never held at once.
 void ChooseForms(const TSourceSections& sections, const std::vector<std::string>& wanted,
     const std::string& source, std::vector<std::uint32_t>& firstSection,
-    std::vector<std::uint32_t>& nextSection)
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& nextSection)
 {
     if (sections.Size() >= NoSection)
         throw EExchangeError("the language file has more sections of " + source + " than can be counted");
     std::unordered_set<std::string> wantedKeys;
     for (const std::string& form : wanted)
         wantedKeys.insert(vcl::IniNameKey(form));
-    auto isWanted
-        = [&](std::string_view form) { return wanted.empty() || wantedKeys.count(vcl::IniNameKey(form)); };
-    vcl::TIniOffsetIndex chosen; // of index into sections, then into firstSection, by the form's name
-    chosen.Reset(sections.Size());
-    std::size_t count = 0; // of the forms, so that their lists are held once at their size
-    for (std::size_t i = 0; i < sections.Size(); ++i) {
-        const std::string_view form = sections.Form(i);
-        count += isWanted(form)
-                && chosen.Add(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(i),
-                       [&](std::uint32_t s) { return vcl::SameIniName(sections.Form(s), form); })
-                    == vcl::TIniOffsetIndex::TAdded::Added
-            ? 1
-            : 0;
-    }
-    chosen.Reset(sections.Size());
-    firstSection.reserve(count);
-    std::vector<std::uint32_t> lastSection; // of each form, where its chain ends so far
-    lastSection.reserve(count);
-    nextSection.assign(sections.Size(), NoSection);
-    auto formName = [&](std::uint32_t f) { return sections.Form(firstSection[f]); };
-    for (std::size_t i = 0; i < sections.Size(); ++i) {
-        const std::string_view form = sections.Form(i);
-        if (!isWanted(form))
-            continue;
-        const auto placed
-            = chosen.Place(vcl::TIniNameHash()(form), static_cast<std::uint32_t>(firstSection.size()),
-                [&](std::uint32_t f) { return vcl::SameIniName(formName(f), form); });
-        const auto section = static_cast<std::uint32_t>(i);
-        if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
-            firstSection.push_back(section);
-            lastSection.push_back(section);
-        } else {
-            nextSection[lastSection[placed.Offset]] = section;
-            lastSection[placed.Offset] = section;
-        }
-    }
-    for (const std::string& form : wanted)
-        if (!chosen.Find(vcl::TIniNameHash()(form),
-                [&](std::uint32_t f) { return vcl::SameIniName(formName(f), form); }))
+    auto isWanted = [&](std::size_t section) {
+        return wanted.empty() || wantedKeys.count(vcl::IniNameKey(sections.Form(section)));
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < sections.Size(); ++i)
+        count += isWanted(i) ? 1 : 0;
+    std::vector<std::uint32_t> byForm; // the chosen sections, by form, each form's in file order
+    byForm.reserve(count);
+    for (std::size_t i = 0; i < sections.Size(); ++i)
+        if (isWanted(i))
+            byForm.push_back(static_cast<std::uint32_t>(i));
+    std::sort(byForm.begin(), byForm.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::string_view formA = sections.Form(a);
+        const std::string_view formB = sections.Form(b);
+        return IniNameBefore(formA, formB) || (!IniNameBefore(formB, formA) && a < b);
+    });
+    for (const std::string& form : wanted) {
+        auto it = std::lower_bound(byForm.begin(), byForm.end(), form,
+            [&](std::uint32_t s, const std::string& name) { return IniNameBefore(sections.Form(s), name); });
+        if (it == byForm.end() || !vcl::SameIniName(sections.Form(*it), form))
             throw EExchangeError("the language file has no form " + form + " in the language " + source);
+    }
+    std::vector<bool> isFirst(sections.Size());
+    std::size_t forms = 0;
+    for (std::size_t i = 0; i < byForm.size(); ++i)
+        if (i == 0 || !vcl::SameIniName(sections.Form(byForm[i - 1]), sections.Form(byForm[i]))) {
+            isFirst[byForm[i]] = true;
+            ++forms;
+        }
+    nextSection.reserve(byForm.size() - forms);
+    for (std::size_t i = 1; i < byForm.size(); ++i)
+        if (!isFirst[byForm[i]])
+            nextSection.emplace_back(byForm[i - 1], byForm[i]);
+    byForm = {};
+    std::sort(nextSection.begin(), nextSection.end());
+    firstSection.reserve(forms);
+    for (std::size_t i = 0; i < sections.Size(); ++i)
+        if (isFirst[i])
+            firstSection.push_back(static_cast<std::uint32_t>(i));
 }
 
 // The form's entries "ResStrings.X" with a text, by IniNameKey(X): a
@@ -315,6 +330,13 @@ TCatalogSource::TCatalogSource(const vcl::TIniFile& ini, const std::string& sour
     ChooseForms(FSections, forms, sourceLanguage, FFirstSection, FNextSection);
 }
 
+std::uint32_t TCatalogSource::NextSection(std::uint32_t section) const
+{
+    auto next
+        = std::lower_bound(FNextSection.begin(), FNextSection.end(), std::pair(section, std::uint32_t(0)));
+    return next != FNextSection.end() && next->first == section ? next->second : NoSection;
+}
+
 std::string TCatalogSource::SourceSectionName(std::size_t section) const
 {
     return FSections.ResStrings(section)
@@ -325,8 +347,7 @@ std::string TCatalogSource::SourceSectionName(std::size_t section) const
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
 {
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, FLongestText, visit);
-    for (std::uint32_t section = FFirstSection.at(form); section != NoSection;
-         section = FNextSection[section])
+    for (std::uint32_t section = FFirstSection.at(form); section != NoSection; section = NextSection(section))
         reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
 }
 
@@ -342,7 +363,7 @@ void TCatalogSource::CheckForms() const
     TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, FLongestText, ignore);
     for (std::size_t form = 0; form < FormCount(); ++form)
         for (std::uint32_t section = FFirstSection[form]; section != NoSection;
-             section = FNextSection[section])
+             section = NextSection(section))
             reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
 }
 

@@ -120,12 +120,15 @@ private:
     std::size_t FLongestText;
     bool FLanguageExists = false;
     std::string SourceSectionName(std::size_t section) const;
+    std::uint32_t NextSection(std::uint32_t section) const;
 
     TSourceSections FSections;
     // A form's sections, a chain of indexes into FSections in file order:
-    // the first of form i, then each one's next (NoSection at the end).
+    // the first of form i, then each one's next, held for the sections
+    // that have one (sorted: the section, the next), so that a file of many
+    // forms of one section each holds no chains.
     std::vector<std::uint32_t> FFirstSection;
-    std::vector<std::uint32_t> FNextSection;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> FNextSection;
     TSourceRecord FRecord;
 };
 
