@@ -13,6 +13,10 @@ install(EXPORT xktlangTargets NAMESPACE xkt:: DESTINATION ${XKT_PACKAGE_DIR})
 if(XKT_BUILD_TOOL)
   install(TARGETS xktlang RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The program that runs the drawing commands for xktlang, where it finds it.
+if(TARGET xktlang-draw)
+  install(TARGETS xktlang-draw RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xktlang)
+endif()
 
 configure_package_config_file(cmake/xktlangConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/xktlangConfig.cmake INSTALL_DESTINATION ${XKT_PACKAGE_DIR})
