@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 std::string DrawingProgramPath(const std::string& command)
 {
     const fs::path tool = vcl::ParamStr(0);
-    if (!tool.is_absolute())
-        throw vcl::EInOutError(command + ": cannot find the drawing program: the system does not say where "
-                                         "xktlang itself is",
-            "the running program's path is unknown");
+    if (!tool.is_absolute()) {
+        const std::string reason = "the system does not say where xktlang itself is";
+        throw vcl::EInOutError(command + ": cannot find the drawing program: " + reason, reason);
+    }
     return (tool.parent_path() / XKT_DRAWING_PROGRAM).lexically_normal().string();
 }
 

@@ -1,7 +1,8 @@
 # cmake -P BuildConsumer.cmake: configures, builds and runs the consumer
 # project in WORK_DIR, against the tree BUILD_DIR installs (MODE installed)
 # or against SOURCE_DIR through add_subdirectory (MODE subdirectory).
-# CXX_COMPILER, GENERATOR and SANITIZE repeat the calling build's choices.
+# CXX_COMPILER, GENERATOR and SANITIZE repeat the calling build's choices;
+# DRAWING says whether it has the drawing commands.
 foreach(variable MODE WORK_DIR SOURCE_DIR BUILD_DIR CXX_COMPILER GENERATOR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "BuildConsumer.cmake needs -D${variable}=...")
@@ -32,3 +33,12 @@ foreach(program SwitchConsumer LoadFormConsumer)
   file(MAKE_DIRECTORY ${WORK_DIR}/run/${program})
   execute_process(COMMAND ${WORK_DIR}/build/${program} ${WORK_DIR}/run/${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+
+# The installed tool finds its drawing program where it was installed.
+if(MODE STREQUAL "installed" AND DRAWING)
+  execute_process(COMMAND ${WORK_DIR}/prefix/bin/xktlang render --help
+    OUTPUT_VARIABLE help ERROR_VARIABLE error COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT help MATCHES "^usage: xktlang render FORM")
+    message(FATAL_ERROR "the installed xktlang render --help printed '${help}${error}'")
+  endif()
+endif()
