@@ -41,10 +41,13 @@ demo:
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# LeakSanitizer's count of the suppressions used, which it prints at the exit
+# of a program that uses the drawing libraries, is kept out of the standard
+# error the tests compare.
 sanitize-test:
 	$(call configure,$(BUILD)-asan,-DXKT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXKT_BUILD_BENCH=OFF)
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
 clang-test:
 	CXX=clang++ $(call configure,$(BUILD)-clang,)
