@@ -278,15 +278,26 @@ void TXKTLang::DeleteEmptiedText(TIniFile& ini, const std::string& section, cons
     FEmptiedKeys.push_back(key);
 }
 
+// The sections are handed over a group at a time, so that their names are
+// not held all at once beside the list of languages.
 void TXKTLang::DeleteEmptiedTextsInOtherLanguages(TIniFile& ini, const std::string& section)
 {
+    constexpr std::size_t SectionsAtOnce = 4096;
     std::vector<std::string> others;
+    auto deleteFromOthers = [&] {
+        ini.DeleteKeys(others, FEmptiedKeys);
+        others.clear();
+    };
     for (const std::string& language : *FLanguages) {
+        if (FEmptiedKeys.empty())
+            break;
         std::string other = FormSectionName(language, Form().Name());
         if (!IsSameSection(other, section))
             others.push_back(std::move(other));
+        if (others.size() == SectionsAtOnce)
+            deleteFromOthers();
     }
-    ini.DeleteKeys(others, FEmptiedKeys);
+    deleteFromOthers();
     FEmptiedKeys.clear();
 }
 

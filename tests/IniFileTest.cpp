@@ -667,6 +667,68 @@ TEST_F(IniFileTest, DeleteKeysDoesWhatDeleteKeyInTurnDoes)
     EXPECT_TRUE(Identity(path) == before) << "a deletion of nothing replaced the file";
 }
 
+// Deletions from many tiny sections are recorded as the lines they remove:
+// reads, later edits and deletions of those sections, the changes listed
+// and their second application to a file another writer changed are those
+// of DeleteKey in turn, with the sections read from the file held open
+// (headers a small share of it) or from its whole text.
+TEST_F(IniFileTest, DeletionsFromTinySectionsActAsDeleteKeyInTurn)
+{
+    for (const std::string& padding : { std::string(), "; " + std::string(200, '.') + "\n" }) {
+        std::string bytes = "top=1\n";
+        std::vector<std::string> sections;
+        for (int s = 0; s < 300; ++s) {
+            sections.push_back(Numbered('L', s) + ".Form");
+            bytes += "[" + sections.back() + "]\nA.C=a" + std::to_string(s) + "\n; A.C=note\nB.C = b\n"
+                + padding;
+            if (s % 3 == 0)
+                bytes += "a.c=again\n";
+        }
+        bytes += "[" + sections[7] + "]\nA.C=hidden\n";
+        const std::vector<std::string> keys = { "A.C", "missing", "a.c" };
+        auto run = [&](const std::string& name, bool changedMeanwhile, auto&& deleteAll) {
+            const std::string path = Put(bytes, name);
+            TIniFile ini(path);
+            deleteAll(ini);
+            std::vector<std::string> seen = { ini.ReadString(sections[3], "A.C", "<absent>"),
+                ini.ReadString(sections[3], "B.C", "<absent>") };
+            ini.WriteString(sections[4], "A.C", "back");
+            ini.WriteString(sections[5], "B.C", "changed");
+            ini.DeleteKeys({ sections[6], sections[4] }, { "B.C", "A.C" });
+            for (const TIniChange& change : ini.PendingChanges())
+                seen.push_back(std::to_string(static_cast<int>(change.Kind)) + "|" + change.Section + "|"
+                    + change.Key + "|" + change.Value);
+            if (changedMeanwhile) {
+                TIniFile writer(path);
+                writer.WriteString("other", "k", "theirs");
+                writer.UpdateFile();
+            }
+            ini.UpdateFile();
+            seen.push_back(xkttest::ReadFile(path));
+            return seen;
+        };
+        for (const bool changedMeanwhile : { false, true }) {
+            SCOPED_TRACE(changedMeanwhile ? "another writer changed the file" : "the file as it was read");
+            const auto inTurn = run("in-turn.ini", changedMeanwhile, [&](TIniFile& ini) {
+                for (const std::string& section : sections)
+                    for (const std::string& key : keys)
+                        ini.DeleteKey(section, key);
+            });
+            const auto atOnce = run("at-once.ini", changedMeanwhile, [&](TIniFile& ini) {
+                ini.DeleteKeys(std::vector<std::string>(sections.begin(), sections.begin() + 150), keys);
+                ini.DeleteKeys(std::vector<std::string>(sections.begin() + 150, sections.end()), keys);
+            });
+            EXPECT_EQ(atOnce, inTurn);
+            EXPECT_EQ(atOnce.size(), 2u + 300 + 5 + 1)
+                << "the reads, A.C from each section, five changes, the file";
+            EXPECT_EQ(atOnce[0], "<absent>");
+            EXPECT_NE(
+                atOnce.back().find("; A.C=note\nB.C = b\n" + padding + "[" + sections[1]), std::string::npos);
+            EXPECT_NE(atOnce.back().find("A.C=hidden"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(IniFileTest, DestructorNeverWrites)
 {
     const std::string path = Put("[s]\r\nk=1\r\n");

@@ -365,9 +365,20 @@ TSectionBody& TIniDocument::Body(TBlockId id)
 
 std::unique_ptr<TSectionBody> TIniDocument::MakeBody(const TBlock& block) const
 {
-    if (FHeadersOnly)
-        return std::make_unique<TSectionBody>(ReadBlock(block), block.Header.size());
-    return std::make_unique<TSectionBody>(FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart));
+    std::unique_ptr<TSectionBody> body;
+    std::vector<std::string> deleted;
+    if (FHeadersOnly) {
+        std::string text = ReadBlock(block);
+        deleted = DeletedKeys(block, std::string_view(text).substr(block.Header.size()));
+        body = std::make_unique<TSectionBody>(std::move(text), block.Header.size());
+    } else {
+        const std::string_view text = FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
+        deleted = DeletedKeys(block, text);
+        body = std::make_unique<TSectionBody>(text);
+    }
+    for (const std::string& key : deleted)
+        body->DeleteKey(key);
+    return body;
 }
 
 // The header line and the body of a block of the file held open; only the
@@ -494,7 +505,8 @@ void TIniDocument::Render(TByteSink& out)
     ForEachBlock([&](const TBlock& block) {
         const bool erased = IsErased(block);
         auto body = FBodies.find(block.Id);
-        if (!erased && (body == FBodies.end() || !body->second->Changed()) && block.Id < AddedBlock) {
+        const bool unchanged = body == FBodies.end() ? !HasDeletedLines(block) : !body->second->Changed();
+        if (!erased && unchanged && block.Id < AddedBlock) {
             if (!untouched)
                 untouched = block;
             to = block.BodyEnd;
@@ -504,7 +516,11 @@ void TIniDocument::Render(TByteSink& out)
         if (erased)
             return;
         writer.Raw(block.Header);
-        body->second->Write(writer);
+        // A section that only lost entries is made again for the moment it is written.
+        if (body != FBodies.end())
+            body->second->Write(writer);
+        else
+            MakeBody(block)->Write(writer);
     });
     flush();
 }

@@ -113,16 +113,20 @@ private:
     bool IsErased(const TBlock& block) const;
     bool IsListed(const TBlock& block) const;
     TSectionBody& Body(TBlockId id);
+    // The block's lines with the deletions recorded for it applied.
     std::unique_ptr<TSectionBody> MakeBody(const TBlock& block) const;
+    bool HasDeletedLines(const TBlock& block) const;
+    std::vector<std::string> DeletedKeys(const TBlock& block, std::string_view body) const;
     std::string ReadBlock(const TBlock& block) const;
     // Calls visit(lines) with the block's body in pieces of whole lines.
     void ReadBody(const TBlock& block, const std::function<void(std::string_view)>& visit) const;
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
     std::vector<std::size_t> SectionsToRead(const std::vector<std::optional<TBlockId>>& ids) const;
-    void ReadBodiesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
+    void DeleteLinesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
         const std::vector<std::size_t>& toRead, const std::vector<std::string_view>& keys,
         std::vector<bool>& removed);
+    template <class F> void ForEachEntryLine(const TBlock& block, F&& entry) const;
     bool ApplyEraseSection(std::string_view section);
     TBlockId AddSection(std::string_view section);
     void Render(TByteSink& out);
@@ -147,6 +151,11 @@ private:
     TIniNameMap<TNameState> FNameStates;
     std::unordered_map<TBlockId, std::unique_ptr<TSectionBody>> FBodies; // changed or large sections
     std::unique_ptr<TSectionBody> FPassing; // the small section looked at last
+    // Deletions from sections not in FBodies (DeleteKeys): where each entry
+    // line removed starts in the text, sorted. A capture deletes an emptied
+    // text from hundreds of thousands of tiny sections, and a body with its
+    // edits for each would take many times the file.
+    std::vector<std::uint32_t> FDeletedLines;
 };
 
 } // namespace vcl

@@ -1,14 +1,13 @@
 // Many keys deleted from many sections at once, as a capture deletes an
 // emptied text from every language: deletions commute, so the sections that
-// must be read first are read and indexed side by side, each getting its
-// deletions on the thread that read it.
+// must be read first are read side by side, each getting its deletions on
+// the thread that read it, recorded as the lines they remove.
 #include "IniDocument.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <future>
-#include <unordered_set>
 
 namespace vcl {
 
@@ -56,8 +55,8 @@ std::vector<bool> TIniDocument::DeleteKeys(
         ids.push_back(FindBlock(section));
     std::vector<bool> removed(sections.size() * keys.size(), false);
     const std::vector<std::size_t> toRead = SectionsToRead(ids);
-    ReadBodiesAtOnce(ids, toRead, keys, removed);
-    // The others in turn: sections looked at before, and one named again.
+    DeleteLinesAtOnce(ids, toRead, keys, removed);
+    // The others in turn: sections looked at or deleted from before, and one named again.
     std::vector<bool> done(ids.size(), false);
     for (std::size_t i : toRead)
         done[i] = true;
@@ -71,54 +70,113 @@ std::vector<bool> TIniDocument::DeleteKeys(
     return removed;
 }
 
-// Where each section not looked at before is first named.
+// Where each section neither looked at nor deleted from before is first
+// named: the names sorted by block, without a set of them.
 std::vector<std::size_t> TIniDocument::SectionsToRead(const std::vector<std::optional<TBlockId>>& ids) const
 {
-    std::vector<std::size_t> toRead;
-    std::unordered_set<TBlockId> named;
+    std::vector<std::pair<TBlockId, std::uint32_t>> named;
     for (std::size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] && !FBodies.contains(*ids[i]) && named.insert(*ids[i]).second)
-            toRead.push_back(i);
+        if (ids[i] && !FBodies.contains(*ids[i]) && !HasDeletedLines(BlockAt(*ids[i])))
+            named.emplace_back(*ids[i], static_cast<std::uint32_t>(i));
+    std::sort(named.begin(), named.end());
+    std::vector<std::size_t> toRead;
+    for (std::size_t n = 0; n < named.size(); ++n)
+        if (n == 0 || named[n].first != named[n - 1].first)
+            toRead.push_back(named[n].second);
+    std::sort(toRead.begin(), toRead.end());
     return toRead;
 }
 
-// Each body is made and gets its deletions on one thread; what they share
-// is only read, and the bodies are kept once all are made.
-void TIniDocument::ReadBodiesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
+// Of a block of the file: an added one always has its body.
+bool TIniDocument::HasDeletedLines(const TBlock& block) const
+{
+    const auto at = std::lower_bound(FDeletedLines.begin(), FDeletedLines.end(), block.BodyStart);
+    return at != FDeletedLines.end() && *at < block.BodyEnd;
+}
+
+// Calls entry(start, key) for each entry line of the block's body, start
+// being where the line starts in the text.
+template <class F> void TIniDocument::ForEachEntryLine(const TBlock& block, F&& entry) const
+{
+    std::string read;
+    std::string_view body;
+    if (FHeadersOnly) {
+        read = ReadBlock(block);
+        body = std::string_view(read).substr(block.Header.size());
+    } else {
+        body = FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
+    }
+    TLineBreaks breaks(body);
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t end = breaks.ContentEnd(at);
+        const TIniLineParts parts = ClassifyIniLine(body.substr(at, end - at));
+        if (parts.Kind == TIniLineKind::Entry)
+            entry(block.BodyStart + at, parts.Name);
+        at = breaks.NextLineStart(end);
+    }
+}
+
+// The keys of the block's entry lines recorded as deleted, read from its body.
+std::vector<std::string> TIniDocument::DeletedKeys(const TBlock& block, std::string_view body) const
+{
+    std::vector<std::string> keys;
+    if (!HasDeletedLines(block))
+        return keys;
+    for (auto at = std::lower_bound(FDeletedLines.begin(), FDeletedLines.end(), block.BodyStart);
+         at != FDeletedLines.end() && *at < block.BodyEnd; ++at) {
+        const std::size_t start = *at - block.BodyStart;
+        keys.emplace_back(ClassifyIniLine(body.substr(start, IniLineEnd(body, start) - start)).Name);
+    }
+    return keys;
+}
+
+// Each section's entry lines of those keys are found on one thread and
+// recorded as where they start; what the threads share is only read.
+void TIniDocument::DeleteLinesAtOnce(const std::vector<std::optional<TBlockId>>& ids,
     const std::vector<std::size_t>& toRead, const std::vector<std::string_view>& keys,
     std::vector<bool>& removed)
 {
-    if (toRead.empty())
+    if (toRead.empty() || keys.empty())
         return;
-    std::vector<TBlock> blocks;
-    blocks.reserve(toRead.size());
+    TIniNameMap<std::size_t> keyIndex; // a key named twice is deleted by its first naming
+    for (std::size_t j = 0; j < keys.size(); ++j)
+        keyIndex.try_emplace(keys[j], j);
     std::size_t bytes = 0;
     for (std::size_t i : toRead) {
-        blocks.push_back(BlockAt(*ids[i]));
-        bytes += blocks.back().BodyEnd - blocks.back().BodyStart;
+        const TBlock block = BlockAt(*ids[i]);
+        bytes += block.BodyEnd - block.BodyStart;
     }
-    std::vector<std::unique_ptr<TSectionBody>> bodies(toRead.size());
-    std::vector<std::vector<bool>> hits(toRead.size());
+    const std::size_t threads
+        = std::clamp<std::size_t>(bytes / ReadPerThread, 1, std::min(toRead.size(), UsableCores()));
+    std::vector<unsigned char> hits(toRead.size() * keys.size(), 0);
+    std::vector<std::vector<std::uint32_t>> found(threads);
     std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> worker = 0;
     std::atomic<bool> failed = false;
-    RunOnThreads(
-        std::clamp<std::size_t>(bytes / ReadPerThread, 1, std::min(toRead.size(), UsableCores())), [&] {
-            try {
-                for (std::size_t n; !failed && (n = next++) < toRead.size();) {
-                    bodies[n] = MakeBody(blocks[n]);
-                    hits[n].reserve(keys.size());
-                    for (std::string_view key : keys)
-                        hits[n].push_back(bodies[n]->DeleteKey(key));
-                }
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-    for (std::size_t n = 0; n < toRead.size(); ++n) {
-        std::copy(hits[n].begin(), hits[n].end(), removed.begin() + toRead[n] * keys.size());
-        FBodies[*ids[toRead[n]]] = std::move(bodies[n]);
-    }
+    RunOnThreads(threads, [&] {
+        std::vector<std::uint32_t>& lines = found[worker++];
+        try {
+            for (std::size_t n; !failed && (n = next++) < toRead.size();)
+                ForEachEntryLine(BlockAt(*ids[toRead[n]]), [&](std::size_t start, std::string_view key) {
+                    if (const auto it = keyIndex.find(key); it != keyIndex.end()) {
+                        hits[n * keys.size() + it->second] = 1;
+                        lines.push_back(static_cast<std::uint32_t>(start));
+                    }
+                });
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    for (std::size_t n = 0; n < toRead.size(); ++n)
+        for (std::size_t j = 0; j < keys.size(); ++j)
+            removed[toRead[n] * keys.size() + j] = hits[n * keys.size() + j] != 0;
+    const std::size_t before = FDeletedLines.size();
+    for (const std::vector<std::uint32_t>& lines : found)
+        FDeletedLines.insert(FDeletedLines.end(), lines.begin(), lines.end());
+    std::sort(FDeletedLines.begin() + static_cast<std::ptrdiff_t>(before), FDeletedLines.end());
+    std::inplace_merge(FDeletedLines.begin(), FDeletedLines.begin() + static_cast<std::ptrdiff_t>(before),
+        FDeletedLines.end());
 }
 
 } // namespace vcl

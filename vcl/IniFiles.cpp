@@ -39,8 +39,8 @@ template <class F> decltype(auto) TIniFile::OnDocument(F&& use) const
             return use(*FDocument);
         } catch (const TFileChanged&) {
             std::unique_ptr<TIniDocument> fresh = TIniDocument::ReadWhole(FFileName);
-            for (const TIniChange& change : FChanges)
-                fresh->Apply(change);
+            ForEachChange([&](TIniChange::TKind kind, std::string_view section, std::string_view key,
+                              std::string_view value) { fresh->Apply(kind, section, key, value); });
             FDocument = std::move(fresh);
             return use(*FDocument);
         }
@@ -106,11 +106,56 @@ void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::v
         trimmedKeys.push_back(TrimIniBlanks(key));
     const std::vector<bool> removed = OnDocument(
         [&](TIniDocument& document) { return document.DeleteKeys(trimmedSections, trimmedKeys); });
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        for (std::size_t j = 0; j < keys.size(); ++j)
-            if (removed[i * keys.size() + j])
-                FChanges.push_back({ TIniChange::TKind::DeleteKey, std::string(trimmedSections[i]),
-                    std::string(trimmedKeys[j]), {} });
+    TDeletions deletions;
+    deletions.Before = FChanges.size();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        bool named = false;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            if (!removed[i * keys.size() + j])
+                continue;
+            if (!std::exchange(named, true)) {
+                deletions.Sections += trimmedSections[i];
+                deletions.SectionEnds.push_back(deletions.Sections.size());
+            }
+            deletions.Removed.emplace_back(
+                static_cast<std::uint32_t>(deletions.SectionEnds.size() - 1), static_cast<std::uint32_t>(j));
+        }
+    }
+    if (deletions.Removed.empty())
+        return;
+    deletions.Keys.assign(trimmedKeys.begin(), trimmedKeys.end());
+    FDeletions.push_back(std::move(deletions));
+}
+
+template <class F> void TIniFile::ForEachChange(F&& visit) const
+{
+    auto changesUpTo = [&, next = std::size_t(0)](std::size_t end) mutable {
+        for (; next < end; ++next)
+            visit(FChanges[next].Kind, FChanges[next].Section, FChanges[next].Key, FChanges[next].Value);
+    };
+    for (const TDeletions& deletions : FDeletions) {
+        changesUpTo(deletions.Before);
+        const std::string_view sections(deletions.Sections);
+        for (const auto& [section, key] : deletions.Removed) {
+            const std::size_t start = section == 0 ? 0 : deletions.SectionEnds[section - 1];
+            visit(TIniChange::TKind::DeleteKey,
+                sections.substr(start, deletions.SectionEnds[section] - start),
+                std::string_view(deletions.Keys[key]), std::string_view());
+        }
+    }
+    changesUpTo(FChanges.size());
+}
+
+const std::vector<TIniChange>& TIniFile::PendingChanges() const
+{
+    if (FDeletions.empty())
+        return FChanges;
+    FListed.clear();
+    ForEachChange(
+        [&](TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value) {
+            FListed.push_back({ kind, std::string(section), std::string(key), std::string(value) });
+        });
+    return FListed;
 }
 
 void TIniFile::EraseSection(const std::string& section)
@@ -129,16 +174,16 @@ void TIniFile::Record(
 
 namespace {
 
-bool IsUtf8Change(const TIniChange& change)
+bool IsUtf8Change(std::string_view section, std::string_view key, std::string_view value)
 {
-    return IsUtf8Text(change.Section) && IsUtf8Text(change.Key) && IsUtf8Text(change.Value);
+    return IsUtf8Text(section) && IsUtf8Text(key) && IsUtf8Text(value);
 }
 
 } // namespace
 
 void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
 {
-    if (FChanges.empty())
+    if (!Modified())
         return;
     try {
         AsIniFileError([&] {
@@ -155,6 +200,8 @@ void TIniFile::UpdateFile(TDeletionFailure onlyDeletions)
             throw;
     }
     FChanges.clear();
+    FDeletions.clear();
+    FListed.clear();
 }
 
 // The file is still the one the document was read from, so the document
@@ -176,13 +223,14 @@ void TIniFile::SaveNewestWithChanges()
 {
     std::unique_ptr<TIniDocument> newest = TIniDocument::ReadWhole(FFileName);
     bool changed = false;
-    for (const TIniChange& change : FChanges) {
+    ForEachChange([&](TIniChange::TKind kind, std::string_view section, std::string_view key,
+                      std::string_view value) {
         // Text checked against a UTF-8 file may meet one that became
         // UTF-16 since, here or when a read found the file rewritten.
-        if (newest->IsUtf16() && change.Kind == TIniChange::TKind::WriteString && !IsUtf8Change(change))
+        if (newest->IsUtf16() && kind == TIniChange::TKind::WriteString && !IsUtf8Change(section, key, value))
             RaiseWriteError(FFileName, "the file is now UTF-16 and the text is not UTF-8");
-        changed = newest->Apply(change) || changed;
-    }
+        changed = newest->Apply(kind, section, key, value) || changed;
+    });
     if (changed)
         SaveDocument(*newest);
     FDocument = std::move(newest);

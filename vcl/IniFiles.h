@@ -3,10 +3,12 @@
 // byte it did not change, atomically and once per batch of changes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -94,8 +96,9 @@ public:
 
     // True while there are changes not yet written. Changes that change
     // nothing (the same value, a missing key or section) are not recorded.
-    bool Modified() const { return !FChanges.empty(); }
-    const std::vector<TIniChange>& PendingChanges() const { return FChanges; }
+    bool Modified() const { return !FChanges.empty() || !FDeletions.empty(); }
+    // Made on each call where DeleteKeys recorded deletions.
+    const std::vector<TIniChange>& PendingChanges() const;
 
     // Writes the file back if anything changed: a new file beside it, flushed
     // to disk and renamed over it, with the old file's permission bits.
@@ -117,6 +120,18 @@ public:
     void UpdateFile(TDeletionFailure onlyDeletions = TDeletionFailure::Ignore);
 
 private:
+    // What one DeleteKeys removed, in the order DeleteKey records it, kept
+    // without a TIniChange each: the sections that lost a key, their names
+    // one after another, and for each removal its section and key.
+    struct TDeletions {
+        std::size_t Before = 0; // the changes of FChanges recorded before these
+        std::string Sections;
+        std::vector<std::size_t> SectionEnds; // in Sections
+        std::vector<std::string> Keys;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> Removed; // a section's place, a key's
+    };
+    // Calls visit(kind, section, key, value) for each pending change, in order.
+    template <class F> void ForEachChange(F&& visit) const;
     void Record(
         TIniChange::TKind kind, std::string_view section, std::string_view key, std::string_view value);
     bool SaveOpenDocument();
@@ -127,6 +142,8 @@ private:
     std::string FFileName;
     mutable std::unique_ptr<TIniDocument> FDocument; // read again when the file changes under it
     std::vector<TIniChange> FChanges;
+    std::vector<TDeletions> FDeletions;
+    mutable std::vector<TIniChange> FListed; // PendingChanges, where there are FDeletions
 };
 
 // Runs one operation on the file and ends it with UpdateFile, also when
