@@ -345,3 +345,45 @@ TEST(UsableCoresTest, TheAffinityBoundsTheCoresAndTheScanThreads)
     EXPECT_EQ(cores, 1u);
     EXPECT_EQ(stretches, 1u);
 }
+
+// With fewer threads than stretches each thread takes the next stretch
+// nobody has taken: a file of four stretches read on one thread (as under
+// `taskset -c 0`) and on as many as the machine gives has every section, in
+// file order, with its entries.
+TEST_F(SysFilesTest, FewerThreadsThanStretchesReadEveryStretchInOrder)
+{
+    const std::string filler = ";" + std::string(1021, 'c') + "\r\n";
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; text.size() < 7 * vcl::IniScanRangeSize / 2; ++i) {
+        expected.push_back("s" + std::to_string(i));
+        text += "[s" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+        for (int line = 0; line < 1000; ++line)
+            text += filler;
+    }
+    const std::string path = (Dir.Path / "lang.ini").string();
+    WriteFile(path, text);
+    auto readAll = [&] {
+        vcl::TIniFile ini(path);
+        vcl::TStringList sections;
+        ini.ReadSections(sections);
+        std::vector<std::string> names;
+        for (int i = 0; i < sections.Count(); ++i) {
+            names.push_back(sections[i]);
+            EXPECT_EQ(ini.ReadString(sections[i], "k", ""), sections[i].substr(1));
+        }
+        return names;
+    };
+    std::vector<std::string> onOne;
+    std::thread limited([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_EQ(vcl::IniScanStretches(text.size()), 1u);
+        onOne = readAll();
+    });
+    limited.join();
+    EXPECT_EQ(onOne, expected);
+    EXPECT_EQ(readAll(), expected);
+}

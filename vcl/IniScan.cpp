@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <future>
 
 namespace vcl {
@@ -186,14 +187,12 @@ std::size_t LineStartFrom(const TReadFile& file, std::size_t prefix, std::size_t
     return seen.size() < Window ? at + end : NoIniPos; // a CR at the window's end may be half a CR LF
 }
 
-// Where the stretches of the text that are scanned on threads of their own
-// begin: at the first line start from each multiple of the stretch size.
+// Where the stretches of the text begin: at the first line start from each
+// multiple of IniScanRangeSize.
 std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, std::size_t textSize)
 {
-    const std::size_t stretches = IniScanStretches(textSize);
-    const std::size_t stretch = std::max(IniScanRangeSize, (textSize + stretches - 1) / stretches);
     std::vector<std::size_t> starts { 0 };
-    for (std::size_t at = stretch; at < textSize; at += stretch) {
+    for (std::size_t at = IniScanRangeSize; at < textSize; at += IniScanRangeSize) {
         std::size_t start = LineStartFrom(file, prefix, at);
         if (start > starts.back() && start < textSize)
             starts.push_back(start);
@@ -236,21 +235,35 @@ void RaiseIniLineTooLong(const std::string& fileName)
 std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize)
 {
     std::size_t capacity = std::min(IniReadBufferSize, textSize + 1);
-    std::vector<std::size_t> starts = RangeStarts(file, prefix, textSize);
+    const std::vector<std::size_t> starts = RangeStarts(file, prefix, textSize);
+    std::vector<TScannedHeaders> ranges(starts.size());
+    std::vector<std::exception_ptr> failures(starts.size());
     std::atomic<bool> dense = false;
-    auto scan = [&](std::size_t i) {
-        return ScanRange(
-            file, prefix, starts[i], i + 1 < starts.size() ? starts[i + 1] : NoIniPos, capacity, dense);
+    std::atomic<std::size_t> next = 0;
+    // Each thread takes the next stretch nobody has taken, so that a thread
+    // the machine holds back leaves the rest to the others.
+    auto scanStretches = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < starts.size();) {
+            try {
+                ranges[i] = ScanRange(file, prefix, starts[i],
+                    i + 1 < starts.size() ? starts[i + 1] : NoIniPos, capacity, dense);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
     };
     // The default launch policy lets a program that is out of threads scan
     // every stretch on this one.
-    std::vector<std::future<TScannedHeaders>> later;
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        later.push_back(std::async(scan, i));
-    std::vector<TScannedHeaders> ranges;
-    ranges.push_back(scan(0));
-    for (std::future<TScannedHeaders>& next : later)
-        ranges.push_back(next.get());
+    std::vector<std::future<void>> helpers;
+    for (std::size_t i = 1; i < std::min(IniScanStretches(textSize), starts.size()); ++i)
+        helpers.push_back(std::async(scanStretches));
+    scanStretches();
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    // The first fault in file order, whichever thread met it.
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     return ranges;
 }
 

@@ -35,17 +35,20 @@ void StoreHeader(std::string& store, std::size_t lineStart, std::string_view lin
 // The header stored at `at`.
 TStoredHeader StoredHeaderAt(std::string_view store, std::size_t at);
 
-// How many stretches a text of `textSize` bytes is scanned in: one per
-// IniScanRangeSize, but no more than the machine has cores.
+// How many threads a text of `textSize` bytes is scanned on: one per
+// IniScanRangeSize, but no more than the process has cores to run on (a
+// scan that gives each thread one stretch cuts the text into as many).
 std::size_t IniScanStretches(std::size_t textSize);
 
 // "Unable to read FILE: a line is longer than ..."
 [[noreturn]] void RaiseIniLineTooLong(const std::string& fileName);
 
 // The headers of the text of `file` that follows a BOM of `prefix` bytes,
-// `textSize` bytes long, in file order: one TScannedHeaders per stretch;
-// once one stretch is dense, every other stops too.
-// EInOutError for a line longer than IniMaxLineLength.
+// `textSize` bytes long, in file order: one TScannedHeaders per stretch of
+// about IniScanRangeSize, the stretches shared out among IniScanStretches
+// threads as each gets free; once one stretch is dense, every other stops
+// too. EInOutError for a line longer than IniMaxLineLength (the first in
+// the file).
 std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize);
 
 } // namespace vcl
