@@ -28,8 +28,8 @@ TEST(StringsMemory, AMillionTinyLinesCostTheirTextAndAFewBytesEachWithTheirNames
         EXPECT_EQ(list.Values("R999999"), "x");
         EXPECT_EQ(list.IndexOfName("r500000"), 500000);
     });
-    // A length byte, a place of four bytes and twelve of the name index.
-    EXPECT_LE(peak, text + 18 * std::size_t(Lines) + Constant) << peak << " bytes for " << text << " of text";
+    // A length byte, a place of four bytes and about six of the name index.
+    EXPECT_LE(peak, text + 12 * std::size_t(Lines) + Constant) << peak << " bytes for " << text << " of text";
 }
 
 TEST(StringsMemory, ReplacingAndDeletingLinesAgainAndAgainCostsAtMostThriceTheirText)

@@ -233,16 +233,20 @@ static bool HasName(std::string_view line, std::string_view name)
         && AnsiSameText(line.substr(0, name.size()), name) && name.find('=') == std::string_view::npos;
 }
 
-TStrings::TNameSlot& TStrings::NameSlot(std::string_view name, std::uint64_t hash) const
+static std::uint8_t NameTag(std::uint64_t hash)
 {
-    const std::size_t size = FNameSlots.size();
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t i = static_cast<std::size_t>((hash & 0xFFFFFFFFu) * size >> 32);
-    for (;; i = i + 1 == size ? 0 : i + 1) {
-        TNameSlot& slot = FNameSlots[i];
-        if (slot.Line < 0 || (slot.Hash == tag && HasName(Line(slot.Line), name)))
-            return slot;
-    }
+    return static_cast<std::uint8_t>(hash >> 56 | 0x80);
+}
+
+// The slot holding the name's first line, or the free one where it would go.
+std::size_t TStrings::NameSlotOf(std::string_view name, std::uint64_t hash) const
+{
+    const std::uint8_t tag = NameTag(hash);
+    std::size_t i = static_cast<std::size_t>((hash & 0xFFFFFFFFu) * FNameSlots >> 32);
+    for (;; i = i + 1 == FNameSlots ? 0 : i + 1)
+        if (FNameTags[i] == 0
+            || (FNameTags[i] == tag && HasName(Line(static_cast<int>(FNameLines[i])), name)))
+            return i;
 }
 
 void TStrings::IndexNames() const
@@ -250,17 +254,22 @@ void TStrings::IndexNames() const
     std::size_t named = 0;
     for (int i = 0; i < Count(); ++i)
         named += Line(i).find('=') != std::string_view::npos;
-    FNameSlots.clear();
-    FNameSlots.shrink_to_fit(); // the old table goes first, so that two are never held at once
-    FNameSlots.resize(named + named / 2 + 1);
+    // The old table goes first, so that two are never held at once.
+    FNameTags.reset();
+    FNameLines.reset();
+    FNameSlots = named + named / 4 + 1;
+    FNameTags = std::make_unique<std::uint8_t[]>(FNameSlots);
+    FNameLines = std::make_unique_for_overwrite<std::uint32_t[]>(FNameSlots);
     for (int i = 0; i < Count(); ++i) {
         const std::string_view line = Line(i);
         if (line.find('=') == std::string_view::npos)
             continue;
         const std::string_view name = NamePart(line);
         const std::uint64_t hash = AnsiTextHash(name);
-        if (TNameSlot& slot = NameSlot(name, hash); slot.Line < 0)
-            slot = { static_cast<std::uint32_t>(hash >> 32), i };
+        if (const std::size_t slot = NameSlotOf(name, hash); FNameTags[slot] == 0) {
+            FNameTags[slot] = NameTag(hash);
+            FNameLines[slot] = static_cast<std::uint32_t>(i);
+        }
     }
     FNameIndexValid = true;
 }
@@ -269,7 +278,8 @@ int TStrings::IndexOfName(std::string_view name) const
 {
     if (!FNameIndexValid)
         IndexNames();
-    return NameSlot(name, AnsiTextHash(name)).Line;
+    const std::size_t slot = NameSlotOf(name, AnsiTextHash(name));
+    return FNameTags[slot] == 0 ? -1 : static_cast<int>(FNameLines[slot]);
 }
 
 std::string TStrings::Values(std::string_view name) const

@@ -191,17 +191,14 @@ private:
     std::deque<TLineStore::TPlace> FPlaces;
     // The bytes of FStore whose lines were replaced or deleted.
     std::size_t FUnused = 0;
-    // A line's name by AnsiTextHash: Line is -1 in a free slot.
-    struct TNameSlot {
-        std::uint32_t Hash = 0;
-        int Line = -1;
-    };
-    // The slot holding the name's first line, or the free one where it would go.
-    TNameSlot& NameSlot(std::string_view name, std::uint64_t hash) const;
-
-    // The first line of each name, open addressing, at most two thirds
-    // full: a lookup reads one slot or a few next to it, and the line.
-    mutable std::vector<TNameSlot> FNameSlots;
+    // The first line of each name, by AnsiTextHash, open addressing at most
+    // 80 % full: a slot is a byte of the name's hash (0: free) and the line,
+    // so a lookup reads a tag or a few next to it, and the line; about 6
+    // bytes a named line.
+    std::size_t NameSlotOf(std::string_view name, std::uint64_t hash) const;
+    mutable std::unique_ptr<std::uint8_t[]> FNameTags;
+    mutable std::unique_ptr<std::uint32_t[]> FNameLines;
+    mutable std::size_t FNameSlots = 0;
     mutable bool FNameIndexValid = false;
 };
 
