@@ -68,7 +68,7 @@ std::string InEnglishResStrings(const std::function<std::string(std::size_t)>& l
 }
 
 const std::vector<std::string> AllCommands = { "languages", "check", "show", "capture", "status", "export",
-    "ini sections", "ini section", "resstring" };
+    "ini sections", "ini section", "resstring", "apply" };
 
 struct TContent {
     const char* Kind;
@@ -86,17 +86,19 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages", "check", "show", "capture", "ini sections", "ini section" }, true },
+        { "languages", "check", "show", "capture", "ini sections", "ini section", "resstring" }, true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring" } },
     { "tiny entries and a text the capture changes",
         [] {
             std::string text = InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
             const std::string caption = "MainForm.C=Text Editor\n";
             return text.replace(text.find(caption), caption.size(), "MainForm.C=Old title\n");
         },
-        { "languages", "show", "capture", "status", "export", "ini sections", "ini section" }, true },
+        { "languages", "show", "capture", "status", "export", "ini sections", "ini section", "resstring" },
+        true },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         AllCommands },
     { "duplicate sections",
@@ -115,13 +117,14 @@ const TContent Contents[] = {
         AllCommands },
     { "tiny resource strings",
         [] { return InEnglishResStrings([](std::size_t i) { return "r" + std::to_string(i) + "=x\n"; }); },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" } },
     { "tiny entries in the form section of the language translated into",
         [] {
             return InSection(
                 "[German.MainForm]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
         },
-        { "status", "export" } },
+        { "status", "export", "resstring", "apply" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
@@ -129,31 +132,36 @@ const TContent Contents[] = {
                 return "Message" + n + "=The text of message " + n + ", which the form does not have\n";
             });
         },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" } },
     { "tiny sections",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) { return "[a" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" } },
     { "tiny form sections",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[English.F" + std::to_string(i) + "]\n"; });
         },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" } },
     { "tiny languages",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".MainForm]\n"; });
         },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" },
         true },
     { "tiny languages of short names",
         [] {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
         },
-        { "languages", "show", "capture", "export", "ini sections", "ini section" }, true },
+        { "languages", "show", "capture", "export", "ini sections", "ini section", "resstring", "apply" },
+        true },
     { "tiny languages with entries",
         [] {
             return Repeat(ExampleLangFile(), [](std::size_t i) {
@@ -161,7 +169,8 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nMainForm.Caption=x" + n + "\n";
             });
         },
-        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section" } },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" } },
 };
 
 std::string Form()
@@ -204,6 +213,11 @@ const TCommand Commands[] = {
                 "German", "--format", "po", "-o", langFile + ".po" };
         },
         XKT_HAS_EXCHANGE },
+    { "apply",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "apply", Form(), "--lang", langFile, "--language", "English",
+                "-o", langFile + ".dfm" };
+        } },
     { "resstring",
         [](const std::string& langFile) {
             return std::vector<std::string> { "resstring", langFile, "--form", "MainForm", "--language",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace vcl {
@@ -129,7 +130,8 @@ void TIniDocument::ListSectionValues(std::string_view name, TStrings& out)
         return;
     }
     const TBlock block = BlockAt(*id);
-    std::vector<std::uint32_t> hashes;
+    // A deque, so that growing never holds the hashes twice.
+    std::deque<std::uint32_t> hashes;
     ReadBody(block, [&](std::string_view lines) {
         ForEachEntryOf(
             lines, [&](std::string_view key, std::string_view) { hashes.push_back(IniNameHash32(key)); });
