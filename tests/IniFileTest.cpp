@@ -1021,6 +1021,17 @@ TEST_F(IniFileTest, ALargeSectionListsEachKeyWithItsFirstValueFromPiecesOfTheFil
     }
 }
 
+// A section's listing shows the deletions made since it was read, however
+// they were recorded.
+TEST_F(IniFileTest, ReadSectionValuesListsWhatDeleteKeysLeft)
+{
+    const std::string path = Put("[a]\nk=1\nj=2\nK=3\n[b]\nk=4\nm=5\n");
+    TIniFile ini(path);
+    ini.DeleteKeys({ "a", "b" }, { "K" });
+    EXPECT_EQ(SectionValues(ini, "a"), (std::vector<std::string> { "j=2" }));
+    EXPECT_EQ(SectionValues(ini, "b"), (std::vector<std::string> { "m=5" }));
+}
+
 // A writer renames its new file over the old one: what an open TIniFile
 // reads stays the file it opened.
 TEST_F(IniFileTest, ARenameOverTheFileLeavesWhatAnOpenReaderReads)

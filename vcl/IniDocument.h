@@ -52,7 +52,7 @@ public:
     const TSectionBody* FindSection(std::string_view name);
     // Adds key=value for every entry of the first section of that name, each
     // value as the key's first entry gives it (TSectionBody::ListValues). A
-    // section neither changed nor looked at before is not kept: its lines
+    // section without edits nor looked at before is not kept: its lines
     // are read twice through a buffer, for its keys' hashes, then for its
     // entries, so that neither its text nor an index of its keys is held.
     void ListSectionValues(std::string_view name, TStrings& out);

@@ -125,11 +125,11 @@ void TIniDocument::ListSectionValues(std::string_view name, TStrings& out)
     const std::optional<TBlockId> id = FindBlock(name);
     if (!id)
         return;
-    if (const auto body = FBodies.find(*id); body != FBodies.end()) {
-        body->second->ListValues(out);
+    const TBlock block = BlockAt(*id);
+    if (FBodies.contains(*id) || HasDeletedLines(block)) {
+        FindSection(name)->ListValues(out);
         return;
     }
-    const TBlock block = BlockAt(*id);
     // A deque, so that growing never holds the hashes twice.
     std::deque<std::uint32_t> hashes;
     ReadBody(block, [&](std::string_view lines) {
