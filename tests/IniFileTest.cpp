@@ -60,10 +60,16 @@ std::vector<std::string> Sections(const TIniFile& ini)
     return Lines(list);
 }
 
+// Each time also read entry by entry, which must give the same entries.
 std::vector<std::string> SectionValues(const TIniFile& ini, const std::string& section)
 {
     vcl::TStringList list;
     ini.ReadSectionValues(section, list);
+    std::vector<std::string> visited;
+    ini.VisitSectionValues(section, [&](std::string_view key, std::string_view value) {
+        visited.push_back(std::string(key) + "=" + std::string(value));
+    });
+    EXPECT_EQ(visited, Lines(list)) << "[" << section << "]";
     return Lines(list);
 }
 

@@ -63,6 +63,14 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) cons
     });
 }
 
+void TIniFile::VisitSectionValues(const std::string& section, const TIniEntryVisitor& visit) const
+{
+    OnDocument([&](TIniDocument& document) {
+        if (const TSectionBody* body = document.FindSection(TrimIniBlanks(section)))
+            body->VisitValues(visit);
+    });
+}
+
 std::string TIniFile::ReadString(
     const std::string& section, const std::string& key, const std::string& def) const
 {

@@ -73,6 +73,10 @@ public:
     // Clears `out`, then adds key=value for every entry of the first section
     // of that name, in file order, each value as ReadString gives it.
     void ReadSectionValues(const std::string& section, TStrings& out) const;
+    // The same entries passed to `visit` as key and value, with no line
+    // made for each: a section's long value is not copied. `visit` must not
+    // use this TIniFile.
+    void VisitSectionValues(const std::string& section, const TIniEntryVisitor& visit) const;
     // The value of the first entry of the key in the first such section, or `def`.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     bool ValueExists(const std::string& section, const std::string& key) const;

@@ -323,20 +323,24 @@ bool TSectionBody::HasLiveEntry(const TKeyName& key, const TKeyEdit* edit, std::
     return first.has_value();
 }
 
-// A small section's first values are gathered in one pass; a large one's
-// index finds them.
 void TSectionBody::ListValues(TStrings& out) const
 {
-    auto add = [&](std::string_view key, std::string_view value) {
+    VisitValues([&](std::string_view key, std::string_view value) {
         std::string line(key);
         line += '=';
         line += value;
         out.Add(std::move(line));
-    };
+    });
+}
+
+// A small section's first values are gathered in one pass; a large one's
+// index finds them.
+void TSectionBody::VisitValues(const TIniEntryVisitor& visit) const
+{
     if (FIndexed) {
         ForEachLiveLine([&](const TLiveLine& line) {
             if (line.Entry)
-                add(line.Entry->Key(), FirstEntryOf(line).Value());
+                visit(line.Entry->Key(), FirstEntryOf(line).Value());
         });
         return;
     }
@@ -347,7 +351,7 @@ void TSectionBody::ListValues(TStrings& out) const
     });
     ForEachLiveLine([&](const TLiveLine& line) {
         if (line.Entry)
-            add(line.Entry->Key(), first.find(line.Entry->Key())->second);
+            visit(line.Entry->Key(), first.find(line.Entry->Key())->second);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -222,6 +223,9 @@ template <class F> void ScanHeaders(std::string_view lines, std::size_t offset, 
 // NUL (so a blank before the NUL stays), then stripped of one pair of outer
 // quotes.
 std::string_view ReadIniValue(std::string_view raw);
+// Given an entry's key and value where no line is made of them; both stay
+// valid only during the call.
+using TIniEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
 // The text to write after "=" so that ReadIniValue gives `value` back:
 // quoted only where reading would change it.
 std::string EncodeIniValue(std::string_view value);
