@@ -11,26 +11,6 @@ namespace {
 
 constexpr std::size_t FirstRoom = 64;
 
-// Takes each line "key=value" the accessor lists and passes it on as key and value.
-class TVisitedEntries : public vcl::TStrings {
-public:
-    explicit TVisitedEntries(const TEntryVisitor& visit)
-        : FVisit(visit)
-    {
-    }
-    int Add(std::string line) override
-    {
-        const std::string_view text(line);
-        const std::size_t equals = text.find('=');
-        FVisit(text.substr(0, equals),
-            equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1));
-        return 0;
-    }
-
-private:
-    const TEntryVisitor& FVisit;
-};
-
 } // namespace
 
 bool TKeySet::Add(std::string_view key)
@@ -72,8 +52,7 @@ void TKeySet::Grow()
 
 void ForEachEntry(const vcl::TIniFile& ini, const std::string& section, const TEntryVisitor& visit)
 {
-    TVisitedEntries entries(visit);
-    ini.ReadSectionValues(section, entries);
+    ini.VisitSectionValues(section, visit);
 }
 
 namespace {

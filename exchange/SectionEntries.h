@@ -31,7 +31,7 @@ private:
     vcl::TIniOffsetIndex FIndex;
 };
 
-using TEntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+using TEntryVisitor = vcl::TIniEntryVisitor;
 using TEntryFilter = std::function<bool(std::string_view key, std::string_view value)>;
 
 // The first entry of each key of a section, with its value and where it

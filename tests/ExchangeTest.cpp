@@ -137,6 +137,39 @@ TEST_F(ExchangeTest, UnitsFollowTheSourceLanguageInFileOrderWithTheLanguagesText
     EXPECT_EQ(template_.Units[0].Translation, std::nullopt);
 }
 
+TEST_F(ExchangeTest, ALargeTranslatedSectionGivesEachUnitItsFirstEntryAndWhereItStands)
+{
+    // More entries the source lacks than a section is kept whole for,
+    // before and after the translations, the second time as repeats.
+    std::string others;
+    for (int i = 0; i < 10000; ++i)
+        others += "Other" + std::to_string(i) + ".C=text " + std::to_string(i) + "\n";
+    WriteFile(Path,
+        "[English.Main]\nMain.C=Editor\nOpenButton.C=&Open\nOpenButton.H=Opens a file\nInfoLabel.C=Info\n"
+        "[German.Main]\n"
+            + others + "openbutton.c=Ö&ffnen\nInfoLabel.C=\nOpenButton.C=Later\n" + others
+            + "Main.C=Editor\n");
+    struct TExpected {
+        std::string Context;
+        std::optional<std::string> Translation;
+        std::optional<std::size_t> Entry;
+    };
+    const TExpected expected[] = {
+        { "Main.Main.C", "Editor", 20003 },
+        { "Main.OpenButton.C", "Ö&ffnen", 10000 },
+        { "Main.OpenButton.H", std::nullopt, std::nullopt },
+        { "Main.InfoLabel.C", "", 10001 },
+    };
+    const exchange::TCatalog catalog = Catalog("German");
+    ASSERT_EQ(catalog.Units.size(), std::size(expected));
+    for (std::size_t i = 0; i < catalog.Units.size(); ++i) {
+        SCOPED_TRACE(expected[i].Context);
+        EXPECT_EQ(catalog.Units[i].Context, expected[i].Context);
+        EXPECT_EQ(catalog.Units[i].Translation, expected[i].Translation);
+        EXPECT_EQ(catalog.Units[i].TranslationEntry, expected[i].Entry);
+    }
+}
+
 TEST_F(ExchangeTest, ACatalogIsRefusedForAMissingSourceOrFormAndForContextsThatCollide)
 {
     EXPECT_EQ(RaisedMessage([&] { exchange::ReadCatalog(vcl::TIniFile(Path), "Klingon", "German", {}); }),

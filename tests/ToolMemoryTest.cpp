@@ -86,7 +86,8 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages", "check", "show", "capture", "ini sections", "ini section", "resstring" }, true },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section", "resstring" },
+        true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
         { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
