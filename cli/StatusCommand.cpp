@@ -51,16 +51,16 @@ constexpr TCommandHelp StatusHelp {
 // a file of many languages is never held as a status per language and form.
 class TStatusCounts {
 public:
-    // Raises what reading the source language's catalog raises, before any
-    // status is counted.
-    TStatusCounts(
-        const vcl::TIniFile& ini, const std::string& source, const TExchangeForms& formFiles, bool todo)
+    // `languages`: those of the file's sections. Raises what reading the
+    // source language's catalog raises, before any status is counted.
+    TStatusCounts(const vcl::TIniFile& ini, const std::string& source,
+        const langfile::TLanguagesOfSections& languages, const TExchangeForms& formFiles, bool todo)
         : FSource(ini, source, {}, source)
         , FFormFiles(formFiles)
         , FTodo(todo)
+        , FLanguages(languages)
     {
         FSource.CheckForms();
-        ini.ReadSections(FLanguages);
         if (HasTargets())
             FFormFileForms = FFormFiles.FormsNotIn(FSource);
     }
@@ -111,7 +111,7 @@ private:
     const TExchangeForms& FFormFiles;
     bool FTodo;
     std::vector<std::string> FFormFileForms; // of form files, the source has no section of
-    langfile::TLanguagesOfSections FLanguages;
+    const langfile::TLanguagesOfSections& FLanguages;
 };
 
 void PrintTodo(const exchange::TFormStatus& form, std::ostream& out)
@@ -206,12 +206,17 @@ int RunStatusCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         line.ExpectOperands(1, std::size_t(-1), "the language FILE");
         const std::string source = line.Required("--source");
         const std::string& fileName = line.Operands()[0];
-        const std::string path = ExistingLangFilePath(fileName);
+        // The languages are collected by the file's line check, before the
+        // accessor holds any of the file: the set and the file are never
+        // both growing.
+        langfile::TLanguagesOfSections languages;
+        const std::string path = ExistingLangFilePath(fileName, languages);
+        languages.Compact();
         const TExchangeForms formFiles({ line.Operands().begin() + 1, line.Operands().end() });
 
         const vcl::TIniFile ini(path);
         const bool todo = line.Flag("--todo");
-        const TStatusCounts counts(ini, source, formFiles, todo);
+        const TStatusCounts counts(ini, source, languages, formFiles, todo);
         if (line.Flag("--json"))
             PrintJson(fileName, counts, source, todo, out);
         else

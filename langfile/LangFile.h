@@ -88,6 +88,8 @@ public:
     // The languages of `later`'s sections, as if they had been added here.
     void AddLanguagesOf(const TLanguagesOfSections& later);
     const TLanguageNames& Found() const { return FFound; }
+    // TLanguageNames::Compact, when every section is added.
+    void Compact() { FFound.Compact(); }
 
 private:
     TLanguageNames FFound;

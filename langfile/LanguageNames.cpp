@@ -109,6 +109,12 @@ void TLanguageNames::AddAll(const TLanguageNames& other)
     FIndex.reset();
 }
 
+void TLanguageNames::Compact()
+{
+    FIndex.reset();
+    FText.shrink_to_fit();
+}
+
 void TLanguageNames::SortNewNames() const
 {
     if (FOrderedText == FText.size())

@@ -72,6 +72,11 @@ public:
     // this one has are looked up in `other`'s index, so that this one needs
     // none: joining the sets of the parts of a file costs the names' text.
     void AddAll(const TLanguageNames& other);
+    // Drops what only adding needs, the index and the text's spare room,
+    // from a set that is listed from now on: a file of many languages then
+    // holds their names and their order alone. An Add after it makes the
+    // index again.
+    void Compact();
 
 private:
     std::string_view NameAt(std::uint32_t place) const;

@@ -193,6 +193,12 @@ TEST(LangFileTest, LanguagesAreThoseOfThePlainRuleHoweverTheyAreCollected)
     for (const std::string& section : more)
         joined.Add(section);
     EXPECT_EQ(Listed(joined.Found()), PlainLanguages(more));
+    // Compacted, a set lists the same and still adds only the new one.
+    looked.Compact();
+    EXPECT_EQ(Listed(looked.Found()), expected);
+    for (const std::string& section : more)
+        looked.Add(section);
+    EXPECT_EQ(Listed(looked.Found()), PlainLanguages(more));
     EXPECT_THROW(joined.Found()[joined.Found().Count()], vcl::EListError);
     EXPECT_THROW(joined.Found()[-1], vcl::EListError);
 }

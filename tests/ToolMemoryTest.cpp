@@ -161,7 +161,8 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
         },
-        { "languages", "show", "capture", "export", "ini sections", "ini section", "resstring", "apply" },
+        { "languages", "show", "capture", "status", "export", "ini sections", "ini section", "resstring",
+            "apply" },
         true },
     { "tiny languages with entries",
         [] {
