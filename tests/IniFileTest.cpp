@@ -1068,6 +1068,31 @@ TEST_F(IniFileTest, AFileWrittenInPlaceIsReadAgainWithThePendingChanges)
     EXPECT_EQ(xkttest::ReadFile(path), "[b]\r\nk=new, and longer\r\n[c]\r\nk=mine\r\n");
 }
 
+// Entries passed on cannot be taken back: a section read entry by entry
+// from a file written in place meanwhile is an error, not listed twice.
+TEST_F(IniFileTest, AFileWrittenInPlaceWhileASectionIsVisitedRaises)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows reads the file whole when it is opened";
+#endif
+    std::string text = "[a]\r\nk=1\r\n[s]\r\n";
+    while (text.size() < 4 * vcl::IniReadBufferSize)
+        text += Numbered('k', static_cast<int>(text.size())) + "=value\r\n";
+    const std::string path = Put(text);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("a", "k", ""), "1");
+    std::size_t visited = 0;
+    EXPECT_EQ(xkttest::RaisedMessage<EIniFileException>([&] {
+        ini.VisitSectionValues("s", [&](std::string_view, std::string_view) {
+            if (visited++ == 0)
+                xkttest::WriteFile(path, "[a]\r\nk=2\r\n[s]\r\nk=v\r\n");
+        });
+    }),
+        "Unable to read " + path + ": the file was written in place while [s] was read");
+    EXPECT_GT(visited, 0u);
+    EXPECT_EQ(SectionValues(ini, "s"), std::vector<std::string> { "k=v" });
+}
+
 // The write-back writes what it holds only while the file is the one it
 // read: another writer's update in between, by a rename over the file or in
 // place, gets the pending changes applied to it.

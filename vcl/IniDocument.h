@@ -50,12 +50,14 @@ public:
     void ListSections(TStrings& out) const;
     // The first section of that name, or null; valid until the next call.
     const TSectionBody* FindSection(std::string_view name);
-    // Adds key=value for every entry of the first section of that name, each
-    // value as the key's first entry gives it (TSectionBody::ListValues). A
-    // section without edits nor looked at before is not kept: its lines
-    // are read twice through a buffer, for its keys' hashes, then for its
-    // entries, so that neither its text nor an index of its keys is held.
-    void ListSectionValues(std::string_view name, TStrings& out);
+    // Passes the key and value of every entry of the first section of that
+    // name to `visit`, each value as the key's first entry gives it
+    // (TSectionBody::VisitValues). A section without edits nor looked at
+    // before is not kept: its lines are read twice through a buffer, for its
+    // keys' hashes, then for its entries, so that neither its text nor an
+    // index of its keys is held. TFileChanged may come after some entries
+    // were passed.
+    void VisitSectionValues(std::string_view name, const TIniEntryVisitor& visit);
     // Returns whether the change changed anything.
     bool Apply(const TIniChange& change);
     bool Apply(

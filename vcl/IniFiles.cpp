@@ -59,15 +59,30 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& out) cons
 {
     OnDocument([&](TIniDocument& document) {
         out.Clear();
-        document.ListSectionValues(TrimIniBlanks(section), out);
+        document.VisitSectionValues(
+            TrimIniBlanks(section), [&](std::string_view key, std::string_view value) {
+                std::string line;
+                line.reserve(key.size() + 1 + value.size());
+                line.append(key).append(1, '=').append(value);
+                out.Add(std::move(line));
+            });
     });
 }
 
+// Entries passed on cannot be taken back: a file written in place while
+// they were is an error, not a second listing.
 void TIniFile::VisitSectionValues(const std::string& section, const TIniEntryVisitor& visit) const
 {
+    bool passed = false;
     OnDocument([&](TIniDocument& document) {
-        if (const TSectionBody* body = document.FindSection(TrimIniBlanks(section)))
-            body->VisitValues(visit);
+        if (passed)
+            throw EIniFileException("Unable to read " + FFileName + ": the file was written in place while ["
+                + PrintableIniText(TrimIniBlanks(section)) + "] was read");
+        document.VisitSectionValues(
+            TrimIniBlanks(section), [&](std::string_view key, std::string_view value) {
+                passed = true;
+                visit(key, value);
+            });
     });
 }
 

@@ -75,7 +75,8 @@ public:
     void ReadSectionValues(const std::string& section, TStrings& out) const;
     // The same entries passed to `visit` as key and value, with no line
     // made for each: a section's long value is not copied. `visit` must not
-    // use this TIniFile.
+    // use this TIniFile. On POSIX, EIniFileException if the file is written
+    // in place while the section's entries are being passed.
     void VisitSectionValues(const std::string& section, const TIniEntryVisitor& visit) const;
     // The value of the first entry of the key in the first such section, or `def`.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;

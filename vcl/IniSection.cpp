@@ -323,16 +323,6 @@ bool TSectionBody::HasLiveEntry(const TKeyName& key, const TKeyEdit* edit, std::
     return first.has_value();
 }
 
-void TSectionBody::ListValues(TStrings& out) const
-{
-    VisitValues([&](std::string_view key, std::string_view value) {
-        std::string line(key);
-        line += '=';
-        line += value;
-        out.Add(std::move(line));
-    });
-}
-
 // A small section's first values are gathered in one pass; a large one's
 // index finds them.
 void TSectionBody::VisitValues(const TIniEntryVisitor& visit) const

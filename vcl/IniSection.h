@@ -45,9 +45,8 @@ public:
 
     // The first live entry of the key.
     std::optional<TIniEntry> Find(std::string_view key) const;
-    // Adds key=value for every entry, each value as the key's first entry gives it.
-    void ListValues(TStrings& out) const;
-    // The same keys and values passed to `visit`, no line made of them.
+    // Passes key and value of every entry to `visit`, each value as the
+    // key's first entry gives it.
     void VisitValues(const TIniEntryVisitor& visit) const;
     // Sets the value of the key's first entry, keeping its key, spacing and
     // "=" as they were, or adds key=value after the last live entry, or

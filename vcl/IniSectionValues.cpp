@@ -120,14 +120,14 @@ std::size_t LineRestAt(const TReadFile& file, std::uint64_t at, std::uint64_t en
 
 } // namespace
 
-void TIniDocument::ListSectionValues(std::string_view name, TStrings& out)
+void TIniDocument::VisitSectionValues(std::string_view name, const TIniEntryVisitor& visit)
 {
     const std::optional<TBlockId> id = FindBlock(name);
     if (!id)
         return;
     const TBlock block = BlockAt(*id);
     if (FBodies.contains(*id) || HasDeletedLines(block)) {
-        FindSection(name)->ListValues(out);
+        FindSection(name)->VisitValues(visit);
         return;
     }
     // A deque, so that growing never holds the hashes twice.
@@ -144,10 +144,7 @@ void TIniDocument::ListSectionValues(std::string_view name, TStrings& out)
         ForEachEntryOf(lines, [&](std::string_view key, std::string_view value) {
             if (std::binary_search(repeated.begin(), repeated.end(), IniNameHash32(key)))
                 value = firsts.FirstValue(key, value);
-            std::string line;
-            line.reserve(key.size() + 1 + value.size());
-            line.append(key).append(1, '=').append(value);
-            out.Add(std::move(line));
+            visit(key, value);
         });
     });
 }
