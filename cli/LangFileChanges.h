@@ -79,7 +79,12 @@ public:
     void ChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const;
     // Where the runs of `later` and of this state do not stand for the same
     // sections, both states read again with a block of every section, as
-    // ChangesTo and MovedSections would each read them.
+    // ChangesTo and MovedSections would each read them; but where both files
+    // hold the same headers in the same order and no name twice (a capture
+    // that deletes a text in every language's section), the two are marked
+    // to be compared section by section, each run's sections read from its
+    // file as the comparison comes to it, so that neither holds a block of
+    // every section.
     void SplitRunsUnlike(TLangFileState& later);
     // Sections of both states that stand elsewhere in `later`, relative to
     // the others (erasing a section and writing it again puts it last).
@@ -96,6 +101,7 @@ public:
         const std::string& path, const std::function<bool(std::string_view)>& keep) &&;
 
 private:
+    friend class TSectionCursor;
     struct TStamp {
         bool Exists = false;
         vcl::TReadFile::TStamp File; // which file, its size and time of last writing
@@ -130,6 +136,17 @@ private:
     std::optional<std::size_t> Find(std::string_view name) const;
     void ReportChangesOf(
         std::size_t index, const TLangFileState& later, const TKeyChangeReport& report) const;
+    // The same against the block at `found` of `later`, none where it has no such section.
+    void ReportChangesAgainst(std::size_t index, const TLangFileState& later,
+        std::optional<std::size_t> found, const TKeyChangeReport& report) const;
+    // The sections of the lines from `from` (a header's start, on line
+    // `line`) to `to`, each a block of its own, with their places and line
+    // numbers in this state's file.
+    TLangFileState SectionsIn(std::size_t from, std::size_t to, int line) const;
+    // Where the line that holds `at` ends, its break included; `end` at the latest.
+    std::size_t LineEndAfter(std::size_t at, std::size_t end) const;
+    bool SameSectionsAs(const TLangFileState& later) const;
+    void StreamedChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const;
 
     std::string FPath;
     std::string FFileName;
@@ -140,6 +157,7 @@ private:
     std::shared_ptr<const TLangFileSource> FSource; // null for a missing file
     TScannedText FText;
     TNameIndex FNameIndex; // of the blocks that are First
+    bool FComparedBySection = false; // set by SplitRunsUnlike on both states
 };
 
 // A language file named on the command line, by absolute path, so that the

@@ -183,9 +183,14 @@ void TLangFileState::WalkBody(
 void TLangFileState::ReportChangesOf(
     std::size_t index, const TLangFileState& later, const TKeyChangeReport& report) const
 {
+    ReportChangesAgainst(index, later, later.Find(FText.Name(FText.Blocks[index])), report);
+}
+
+void TLangFileState::ReportChangesAgainst(std::size_t index, const TLangFileState& later,
+    std::optional<std::size_t> found, const TKeyChangeReport& report) const
+{
     const TScannedBlock& block = FText.Blocks[index];
     const std::string name(FText.Name(block));
-    const std::optional<std::size_t> found = later.Find(name);
     const TScannedBlock* now = found ? &later.FText.Blocks[*found] : nullptr;
     if (now && block.Body == now->Body)
         return;
@@ -225,6 +230,8 @@ void TLangFileState::ReportChangesOf(
 
 void TLangFileState::ChangesTo(const TLangFileState& later, const TKeyChangeReport& report) const
 {
+    if (FComparedBySection && later.FComparedBySection)
+        return StreamedChangesTo(later, report);
     if (!SameRuns(later))
         return WithEverySection().ChangesTo(later.WithEverySection(), report);
     for (std::size_t i = 0; i < FText.Blocks.size(); ++i)

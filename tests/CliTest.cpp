@@ -334,7 +334,9 @@ TEST_P(CliChangeReportTest, EveryChangeIsReportedAtItsPlace)
 
 // A capture in the designer deletes an emptied text in every language of
 // the file: each deletion is reported at its place, in file order, however
-// many languages there are, beside the change in the language captured.
+// many languages there are, beside the change in the language captured;
+// past the few dozen form sections the scan keeps one by one, the others
+// are compared section by section as the comparison reads them.
 TEST(CliTest, ACaptureReportsItsDeletionInEveryLanguage)
 {
     TExampleCopy example;
@@ -355,7 +357,7 @@ TEST(CliTest, ACaptureReportsItsDeletionInEveryLanguage)
               "lang.ini:71:1: removed" + removed + "Russian" + why };
     std::string langFile = ReadFile(example.File("lang.ini"));
     int line = static_cast<int>(std::count(langFile.begin(), langFile.end(), '\n'));
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         const std::string language = "L" + std::to_string(i);
         langFile += "[" + language + ".MainForm]\n" + (i % 7 == 0 ? "; note\n" : "") + "FileNameEdit.T=x\n";
         line += i % 7 == 0 ? 3 : 2;
@@ -368,7 +370,7 @@ TEST(CliTest, ACaptureReportsItsDeletionInEveryLanguage)
     std::string lines;
     for (const std::string& change : expected)
         lines += change + "\n";
-    EXPECT_EQ(capture.Out, lines + "captured English of MainForm into lang.ini: 64 key(s) changed\n");
+    EXPECT_EQ(capture.Out, lines + "captured English of MainForm into lang.ini: 3004 key(s) changed\n");
 }
 
 TEST(CliTest, LanguagesAndResourceStringsAnswerAsTheProgramWould)

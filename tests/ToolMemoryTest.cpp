@@ -8,6 +8,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeapCount.h"
@@ -75,7 +76,20 @@ struct TContent {
     std::function<std::string()> Make;
     std::vector<std::string> Commands; // those held to the bound
     bool Streamed = false; // met only where the accessor keeps the file open, not read whole
+    // The example form's text as the commands read it, where it is not the example's.
+    std::function<std::string(std::string)> EditForm = {};
 };
+
+// The example form with ScanLngFile on and its Help menu's caption emptied:
+// a capture deletes that text from every language the file has.
+std::string WithHelpMenuEmptied(std::string form)
+{
+    for (const auto& [from, to] :
+        { std::pair<std::string, std::string> { "ScanLngFile = False", "ScanLngFile = True" },
+            { "Caption = '&Help'", "Caption = ''" } })
+        form.replace(form.find(from), from.size(), to);
+    return form;
+}
 
 const TContent Contents[] = {
     { "blank lines", [] { return InEnglishForm([](std::size_t) { return "\n"; }); }, AllCommands },
@@ -173,11 +187,27 @@ const TContent Contents[] = {
         },
         { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
             "resstring", "apply" } },
+    { "tiny languages, each losing the text the form emptied",
+        [] {
+            return Repeat(ExampleLangFile(), [](std::size_t i) {
+                const std::string n = std::to_string(i);
+                return "[L" + n + ".MainForm]\nHelpMenu.C=x" + n + "\n";
+            });
+        },
+        { "languages", "show", "capture", "ini sections" }, true, WithHelpMenuEmptied },
 };
+
+std::string ExampleForm()
+{
+    return std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm";
+}
+
+// The form the commands read: the example's, or the one a content kind makes.
+std::string FormPath = ExampleForm();
 
 std::string Form()
 {
-    return std::string(XKT_EXAMPLES_DIR) + "/MainForm.dfm";
+    return FormPath;
 }
 
 struct TCommand {
@@ -249,6 +279,11 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
             continue;
         const std::string text = content.Make();
         const std::string path = dir.File("lang.ini");
+        FormPath = ExampleForm();
+        if (content.EditForm) {
+            FormPath = dir.File("MainForm.dfm");
+            xkttest::WriteFile(FormPath, content.EditForm(xkttest::ReadFile(ExampleForm())));
+        }
         for (const TCommand& command : Commands) {
             if (!command.Built
                 || std::find(content.Commands.begin(), content.Commands.end(), command.Name)

@@ -174,9 +174,11 @@ void TIniDocument::DeleteLinesAtOnce(const std::vector<std::optional<TBlockId>>&
     const std::size_t before = FDeletedLines.size();
     for (const std::vector<std::uint32_t>& lines : found)
         FDeletedLines.insert(FDeletedLines.end(), lines.begin(), lines.end());
-    std::sort(FDeletedLines.begin() + static_cast<std::ptrdiff_t>(before), FDeletedLines.end());
-    std::inplace_merge(FDeletedLines.begin(), FDeletedLines.begin() + static_cast<std::ptrdiff_t>(before),
-        FDeletedLines.end());
+    const auto added = FDeletedLines.begin() + static_cast<std::ptrdiff_t>(before);
+    std::sort(added, FDeletedLines.end());
+    // Sections handed over in file order need no merge, which takes a buffer.
+    if (before != 0 && added != FDeletedLines.end() && *added < *(added - 1))
+        std::inplace_merge(FDeletedLines.begin(), added, FDeletedLines.end());
 }
 
 } // namespace vcl

@@ -136,17 +136,22 @@ void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::v
         for (std::size_t j = 0; j < keys.size(); ++j) {
             if (!removed[i * keys.size() + j])
                 continue;
-            if (!std::exchange(named, true)) {
+            const bool first = !std::exchange(named, true);
+            if (first) {
                 deletions.Sections += trimmedSections[i];
-                deletions.SectionEnds.push_back(deletions.Sections.size());
+                deletions.SectionEnds.push_back(static_cast<std::uint32_t>(deletions.Sections.size()));
             }
-            deletions.Removed.emplace_back(
-                static_cast<std::uint32_t>(deletions.SectionEnds.size() - 1), static_cast<std::uint32_t>(j));
+            deletions.Removed.push_back(
+                static_cast<std::uint32_t>(j) | (first ? TDeletions::NextSection : 0));
         }
     }
     if (deletions.Removed.empty())
         return;
     deletions.Keys.assign(trimmedKeys.begin(), trimmedKeys.end());
+    // Kept until the write-back, batch after batch: without room to grow.
+    deletions.Sections.shrink_to_fit();
+    deletions.SectionEnds.shrink_to_fit();
+    deletions.Removed.shrink_to_fit();
     FDeletions.push_back(std::move(deletions));
 }
 
@@ -159,11 +164,13 @@ template <class F> void TIniFile::ForEachChange(F&& visit) const
     for (const TDeletions& deletions : FDeletions) {
         changesUpTo(deletions.Before);
         const std::string_view sections(deletions.Sections);
-        for (const auto& [section, key] : deletions.Removed) {
-            const std::size_t start = section == 0 ? 0 : deletions.SectionEnds[section - 1];
+        std::size_t begun = 0; // sections met so far
+        for (const std::uint32_t removal : deletions.Removed) {
+            begun += (removal & TDeletions::NextSection) != 0;
+            const std::size_t start = begun == 1 ? 0 : deletions.SectionEnds[begun - 2];
             visit(TIniChange::TKind::DeleteKey,
-                sections.substr(start, deletions.SectionEnds[section] - start),
-                std::string_view(deletions.Keys[key]), std::string_view());
+                sections.substr(start, deletions.SectionEnds[begun - 1] - start),
+                std::string_view(deletions.Keys[removal & ~TDeletions::NextSection]), std::string_view());
         }
     }
     changesUpTo(FChanges.size());

@@ -131,9 +131,12 @@ private:
     struct TDeletions {
         std::size_t Before = 0; // the changes of FChanges recorded before these
         std::string Sections;
-        std::vector<std::size_t> SectionEnds; // in Sections
+        std::vector<std::uint32_t> SectionEnds; // in Sections: a file holds at most IniMaxFileSize bytes
         std::vector<std::string> Keys;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> Removed; // a section's place, a key's
+        // For each removal the key's place in Keys, with NextSection set
+        // where the removal is the first of the next section.
+        std::vector<std::uint32_t> Removed;
+        static constexpr std::uint32_t NextSection = std::uint32_t(1) << 31;
     };
     // Calls visit(kind, section, key, value) for each pending change, in order.
     template <class F> void ForEachChange(F&& visit) const;
