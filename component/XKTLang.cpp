@@ -125,19 +125,27 @@ void TXKTLang::SetUseCharSet(bool value)
 
 // ---- Switching and applying
 
+// One open of the file: the accessor that wrote the capture back reads the
+// next language from the file as written.
 void TXKTLang::SetActiveLanguage(const TLanguage& value)
 {
-    const std::string path = FFullLangFile;
-    if (!FActiveLanguage.empty())
-        SaveLanguage(FActiveLanguage, path);
+    TIniFile ini(FFullLangFile);
+    if (!FActiveLanguage.empty() && IsDesigning())
+        CaptureLanguage(ini, FActiveLanguage);
     FActiveLanguage = value;
-    LoadLanguage(value, path);
+    ApplyLanguage(ini, value);
 }
 
 void TXKTLang::LoadLanguage(const std::string& language, const std::string& path)
 {
+    TIniFile ini(path);
+    ApplyLanguage(ini, language);
+}
+
+void TXKTLang::ApplyLanguage(TIniFile& ini, const std::string& language)
+{
     const std::string section = FormSectionName(language, Form().Name());
-    WithIniFile(path, [&](TIniFile& ini) {
+    WithIniFile(ini, [&](TIniFile&) {
         TStringList lines;
         ini.ReadSectionValues(section, lines);
         for (const std::string& line : lines)
@@ -246,6 +254,12 @@ void TXKTLang::SaveLanguage(const std::string& language, const std::string& path
 {
     if (!IsDesigning())
         return;
+    TIniFile ini(path);
+    CaptureLanguage(ini, language);
+}
+
+void TXKTLang::CaptureLanguage(TIniFile& ini, const std::string& language)
+{
     TComponent& form = Form();
     const std::string section = FormSectionName(language, form.Name());
     FTextsLeftOut.clear();
@@ -253,7 +267,7 @@ void TXKTLang::SaveLanguage(const std::string& language, const std::string& path
     FCapturedIsListed = false;
     for (const std::string& listed : *FLanguages)
         FCapturedIsListed = FCapturedIsListed || IsSameSection(FormSectionName(listed, form.Name()), section);
-    WithIniFile(path, [&](TIniFile& ini) {
+    WithIniFile(ini, [&](TIniFile&) {
         try {
             CaptureFormCaption(ini, section);
             for (int i = 0; i < form.ComponentCount(); ++i)

@@ -126,6 +126,8 @@ private:
     std::string LookUpResString(const std::string& name) const;
     void ResolveLangFile();
     void ScanLanguages();
+    void ApplyLanguage(vcl::TIniFile& ini, const std::string& language);
+    void CaptureLanguage(vcl::TIniFile& ini, const std::string& language);
     void ApplyEntry(vcl::TIniFile& ini, const std::string& section, const std::string& line);
     void CaptureComponent(vcl::TIniFile& ini, const std::string& section, vcl::TComponent& component);
     void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,

@@ -154,14 +154,13 @@ private:
     mutable std::vector<TIniChange> FListed; // PendingChanges, where there are FDeletions
 };
 
-// Runs one operation on the file and ends it with UpdateFile, also when
-// `work` raises: the changes made before the error are written back and the
-// error from `work` propagates, not one from the write-back. Returns (by
+// Runs one operation on the open file and ends it with UpdateFile, also
+// when `work` raises: the changes made before the error are written back and
+// the error from `work` propagates, not one from the write-back. Returns (by
 // value) what `work(TIniFile&)` returns.
-template <class F> auto WithIniFile(const std::string& fileName, F&& work)
+template <class F> auto WithIniFile(TIniFile& ini, F&& work)
 {
     using TResult = std::decay_t<std::invoke_result_t<F&, TIniFile&>>;
-    TIniFile ini(fileName);
     auto writeBackAfterError = [&ini]() noexcept {
         // A failed write-back after a failed `work` must not replace the
         // first error, which is the one the caller can act on.
@@ -190,6 +189,13 @@ template <class F> auto WithIniFile(const std::string& fileName, F&& work)
         ini.UpdateFile();
         return result;
     }
+}
+
+// The same on the file opened for the operation.
+template <class F> auto WithIniFile(const std::string& fileName, F&& work)
+{
+    TIniFile ini(fileName);
+    return WithIniFile(ini, std::forward<F>(work));
 }
 
 } // namespace vcl
