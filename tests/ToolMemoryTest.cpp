@@ -214,6 +214,7 @@ struct TCommand {
     const char* Name;
     std::function<std::vector<std::string>(const std::string& langFile)> Args;
     bool Built = true; // false where the build leaves the command out
+    bool Streamed = false; // held only where the accessor keeps the file open, not read whole
 };
 
 const TCommand Commands[] = {
@@ -249,7 +250,8 @@ const TCommand Commands[] = {
         [](const std::string& langFile) {
             return std::vector<std::string> { "apply", Form(), "--lang", langFile, "--language", "English",
                 "-o", langFile + ".dfm" };
-        } },
+        },
+        true, true },
     { "resstring",
         [](const std::string& langFile) {
             return std::vector<std::string> { "resstring", langFile, "--form", "MainForm", "--language",
@@ -272,7 +274,7 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
     std::ostream out(&discard);
     // Where a reader must not hold the file open (Windows), the accessor
     // reads it whole, and a line as long as the file is held by it and by
-    // the tool's line check at once.
+    // the tool's line check at once, and a switch's lists beside it.
     const bool readWhole = !vcl::CanReplaceOpenFiles();
     for (const TContent& content : Contents) {
         if (content.Streamed && readWhole)
@@ -285,7 +287,7 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
             xkttest::WriteFile(FormPath, content.EditForm(xkttest::ReadFile(ExampleForm())));
         }
         for (const TCommand& command : Commands) {
-            if (!command.Built
+            if (!command.Built || (command.Streamed && readWhole)
                 || std::find(content.Commands.begin(), content.Commands.end(), command.Name)
                     == content.Commands.end())
                 continue;
