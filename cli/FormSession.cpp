@@ -83,11 +83,11 @@ bool SwitchesOneLanguage(const TFormOptions& options, bool formHasLang)
 // A capture in the designer writes the form's sections of the language it
 // stores and deletes emptied texts in every language, which in a file of
 // many languages mostly changes nothing there: the form's sections of the
-// other languages are watched in runs. Not on a copy, which takes only the
-// sections kept one by one, nor for an added TXKTLang, which works on one.
+// other languages are watched in runs. Not for an added TXKTLang, which
+// works on an outline of the file.
 bool CapturesOneLanguage(const TFormOptions& options, bool formHasLang)
 {
-    return options.CaptureAs && options.Designing && !options.OnCopy && formHasLang;
+    return options.CaptureAs && options.Designing && formHasLang;
 }
 
 // The language whose sections of the form a scan keeps one by one, where
@@ -127,11 +127,21 @@ bool WorksOnCopy(const TFormOptions& options, bool formHasLang)
     return options.OnCopy || (!formHasLang && options.Designing);
 }
 
-// The user's file is then compared with nothing: the copy's runs are
+// A capture works on a copy of the whole file, whose state is the user's
+// file's: an outline would hold the form's sections of every language,
+// one by one, which a state records as they come. Other operations on a
+// copy work on an outline.
+bool CopiesWholeFile(const TFormOptions& options, bool formHasLang)
+{
+    return WorksOnCopy(options, formHasLang) && CapturesOneLanguage(options, formHasLang);
+}
+
+// The user's file is then compared with nothing: an outline's runs are
 // written anew, so those of the user's file need no hash of their lines.
 TRunLines RunLinesOfUsersFile(const TFormOptions& options, bool formHasLang)
 {
-    return WorksOnCopy(options, formHasLang) ? TRunLines::Counted : TRunLines::Hashed;
+    return WorksOnCopy(options, formHasLang) && !CopiesWholeFile(options, formHasLang) ? TRunLines::Counted
+                                                                                       : TRunLines::Hashed;
 }
 
 // The root's name on a text form's first line ("object Name: TClass");
@@ -278,9 +288,10 @@ void TFormSession::UseLangFile(const TFormOptions& options, std::future<TLangFil
     FLang->SetLngFile(path);
 }
 
-// Points `path` at a copy of the user's file in a scratch folder: of its
-// lines, every header, which gives the languages, and the form's sections
-// that a switch or a capture reads or writes; a UTF-16 file is copied whole.
+// Points `path` at a copy of the user's file in a scratch folder: the
+// whole file for a capture, else of its lines every header, which gives
+// the languages, and the form's sections that a switch reads or writes; a
+// UTF-16 file is copied whole.
 void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
 {
     FScratch = std::make_unique<TScratchFolder>("lang");
@@ -290,15 +301,22 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
     // keys in every language; the added TXKTLang looks at every language.
     if (options.SwitchTo && !options.Designing && FLang)
         FCopiedLanguage = options.SwitchTo;
-    std::optional<TLangFileState> outline;
-    if (vcl::FileExists(path)
-        && !(outline = std::move(*FLangFileState).WriteOutline(copy.string(), [&](std::string_view section) {
-               return CopyKeeps(section, options);
-           })))
+    std::optional<TLangFileState> written;
+    if (vcl::FileExists(path) && !(written = WriteWorkingCopy(copy.string(), options)))
         fs::copy_file(path, copy);
     path = copy.string();
     FLangFileState
-        = outline ? std::move(*outline) : TLangFileState::Read(path, FLangFileName, FKept, FWatched);
+        = written ? std::move(*written) : TLangFileState::Read(path, FLangFileName, FKept, FWatched);
+}
+
+std::optional<TLangFileState> TFormSession::WriteWorkingCopy(
+    const std::string& copy, const TFormOptions& options)
+{
+    if (CopiesWholeFile(options, FLang))
+        return std::move(*FLangFileState).WriteCopy(copy);
+    return std::move(*FLangFileState).WriteOutline(copy, [&](std::string_view section) {
+        return CopyKeeps(section, options);
+    });
 }
 
 // The component reads and writes no other sections than the form's texts

@@ -110,6 +110,7 @@ private:
     void UseLangFile(const TFormOptions& options, std::future<TLangFileState> read);
     void RestoreLangFile();
     void WorkOnCopy(std::string& path, const TFormOptions& options);
+    std::optional<TLangFileState> WriteWorkingCopy(const std::string& copy, const TFormOptions& options);
     bool IsFormSection(std::string_view section) const;
     bool CopyKeeps(std::string_view section, const TFormOptions& options) const;
     bool FormUsesCharsets(const std::string& path) const;

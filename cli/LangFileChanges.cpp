@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "Errors.h"
 #include "langfile/LangFile.h"
@@ -437,7 +438,47 @@ TLineRun WriteLanguageHeaders(std::string_view headers, const std::string& fileN
     return lines;
 }
 
+// A working copy of a language file, which nobody else reads: written
+// plainly, not replaced safely. Its text follows the byte-order mark.
+class TScratchFile {
+public:
+    TScratchFile(const std::string& path, std::string_view mark)
+        : FPath(path)
+        , FOut(path, std::ios::binary | std::ios::trunc)
+    {
+        FOut << mark;
+    }
+    void operator()(std::string_view bytes)
+    {
+        FOut.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        FSize += bytes.size();
+    }
+    // Of the text written.
+    std::size_t Size() const { return FSize; }
+    void Close()
+    {
+        FOut.close();
+        if (!FOut)
+            throw EInputError(FPath, "cannot write a working copy of the language file");
+    }
+
+private:
+    std::string FPath;
+    std::ofstream FOut;
+    std::size_t FSize = 0;
+};
+
 } // namespace
+
+// Only a rename of a new file over a working copy changes it, which its
+// stamp tells.
+void TLangFileState::ReadFrom(const std::string& path)
+{
+    FPath = path;
+    FStamp = StampOf(path);
+    FRacy = false;
+    FSource = std::make_shared<const TLangFileSource>(path, FFileName);
+}
 
 // The outline takes this state's record of the sections over, each moved to
 // where it stands in the outline, so that the record is not held twice.
@@ -453,17 +494,9 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     outline.FText = std::move(FText);
     outline.FNameIndex = std::move(FNameIndex);
     TScannedText& text = outline.FText;
-    // A scratch file that nobody else reads: written plainly, not replaced safely.
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::size_t size = 0;
-    auto write = [&](std::string_view bytes) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        size += bytes.size();
-    };
-    if (read.FSource) {
-        out << read.FSource->Mark();
+    TScratchFile write(path, read.FSource ? read.FSource->Mark() : std::string_view());
+    if (read.FSource)
         write(read.Text(0, text.Blocks.empty() ? text.Size : text.Blocks.front().HeaderStart));
-    }
     // The languages of the headers written: of a run's headers after its
     // first, those that name a language first are written, as its lines,
     // from those it keeps or read again from the file.
@@ -476,7 +509,7 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     // Each block's end in the file is where the next one's header stood there.
     for (std::size_t i = 0; i < text.Blocks.size(); ++i) {
         TScannedBlock& block = text.Blocks[i];
-        const std::size_t headerStart = size;
+        const std::size_t headerStart = write.Size();
         write(text.Header(block));
         if (!text.RunHeadersKept)
             namesLanguage(text.Name(block));
@@ -500,14 +533,35 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
             block.Body = {};
         block.HeaderStart = headerStart;
     }
-    text.Size = size;
+    text.Size = write.Size();
     text.RunsHashed = true;
-    out.close();
-    if (!out)
-        throw EInputError(path, "cannot write a working copy of the language file");
-    outline.FStamp = StampOf(path);
-    outline.FSource = std::make_shared<const TLangFileSource>(path, FFileName);
+    write.Close();
+    outline.ReadFrom(path);
     return outline;
+}
+
+// The copy takes this state's record over as it is: every line stands
+// where it stood.
+std::optional<TLangFileState> TLangFileState::WriteCopy(const std::string& path) &&
+{
+    if (FSource && FSource->IsUtf16())
+        return std::nullopt;
+    const TLangFileState read = TakeSource();
+    TLangFileState copy = std::move(*this);
+    *this = TLangFileState();
+    TScratchFile write(path, read.FSource ? read.FSource->Mark() : std::string_view());
+    std::vector<char> buffer(vcl::IniReadBufferSize);
+    while (read.FSource && write.Size() < copy.FText.Size) {
+        const std::size_t n = read.FSource->Read(write.Size(), buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        write({ buffer.data(), n });
+    }
+    write.Close();
+    if (write.Size() != copy.FText.Size)
+        throw EInputError(copy.FFileName, "the language file changed while it was read");
+    copy.ReadFrom(path);
+    return copy;
 }
 
 // A state of no sections that reads this one's file.

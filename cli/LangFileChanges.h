@@ -99,6 +99,11 @@ public:
     // leaving this state as it is, for a UTF-16 file.
     std::optional<TLangFileState> WriteOutline(
         const std::string& path, const std::function<bool(std::string_view)>& keep) &&;
+    // Writes to `path` (a scratch file) this state's file byte for byte, as
+    // it was read here. Returns the state of that copy, which takes over
+    // this state's record (this state is then empty); none, writing nothing
+    // and leaving this state as it is, for a UTF-16 file.
+    std::optional<TLangFileState> WriteCopy(const std::string& path) &&;
 
 private:
     friend class TSectionCursor;
@@ -113,6 +118,8 @@ private:
         const std::function<bool(std::string_view header, std::string_view name)>& found) const;
     static TStamp StampOf(const std::string& path);
     TLangFileState TakeSource();
+    // This state's file, stamp and source: those of the working copy at `path`.
+    void ReadFrom(const std::string& path);
     static TLangFileState Opened(const std::string& path, const std::string& fileName,
         const TKeepSection& keep, const TWatchSection& watch);
     TLangFileState WithEverySection() const;

@@ -579,6 +579,46 @@ TEST(LangFileStateTest, ARunWithARepeatedFormSectionIsReadAgainWhereItMustStand)
     EXPECT_EQ(DescribedInRuns(inRuns, *edited), DescribedInRuns(before, whole));
 }
 
+// A copy of the whole file, which a dry run of a capture works on, takes
+// the file's state over: what a write-back changes in the copy reads as
+// the same change in the file itself would, by the file's lines.
+TEST(LangFileStateTest, AWholeCopyReportsWhatTheSameWriteBackOfTheFileWould)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    const std::string copy = dir.File("copy.ini");
+    auto keptOfE = [](std::string_view name) { return IsFormSection(name) && name.starts_with("E."); };
+    for (const std::string& text :
+        { std::string(vcl::Utf8Bom) + StateText, ManyFormSections(), RepeatedFormSections })
+        for (const TWriteBack& writeBack : WriteBacks) {
+            SCOPED_TRACE(std::string(writeBack.Name) + ", " + text.substr(0, 40));
+            xkttest::WriteFile(path, text);
+            xktcli::TLangFileState state
+                = xktcli::TLangFileState::Read(path, "lang.ini", keptOfE, IsFormSection);
+            std::optional<xktcli::TLangFileState> copied = std::move(state).WriteCopy(copy);
+            ASSERT_TRUE(copied);
+            EXPECT_EQ(xkttest::ReadFile(copy), text);
+            const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini");
+            vcl::WithIniFile(copy, writeBack.Edit);
+            vcl::WithIniFile(path, writeBack.Edit);
+            const xktcli::TLangFileState whole = xktcli::TLangFileState::Read(path, "lang.ini");
+            std::optional<xktcli::TLangFileState> edited = copied->ReadIfChanged(IsFormSection);
+            if (!edited) {
+                EXPECT_EQ(ChangeLines(before, whole), std::vector<std::string>());
+                continue;
+            }
+            copied->SplitRunsUnlike(*edited);
+            EXPECT_EQ(DescribedInRuns(*copied, *edited), DescribedInRuns(before, whole));
+        }
+    // A UTF-16 file, which the state holds converted, is not copied by it.
+    xkttest::WriteFile(path, std::string("\xFF\xFE[\0E\0.\0F\0]\0\r\0\n\0", 16));
+    xktcli::TLangFileState utf16 = xktcli::TLangFileState::Read(path, "lang.ini");
+    std::filesystem::remove(copy);
+    EXPECT_FALSE(std::move(utf16).WriteCopy(copy));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(utf16.SectionNames(), std::vector<std::string> { "E.F" });
+}
+
 TEST(LangFileStateTest, EachKeyIsComparedOnceByItsFirstEntryOnBothSides)
 {
     // Repeated keys, in other case too, before and after: only the first

@@ -215,6 +215,9 @@ struct TCommand {
     std::function<std::vector<std::string>(const std::string& langFile)> Args;
     bool Built = true; // false where the build leaves the command out
     bool Streamed = false; // held only where the accessor keeps the file open, not read whole
+    const char* HeldWith = nullptr; // held on the kinds that list this command, where not on its own
+
+    std::string ListedAs() const { return HeldWith ? HeldWith : Name; }
 };
 
 const TCommand Commands[] = {
@@ -235,6 +238,12 @@ const TCommand Commands[] = {
             return std::vector<std::string> { "capture", Form(), "--lang", langFile, "--language", "English",
                 "--force" };
         } },
+    { "capture --dry-run",
+        [](const std::string& langFile) {
+            return std::vector<std::string> { "capture", Form(), "--lang", langFile, "--language", "English",
+                "--force", "--dry-run" };
+        },
+        true, false, "capture" },
     { "status",
         [](const std::string& langFile) {
             return std::vector<std::string> { "status", langFile, "--source", "English" };
@@ -288,7 +297,7 @@ TEST(ToolMemory, EveryCommandStaysWithinTwiceTheFileWhateverItHolds)
         }
         for (const TCommand& command : Commands) {
             if (!command.Built || (command.Streamed && readWhole)
-                || std::find(content.Commands.begin(), content.Commands.end(), command.Name)
+                || std::find(content.Commands.begin(), content.Commands.end(), command.ListedAs())
                     == content.Commands.end())
                 continue;
             xkttest::WriteFile(path, text);
