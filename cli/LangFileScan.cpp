@@ -444,8 +444,17 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     TScannedText text;
     text.Size = size;
     text.RunsHashed = runLines == TRunLines::Hashed;
-    for (const TStretchScan& stretch : stretches)
+    std::size_t headers = 0; // the blocks' own, with their runs' that name a language first
+    std::size_t ownHeaders = 0;
+    for (const TStretchScan& stretch : stretches) {
         text.RunHeadersKept = text.RunHeadersKept && stretch.Text.RunHeadersKept;
+        headers += stretch.Text.Headers.size();
+        for (const TScannedBlock& block : stretch.Blocks)
+            ownHeaders += block.HeaderSize;
+    }
+    // Where the runs keep none of their headers after the first, those a
+    // stretch kept before it gave up are left behind.
+    text.Headers.reserve(text.RunHeadersKept ? headers : ownHeaders);
     TNameIndex keptNames;
     auto keptBefore = [&](std::string_view name) {
         const std::size_t next = text.Blocks.size();
@@ -456,24 +465,24 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     std::size_t lineBase = 0;
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
-        const std::size_t headersBase = text.Headers.size();
-        if (text.Headers.empty())
-            text.Headers = std::move(stretch.Text.Headers);
-        else
-            text.Headers += stretch.Text.Headers;
+        const std::string kept = std::move(stretch.Text.Headers);
         stretch.Text = {};
         for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
             TScannedBlock block = stretch.Blocks.front();
             block.Line += static_cast<int>(lineBase);
-            block.HeaderAt += headersBase;
             if (!text.RunHeadersKept)
                 block.LanguageHeaders = 0;
+            const std::size_t headerAt = text.Headers.size();
+            text.Headers.append(kept, block.HeaderAt, std::size_t(block.HeaderSize) + block.LanguageHeaders);
+            block.HeaderAt = headerAt;
             if (keep && !block.Run && watchedInRuns && watchedOnly(text.Name(block)))
                 block.Run = block.HoldsKept = true;
             if (keep && !block.Run && keptBefore(text.Name(block)))
                 block.Run = block.HoldsKept = block.OnlyRepeated = true;
             if (!JoinRun(text, block))
                 text.Blocks.push_back(block);
+            else if (!text.RunHeadersKept)
+                text.Headers.resize(headerAt);
         }
         watchedInRuns = watchedInRuns || stretch.WatchedInRuns;
         lineBase += stretch.Lines;

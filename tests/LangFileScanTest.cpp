@@ -161,6 +161,24 @@ TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)
     }
 }
 
+TEST(LangFileScanTest, RunsThatGiveUpTheirLanguagesHeadersLeaveNoneOfThemInTheRecord)
+{
+    // Tiny languages over several stretches: each one's headers in runs
+    // soon take more than its share and are read again from the file, and
+    // the record keeps no more than each block's own header.
+    std::string text = "[Lead]\n";
+    for (int i = 0; text.size() < 3 * vcl::IniScanRangeSize; ++i)
+        text += "[L" + std::to_string(i) + ".Form]\n" + (i == 20000 ? "[Lead2]\n" : "");
+    const xktcli::TKeepSection keep = [](std::string_view name) { return name.starts_with("Lead"); };
+    const TScannedText found = Scan(text, keep);
+    ExpectSame(found, InRuns(ScanInOnePiece(text), keep));
+    EXPECT_FALSE(found.RunHeadersKept);
+    std::size_t own = 0;
+    for (const xktcli::TScannedBlock& block : found.Blocks)
+        own += block.HeaderSize;
+    EXPECT_EQ(found.Headers.size(), own);
+}
+
 TEST(LangFileScanTest, AFewWatchedSectionsAreKeptAndTheOthersMarkTheirRuns)
 {
     // Hundreds of form sections in the second stretch and a few in the
