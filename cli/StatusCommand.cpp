@@ -86,14 +86,61 @@ public:
             if (!IsSource(language))
                 visit(language);
     }
-    exchange::TFormStatus Count(std::size_t form, std::string_view language) const
+    // Passes each language but the source with its status of form `form`,
+    // in the file's order of languages. Without a to-do list the form's
+    // units are read once for all languages whose sections have none of
+    // their keys, and those are counted from their own sections.
+    void ForEachStatus(std::size_t form,
+        const std::function<void(std::string_view language, const exchange::TFormStatus& status)>& visit)
+        const
+    {
+        if (FTodo) {
+            ForEachTarget(
+                [&](std::string_view language) { visit(language, Count(form, std::string(language))); });
+            return;
+        }
+        const std::string name(Form(form));
+        const bool inSource = form < FSource.FormCount();
+        std::size_t notInSource = 0;
+        const exchange::TFormUnits units = UnitsOf(form, name, notInSource);
+        const std::size_t total = units.Count + notInSource;
+        ForEachTarget([&](std::string_view language) {
+            const std::string languageName(language);
+            if (!inSource || !FSource.MayTranslate(languageName, form, units))
+                visit(language, { name, total, 0, 0, total, 0, notInSource, {} });
+            else
+                visit(language, Count(form, languageName));
+        });
+    }
+
+private:
+    bool IsSource(std::string_view language) const { return SameIniName(language, FSource.SourceLanguage()); }
+    // The source's units of the form, and how many texts of a form file's
+    // form the source lacks.
+    exchange::TFormUnits UnitsOf(std::size_t form, const std::string& name, std::size_t& notInSource) const
+    {
+        const bool inFormFile = FFormFiles.HasForm(name);
+        std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form file's form
+        exchange::TFormUnits units;
+        if (form < FSource.FormCount())
+            units = FSource.FormUnits(form, [&](exchange::TUnit&& unit) {
+                if (inFormFile)
+                    formContexts.insert(IniNameKey(unit.Context));
+            });
+        notInSource = 0;
+        if (inFormFile)
+            FFormFiles.VisitTextsNotInSource(
+                name, std::move(formContexts), [&](exchange::TUnit&&) { ++notInSource; });
+        return units;
+    }
+    exchange::TFormStatus Count(std::size_t form, const std::string& language) const
     {
         exchange::TStatusCounter counter(FTodo);
         std::unordered_set<std::string> formContexts; // IniNameKey(context) of the form file's form
         const std::string name(Form(form));
         const bool inFormFile = FFormFiles.HasForm(name);
         if (form < FSource.FormCount())
-            FSource.VisitForm(std::string(language), form, [&](exchange::TUnit&& unit) {
+            FSource.VisitForm(language, form, [&](exchange::TUnit&& unit) {
                 if (inFormFile)
                     formContexts.insert(IniNameKey(unit.Context));
                 counter.Count(unit);
@@ -103,9 +150,6 @@ public:
                 name, std::move(formContexts), [&](exchange::TUnit&& unit) { counter.Count(unit); });
         return std::move(counter.Take({ name }).front());
     }
-
-private:
-    bool IsSource(std::string_view language) const { return SameIniName(language, FSource.SourceLanguage()); }
 
     exchange::TCatalogSource FSource;
     const TExchangeForms& FFormFiles;
@@ -132,8 +176,7 @@ void PrintPlain(const std::string& fileName, const TStatusCounts& counts, const 
     for (std::size_t f = 0; f < counts.FormCount(); ++f) {
         out << "form " << counts.Form(f);
         bool first = true;
-        counts.ForEachTarget([&](std::string_view language) {
-            const exchange::TFormStatus s = counts.Count(f, language);
+        counts.ForEachStatus(f, [&](std::string_view language, const exchange::TFormStatus& s) {
             if (first) {
                 out << ": " << s.Units << " unit(s)";
                 if (s.NotInSource > 0)
@@ -181,8 +224,7 @@ void PrintJson(const std::string& fileName, const TStatusCounts& counts, const s
     for (std::size_t f = 0; f < counts.FormCount(); ++f) {
         out << (f ? ", " : "") << "{\"form\": " << JsonString(counts.Form(f), lossy);
         bool first = true;
-        counts.ForEachTarget([&](std::string_view language) {
-            const exchange::TFormStatus s = counts.Count(f, language);
+        counts.ForEachStatus(f, [&](std::string_view language, const exchange::TFormStatus& s) {
             if (first)
                 out << ", \"units\": " << s.Units << ", \"missingFromSource\": " << s.NotInSource
                     << ", \"languages\": [";

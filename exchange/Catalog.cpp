@@ -337,18 +337,17 @@ std::uint32_t TCatalogSource::NextSection(std::uint32_t section) const
     return next != FNextSection.end() && next->first == section ? next->second : NoSection;
 }
 
-std::string TCatalogSource::SourceSectionName(std::size_t section) const
+std::string TCatalogSource::SectionName(const std::string& language, std::size_t section) const
 {
-    return FSections.ResStrings(section)
-        ? langfile::ResStringSectionName(FSourceLanguage, FSections.Form(section))
-        : langfile::FormSectionName(FSourceLanguage, FSections.Form(section));
+    return FSections.ResStrings(section) ? langfile::ResStringSectionName(language, FSections.Form(section))
+                                         : langfile::FormSectionName(language, FSections.Form(section));
 }
 
 void TCatalogSource::VisitForm(const std::string& language, std::size_t form, const TUnitVisitor& visit) const
 {
     TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, FLongestText, visit);
     for (std::uint32_t section = FFirstSection.at(form); section != NoSection; section = NextSection(section))
-        reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
+        reader.AddSection(FSections, section, SectionName(FSourceLanguage, section), FormName(form));
 }
 
 void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visit) const
@@ -357,14 +356,44 @@ void TCatalogSource::Visit(const std::string& language, const TUnitVisitor& visi
         VisitForm(language, form, visit);
 }
 
+void TCatalogSource::VisitSourceUnits(std::size_t form, const TUnitVisitor& visit) const
+{
+    TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, FLongestText, visit);
+    for (std::uint32_t section = FFirstSection.at(form); section != NoSection; section = NextSection(section))
+        reader.AddSection(FSections, section, SectionName(FSourceLanguage, section), FormName(form));
+}
+
 void TCatalogSource::CheckForms() const
 {
-    const TUnitVisitor ignore = [](TUnit&&) {};
-    TCatalogReader reader(FIni, FSourceLanguage, nullptr, FRecord, FLongestText, ignore);
     for (std::size_t form = 0; form < FormCount(); ++form)
-        for (std::uint32_t section = FFirstSection[form]; section != NoSection;
-             section = NextSection(section))
-            reader.AddSection(FSections, section, SourceSectionName(section), FormName(form));
+        VisitSourceUnits(form, [](TUnit&&) {});
+}
+
+TFormUnits TCatalogSource::FormUnits(std::size_t form, const TUnitVisitor& visit) const
+{
+    TFormUnits units;
+    VisitSourceUnits(form, [&](TUnit&& unit) {
+        ++units.Count;
+        units.KeyHashes.push_back(vcl::IniNameHash32(unit.Key));
+        visit(std::move(unit));
+    });
+    std::sort(units.KeyHashes.begin(), units.KeyHashes.end());
+    return units;
+}
+
+bool TCatalogSource::MayTranslate(
+    const std::string& language, std::size_t form, const TFormUnits& units) const
+{
+    bool found = false;
+    for (std::uint32_t section = FFirstSection.at(form); section != NoSection && !found;
+         section = NextSection(section)) {
+        ForEachEntry(FIni, SectionName(language, section), [&](std::string_view key, std::string_view) {
+            found = found
+                || std::binary_search(
+                    units.KeyHashes.begin(), units.KeyHashes.end(), vcl::IniNameHash32(key));
+        });
+    }
+    return found;
 }
 
 TCatalog ReadCatalog(const vcl::TIniFile& ini, const std::string& sourceLanguage, const std::string& language,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -87,6 +88,14 @@ private:
     std::vector<std::uint32_t> FFormEnds; // where each form's name ends in FForms, with ResStringsBit
 };
 
+// What a form of the source language offers any language, read once: its
+// units, and the hashes (vcl::IniNameHash32) of their keys, sorted, 4 bytes
+// a unit held in blocks.
+struct TFormUnits {
+    std::size_t Count = 0;
+    std::deque<std::uint32_t> KeyHashes;
+};
+
 // The source language's sections of a file, listed once: each language's
 // units of a form are then read without listing the file's sections again,
 // so that a file of many languages costs each language its own sections.
@@ -113,14 +122,23 @@ public:
     // Raises what reading any language's units raises (two keys of a form
     // that share a context), reading no language's.
     void CheckForms() const;
+    // Passes each unit of form `form`, with no language's text, to `visit`.
+    TFormUnits FormUnits(std::size_t form, const TUnitVisitor& visit) const;
+    // False where none of the language's entries in the form's sections has
+    // a key of `units`' hashes: then each unit of the form is untranslated
+    // in it, known from the language's own sections, not the source's.
+    bool MayTranslate(const std::string& language, std::size_t form, const TFormUnits& units) const;
 
 private:
     const vcl::TIniFile& FIni;
     std::string FSourceLanguage;
     std::size_t FLongestText;
     bool FLanguageExists = false;
-    std::string SourceSectionName(std::size_t section) const;
+    // The section of `language` that answers the source's `section`.
+    std::string SectionName(const std::string& language, std::size_t section) const;
     std::uint32_t NextSection(std::uint32_t section) const;
+    // The units of form `form` with no language's text.
+    void VisitSourceUnits(std::size_t form, const TUnitVisitor& visit) const;
 
     TSourceSections FSections;
     // A form's sections, a chain of indexes into FSections in file order:

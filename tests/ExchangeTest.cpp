@@ -325,6 +325,35 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
     EXPECT_FALSE(exchange::ReadCatalog(vcl::TIniFile(Path), "German", "English", {}).Units[0].Stale);
 }
 
+TEST_F(ExchangeTest, AFormsUnitsAreReadOnceAndALanguageWithoutTheirKeysHasThemAllUntranslated)
+{
+    WriteFile(Path,
+        Fixture
+            + "[Dutch.Main]\nEmptyLabel.C=Leeg\nOther.C=Ander\n[Polish.Main.ResStrings]\n9=x\n"
+              "[Czech.Main.ResStrings]\nConfirmExit=Konec?\n[Slovak.Main]\nOpenButton.H=\n");
+    const vcl::TIniFile ini(Path);
+    const exchange::TCatalogSource source(ini, "English", {}, "English");
+    std::vector<std::string> contexts;
+    const exchange::TFormUnits units
+        = source.FormUnits(0, [&](exchange::TUnit&& unit) { contexts.push_back(unit.Context); });
+    EXPECT_EQ(units.Count, 6u);
+    EXPECT_EQ(contexts,
+        (std::vector<std::string> { "Main.Main.C", "Main.OpenButton.C", "Main.OpenButton.H",
+            "Main.InfoLabel.C", "Main.ResStrings.1", "Main.ResStrings.confirmexit" }));
+    // Slovak has a unit's key, though with no text: the catalog tells.
+    const std::pair<const char*, bool> cases[] = { { "German", true }, { "Czech", true }, { "Slovak", true },
+        { "Dutch", false }, { "Polish", false }, { "French", false } };
+    for (const auto& [language, mayTranslate] : cases) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(source.MayTranslate(language, 0, units), mayTranslate);
+        const exchange::TFormStatus status = CountStatus(Catalog(language))[0];
+        EXPECT_EQ(status.Units, units.Count);
+        if (!mayTranslate) {
+            EXPECT_EQ(status.Untranslated, units.Count);
+        }
+    }
+}
+
 TEST(ExchangePoTest, WhatTheLibraryOrTheLanguageFileRefusesIsNamedAtItsPlace)
 {
     const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
