@@ -1,5 +1,8 @@
 #include "XKTLang.h"
 
+#include <exception>
+
+#include "MissingComponents.h"
 #include "langfile/LangFile.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
@@ -142,14 +145,33 @@ void TXKTLang::LoadLanguage(const std::string& language, const std::string& path
     ApplyLanguage(ini, language);
 }
 
+// The section's entries are applied as they are read, not listed first;
+// the entries of components the form lacks are deleted once, after them,
+// which is what deleting them on the way would do: the applying reads
+// nothing deleted. An entry that cannot be applied ends the applying, but
+// the rest of the section is still looked through for the keys of the
+// components met before it, whose deletion removes every entry of a key.
 void TXKTLang::ApplyLanguage(TIniFile& ini, const std::string& language)
 {
     const std::string section = FormSectionName(language, Form().Name());
     WithIniFile(ini, [&](TIniFile&) {
-        TStringList lines;
-        ini.ReadSectionValues(section, lines);
-        for (const std::string& line : lines)
-            ApplyEntry(ini, section, line);
+        TMissingComponents missing(Form().Name());
+        std::exception_ptr failed;
+        ini.VisitSectionValues(section, [&](std::string_view key, std::string_view value) {
+            if (failed) {
+                missing.NoteEntry(ParseEntryKey(key).ComponentName, key);
+                return;
+            }
+            try {
+                ApplyEntry(key, value, missing);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        if (const std::vector<std::string> keys = missing.HeldKeys(); !keys.empty())
+            ini.DeleteKeys({ section }, keys);
+        if (failed)
+            std::rethrow_exception(failed);
         ReadResStrings(ini, language);
     });
 }
@@ -178,26 +200,31 @@ TTextItems TextItemsOf(const TComponent* component)
     return {};
 }
 
-void TXKTLang::ApplyEntry(TIniFile& ini, const std::string& section, const std::string& line)
+// The value is decoded only for a property it goes to: a long text of a
+// component the form lacks is never copied.
+void TXKTLang::ApplyEntry(std::string_view key, std::string_view value, TMissingComponents& missing)
 {
-    const TEntry entry = ParseEntry(line);
+    TEntry entry = ParseEntryKey(key);
     TComponent& form = Form();
     if (entry.ComponentName == form.Name()) {
+        missing.NoteEntry(entry.ComponentName, key);
         const TPropInfo* caption = GetPropInfo(form, "Caption");
-        if (IsLongString(caption))
+        if (IsLongString(caption)) {
+            ParseEntryValue(value, entry);
             SetStrProp(form, *caption, entry.Text);
+        }
         return;
     }
     TComponent* component = form.FindComponent(entry.ComponentName);
     if (TCollection* items = TextItemsOf(component).Items) {
+        ParseEntryValue(value, entry);
         SetItemText(*items, entry.ItemPart, entry.Text);
     } else if (!component) {
-        // The form no longer has it: drop its plain entries from the file.
-        for (const char* letter : { ".C", ".H", ".T" })
-            ini.DeleteKey(section, entry.ComponentName + letter);
+        missing.AddEntry(entry.ComponentName, key);
     } else if (entry.Property != TEntryProperty::None) {
         const TPropInfo* prop = GetPropInfo(*component, PropertyName(entry.Property));
         if (IsLongString(prop)) {
+            ParseEntryValue(value, entry);
             SetStrProp(*component, *prop, entry.Text);
             SetCharset(*component, entry.CharsetPart);
         }

@@ -19,6 +19,8 @@
 
 namespace XKTLang {
 
+class TMissingComponents;
+
 // A language's name: the part of the language file's section names before
 // their first ".". A string type of its own in the property information.
 using TLanguage = std::string;
@@ -128,7 +130,7 @@ private:
     void ScanLanguages();
     void ApplyLanguage(vcl::TIniFile& ini, const std::string& language);
     void CaptureLanguage(vcl::TIniFile& ini, const std::string& language);
-    void ApplyEntry(vcl::TIniFile& ini, const std::string& section, const std::string& line);
+    void ApplyEntry(std::string_view key, std::string_view value, TMissingComponents& missing);
     void CaptureComponent(vcl::TIniFile& ini, const std::string& section, vcl::TComponent& component);
     void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,
         const TTextItems& items, const std::string& suffix);

@@ -173,18 +173,15 @@ std::string DecodeEntryText(std::string_view value)
 
 TEntry ParseEntry(std::string_view line)
 {
+    const std::size_t eq = line.find('=');
+    TEntry entry = ParseEntryKey(eq == std::string_view::npos ? std::string_view() : line.substr(0, eq));
+    ParseEntryValue(eq == std::string_view::npos ? line : line.substr(eq + 1), entry);
+    return entry;
+}
+
+TEntry ParseEntryKey(std::string_view key)
+{
     TEntry entry;
-    std::size_t eq = line.find('=');
-    std::string_view key = eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? line : line.substr(eq + 1);
-
-    const std::size_t bar = CharsetPartStart(value);
-    if (bar != std::string_view::npos) {
-        entry.CharsetPart = std::string(TrimBlanksAndControls(value.substr(bar + 1)));
-        value = value.substr(0, bar);
-    }
-    entry.Text = DecodeEntryText(value);
-
     std::size_t dot = key.find('.');
     std::string_view rest = key;
     if (dot != std::string_view::npos) {
@@ -198,6 +195,17 @@ TEntry ParseEntry(std::string_view line)
     }
     entry.Property = PropertyFromLetter(rest);
     return entry;
+}
+
+void ParseEntryValue(std::string_view value, TEntry& entry)
+{
+    const std::size_t bar = CharsetPartStart(value);
+    entry.CharsetPart.clear();
+    if (bar != std::string_view::npos) {
+        entry.CharsetPart = std::string(TrimBlanksAndControls(value.substr(bar + 1)));
+        value = value.substr(0, bar);
+    }
+    entry.Text = DecodeEntryText(value);
 }
 
 int TLanguagesOfSections::Add(std::string section)

@@ -71,6 +71,11 @@ struct TEntry {
 // reads as it always did, and one that EntryValue wrote for a text holding
 // "|" gives that text whole.
 TEntry ParseEntry(std::string_view line);
+// The key's half of ParseEntry: ComponentName, ItemPart and Property, with
+// Text and CharsetPart empty.
+TEntry ParseEntryKey(std::string_view key);
+// The value's half: sets the entry's Text and CharsetPart from `value`.
+void ParseEntryValue(std::string_view value, TEntry& entry);
 
 // The language names found in a file's section names: the part of each
 // dotted name before its first ".", sorted and compared ignoring case by the
