@@ -269,25 +269,48 @@ TEST_F(TSwitchTest, PropertiesOfAnotherKindAreLeftAlone)
     EXPECT_EQ(Odd->Font()->Charset(), 0);
 }
 
+// A missing component's plain keys go wherever they stand in the section,
+// in any spelling, also before its first entry; the form's own go where a
+// missing component's name is the form's spelt otherwise.
 TEST_F(TSwitchTest, EntriesOfMissingComponentsAreDeleted)
 {
     Switch("English.MainForm.ResStrings",
+        "MainForm.T=Form text before\n"
+        "OldButton.1.T=Item stays\n"
         "OldButton.C=Old\n"
         "OldButton.H=Old hint\n"
         "OldButton.T=Old text\n"
-        "OldButton.1.T=Item stays\n"
         "OldButton.Caption=Spelled out stays\n"
         "mainform.C=Lower case\n"
         "Orphan=x\n"
         ".C=dot\n"
-        "OkButton.C=OK\n");
+        "OkButton.C=OK\n"
+        "OLDBUTTON.c=Spelt otherwise\n"
+        "OldButton.C.T=Deeper stays\n");
     EXPECT_EQ(ReadFile(LangPath),
         "[English.MainForm]\n"
         "OldButton.1.T=Item stays\n"
         "OldButton.Caption=Spelled out stays\n"
         "Orphan=x\n"
         "OkButton.C=OK\n"
+        "OldButton.C.T=Deeper stays\n"
         "[English.MainForm.ResStrings]\n");
+}
+
+TEST_F(TSwitchTest, EntriesOfManyMissingComponentsAreDeleted)
+{
+    std::string lines;
+    std::string kept;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string n = std::to_string(i);
+        lines += "Gone" + n + ".Caption=" + n + "\n";
+        kept += "Gone" + n + ".Caption=" + n + "\n";
+    }
+    for (int i = 0; i < 5000; ++i)
+        lines += "gone" + std::to_string(i) + (i % 2 ? ".h" : ".T") + "=x\n";
+    Switch("English.MainForm.ResStrings", lines + "OkButton.C=OK\n");
+    EXPECT_EQ(
+        ReadFile(LangPath), "[English.MainForm]\n" + kept + "OkButton.C=OK\n[English.MainForm.ResStrings]\n");
 }
 
 TEST_F(TSwitchTest, AListIndexErrorEndsTheApply)
@@ -300,13 +323,17 @@ TEST_F(TSwitchTest, AListIndexErrorEndsTheApply)
     for (const char* bad : { "StatusBar1.7.T=x", "StatusBar1.-1.T=x" }) {
         WriteFile(LangPath,
             std::string("[German.MainForm]\nOkButton.C=Vorher\nOldButton.C=weg\n") + bad
-                + "\nEdit1.T=Nachher\n" + "[German.MainForm.ResStrings]\n1=Eins\n");
+                + "\nEdit1.T=Nachher\nOldButton.H=weg\nNewButton.C=bleibt\n"
+                + "[German.MainForm.ResStrings]\n1=Eins\n");
         EXPECT_THROW(Lang->SetActiveLanguage("German"), EListError) << bad;
         EXPECT_EQ(Lang->ActiveLanguage(), "German");
         EXPECT_EQ(OkButton->Caption(), "Vorher");
         EXPECT_EQ(Edit1->Text(), "");
         EXPECT_EQ(Lang->GetResString(1), "One"); // not reloaded
-        EXPECT_EQ(ReadFile(LangPath).find("OldButton"), std::string::npos) << "deleted before the error";
+        // Every entry of a component met before the error goes, and only those.
+        EXPECT_EQ(ReadFile(LangPath),
+            std::string("[German.MainForm]\nOkButton.C=Vorher\n") + bad
+                + "\nEdit1.T=Nachher\nNewButton.C=bleibt\n[German.MainForm.ResStrings]\n1=Eins\n");
     }
 }
 

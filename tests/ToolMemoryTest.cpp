@@ -100,12 +100,13 @@ const TContent Contents[] = {
                 return i == 0 ? "Huge.C=" + std::string(FileSize, 'v') + "\n" : std::string();
             });
         },
-        { "languages", "check", "show", "capture", "status", "ini sections", "ini section", "resstring" },
+        { "languages", "check", "show", "capture", "status", "ini sections", "ini section", "resstring",
+            "apply" },
         true },
     { "tiny entries",
         [] { return InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; }); },
         { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
-            "resstring" } },
+            "resstring", "apply" } },
     { "tiny entries and a text the capture changes",
         [] {
             std::string text = InEnglishForm([](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
@@ -139,7 +140,7 @@ const TContent Contents[] = {
             return InSection(
                 "[German.MainForm]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
         },
-        { "status", "export", "resstring", "apply" } },
+        { "show", "status", "export", "resstring", "apply" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
