@@ -127,11 +127,9 @@ bool WorksOnCopy(const TFormOptions& options, bool formHasLang)
     return options.OnCopy || (!formHasLang && options.Designing);
 }
 
-// A capture works on a copy of the whole file, whose state is the user's
-// file's: an outline would hold the form's sections of every language,
-// one by one, which a state records as they come. Other operations on a
-// copy work on an outline.
-bool CopiesWholeFile(const TFormOptions& options, bool formHasLang)
+// A capture on a copy may work on one of the whole file, whose state is
+// the user's file's (TFormSession::CopiesWholeFile).
+bool MayCopyWholeFile(const TFormOptions& options, bool formHasLang)
 {
     return WorksOnCopy(options, formHasLang) && CapturesOneLanguage(options, formHasLang);
 }
@@ -140,8 +138,8 @@ bool CopiesWholeFile(const TFormOptions& options, bool formHasLang)
 // written anew, so those of the user's file need no hash of their lines.
 TRunLines RunLinesOfUsersFile(const TFormOptions& options, bool formHasLang)
 {
-    return WorksOnCopy(options, formHasLang) && !CopiesWholeFile(options, formHasLang) ? TRunLines::Counted
-                                                                                       : TRunLines::Hashed;
+    return WorksOnCopy(options, formHasLang) && !MayCopyWholeFile(options, formHasLang) ? TRunLines::Counted
+                                                                                        : TRunLines::Hashed;
 }
 
 // The root's name on a text form's first line ("object Name: TClass");
@@ -312,11 +310,30 @@ void TFormSession::WorkOnCopy(std::string& path, const TFormOptions& options)
 std::optional<TLangFileState> TFormSession::WriteWorkingCopy(
     const std::string& copy, const TFormOptions& options)
 {
-    if (CopiesWholeFile(options, FLang))
+    if (CopiesWholeFile(options))
         return std::move(*FLangFileState).WriteCopy(copy);
+    if (MayCopyWholeFile(options, FLang)) {
+        // An outline holds the form's sections of every language, kept one by one.
+        FKept = FormSections(Form().Name());
+        FWatched = {};
+        FLangFileState
+            = TLangFileState::Read(FUserLangFile, FLangFileName, FKept, FWatched, TRunLines::Counted);
+    }
     return std::move(*FLangFileState).WriteOutline(copy, [&](std::string_view section) {
         return CopyKeeps(section, options);
     });
+}
+
+// A capture works on a copy of the whole file where an outline would hold
+// so many form sections of other languages that a state's record of each
+// (about 100 bytes) would cost more than a copy, which costs disk and not
+// memory: in a file of a few languages the component works on the outline,
+// a few hundred kilobytes.
+bool TFormSession::CopiesWholeFile(const TFormOptions& options) const
+{
+    constexpr std::size_t FileBytesPerSection = 512;
+    return MayCopyWholeFile(options, FLang)
+        && FLangFileState->WatchedSections() > FLangFileState->Size() / FileBytesPerSection;
 }
 
 // The component reads and writes no other sections than the form's texts

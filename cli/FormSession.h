@@ -111,6 +111,7 @@ private:
     void RestoreLangFile();
     void WorkOnCopy(std::string& path, const TFormOptions& options);
     std::optional<TLangFileState> WriteWorkingCopy(const std::string& copy, const TFormOptions& options);
+    bool CopiesWholeFile(const TFormOptions& options) const;
     bool IsFormSection(std::string_view section) const;
     bool CopyKeeps(std::string_view section, const TFormOptions& options) const;
     bool FormUsesCharsets(const std::string& path) const;

@@ -326,6 +326,15 @@ std::vector<std::string> TLangFileState::SectionNames() const
     return names;
 }
 
+std::size_t TLangFileState::WatchedSections() const
+{
+    std::size_t watched = FText.WatchedInRuns;
+    for (const TScannedBlock& block : FText.Blocks)
+        if (!block.Run && FWatch && FWatch(FText.Name(block)) && !(FKeep && FKeep(FText.Name(block))))
+            ++watched;
+    return watched;
+}
+
 // The blocks' names first, which need no read of the file.
 bool TLangFileState::AnySectionName(const std::function<bool(std::string_view)>& test) const
 {

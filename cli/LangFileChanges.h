@@ -70,6 +70,10 @@ public:
     bool AnySectionName(const std::function<bool(std::string_view)>& test) const;
     // Each of those names in file order, a name possibly more than once.
     void ForEachSectionName(const std::function<void(std::string_view)>& visit) const;
+    // The text's size, without a byte-order mark.
+    std::size_t Size() const { return FText.Size; }
+    // The sections that `watch` names and `keep` does not, kept one by one or in runs.
+    std::size_t WatchedSections() const;
 
     // Reports each change from this state to `later` as it is found, with
     // the values as the accessor reads them from the lines of each state's

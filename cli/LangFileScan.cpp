@@ -348,6 +348,7 @@ private:
     {
         const bool namesLanguage = NamesLanguageFirst(name, header.size());
         FScan.WatchedInRuns = FScan.WatchedInRuns || watched;
+        FScan.Text.WatchedInRuns += watched ? 1 : 0;
         if (FScan.Blocks.empty() || !FScan.Blocks.back().Run
             || !AddsToRun(FScan.Blocks.back(), header.size())) {
             TScannedBlock& run = FScan.Blocks.emplace_back(
@@ -466,6 +467,7 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     for (TStretchScan& stretch : stretches) {
         (text.Blocks.empty() ? text.Lead : text.Blocks.back().Body).Append(stretch.Text.Lead);
         const std::string kept = std::move(stretch.Text.Headers);
+        text.WatchedInRuns += stretch.Text.WatchedInRuns;
         stretch.Text = {};
         for (; !stretch.Blocks.empty(); stretch.Blocks.pop_front()) {
             TScannedBlock block = stretch.Blocks.front();
@@ -475,8 +477,10 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
             const std::size_t headerAt = text.Headers.size();
             text.Headers.append(kept, block.HeaderAt, std::size_t(block.HeaderSize) + block.LanguageHeaders);
             block.HeaderAt = headerAt;
-            if (keep && !block.Run && watchedInRuns && watchedOnly(text.Name(block)))
+            if (keep && !block.Run && watchedInRuns && watchedOnly(text.Name(block))) {
                 block.Run = block.HoldsKept = true;
+                ++text.WatchedInRuns;
+            }
             if (keep && !block.Run && keptBefore(text.Name(block)))
                 block.Run = block.HoldsKept = block.OnlyRepeated = true;
             if (!JoinRun(text, block))

@@ -77,6 +77,8 @@ struct TScannedText {
     // False where the scan only counted the lines of the runs
     // (TRunLines::Counted): their hashes then stand for nothing.
     bool RunsHashed = true;
+    // Of the sections in runs, those that the scan's `watch` names.
+    std::size_t WatchedInRuns = 0;
 
     // A header line of `header.size()` bytes at `headerStart` of the text;
     // `name` (trimmed) is part of `header`.

@@ -198,16 +198,27 @@ TEST_F(TUserFilesTest, ReportedValuesReadAsTheAccessorReadsThem)
 
 TEST_F(TUserFilesTest, CaptureDryRunPrintsWhatWouldChangeAndWritesNothing)
 {
-    const TRun over = Run({ "capture", "Edit.dfm", "--language", "German", "--force", "--dry-run" });
-    EXPECT_EQ(over.Exit, 0) << over.Err;
-    EXPECT_EQ(over.Err,
-        "xktlang: Edit.dfm: the form shows ActiveLanguage 'English'; its texts are stored as German\n");
-    EXPECT_EQ(over.Out,
-        "lang.ini:6:1: would change EditForm.C in [German.EditForm] from 'Bearbeiten' to 'Editor'\n"
-        "lang.ini:7:1: would change OpenButton.C in [German.EditForm] from 'Oeffnen' to 'Open'\n"
-        "lang.ini:10:1: would delete 1 from [German.EditForm.ResStrings]\n"
-        "dry run: capturing German of EditForm into lang.ini would change 3 key(s); nothing is written\n");
-    EXPECT_EQ(LangFile(), EditLangFile);
+    // The working copy is the whole file where the form's sections of the
+    // other languages are many for its size, else an outline of the file.
+    std::string notes = "[Notes]\n";
+    while (notes.size() < 4096)
+        notes += "; a note\n";
+    for (const std::string& text : { EditLangFile, EditLangFile + notes }) {
+        SCOPED_TRACE(text.size());
+        WriteFile(Dir.File("lang.ini"), text);
+        const TRun over = Run({ "capture", "Edit.dfm", "--language", "German", "--force", "--dry-run" });
+        EXPECT_EQ(over.Exit, 0) << over.Err;
+        EXPECT_EQ(over.Err,
+            "xktlang: Edit.dfm: the form shows ActiveLanguage 'English'; its texts are stored as German\n");
+        EXPECT_EQ(over.Out,
+            "lang.ini:6:1: would change EditForm.C in [German.EditForm] from 'Bearbeiten' to 'Editor'\n"
+            "lang.ini:7:1: would change OpenButton.C in [German.EditForm] from 'Oeffnen' to 'Open'\n"
+            "lang.ini:10:1: would delete 1 from [German.EditForm.ResStrings]\n"
+            "dry run: capturing German of EditForm into lang.ini would change 3 key(s); nothing is "
+            "written\n");
+        EXPECT_EQ(LangFile(), text);
+    }
+    WriteFile(Dir.File("lang.ini"), EditLangFile);
 
     const TRun fresh = Run({ "capture", "Edit.dfm", "--language", "French", "--new", "--dry-run" });
     EXPECT_EQ(fresh.Exit, 0) << fresh.Err;
