@@ -461,6 +461,8 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     if (!FLangFileState)
         FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept, FWatched);
     try {
+        // The accessor the component opens takes the headers the state found.
+        const std::unique_ptr<vcl::TOfferedIniHeaders> offer = FLangFileState->OfferAccessorHeaders();
         operation();
     } catch (...) {
         // What the component wrote before the error stays in the file.

@@ -61,11 +61,22 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
     if (!state.FSource)
         return state;
     const TLangFileSource& source = *state.FSource;
+    const bool offers = runLines == TRunLines::Hashed && source.HeldStamp();
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName, keep, watch, runLines);
+        source.Size(), fileName, keep, watch, runLines,
+        offers ? TAccessorHeaders::Kept : TAccessorHeaders::Skipped);
     state.IndexNames();
     return state;
+}
+
+std::unique_ptr<vcl::TOfferedIniHeaders> TLangFileState::OfferAccessorHeaders()
+{
+    std::optional<vcl::TScannedHeaders> headers = std::exchange(FText.AccessorHeaders, std::nullopt);
+    if (!headers || !FSource || !FSource->HeldStamp())
+        return nullptr;
+    return std::make_unique<vcl::TOfferedIniHeaders>(
+        FPath, *FSource->HeldStamp(), FSource->Mark().size(), std::move(*headers));
 }
 
 // This state with a block of every section, its runs read again from its file.
@@ -501,6 +512,7 @@ std::optional<TLangFileState> TLangFileState::WriteOutline(
     outline.FPath = path;
     outline.FFileName = FFileName;
     outline.FText = std::move(FText);
+    outline.FText.AccessorHeaders.reset(); // of the user's file, not of the outline
     outline.FNameIndex = std::move(FNameIndex);
     TScannedText& text = outline.FText;
     TScratchFile write(path, read.FSource ? read.FSource->Mark() : std::string_view());

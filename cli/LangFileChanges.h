@@ -51,6 +51,13 @@ public:
         const TKeepSection& keep = {}, const TWatchSection& watch = {},
         TRunLines runLines = TRunLines::Hashed);
 
+    // Where this state was read from the file held open, with its runs'
+    // lines hashed, the headers of that file's text as the INI accessor
+    // keeps them, offered to the next accessor opened on the file while the
+    // returned object lives (vcl::TOfferedIniHeaders): an operation then
+    // reads the file once. Null where there are none; they are offered once.
+    std::unique_ptr<vcl::TOfferedIniHeaders> OfferAccessorHeaders();
+
     // The file as it is now, read again, when it may differ from this
     // state; none when it cannot have changed or its text is the same.
     // Where the INI accessor wrote it back, every section that `edited`

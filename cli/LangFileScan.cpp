@@ -252,7 +252,8 @@ private:
 class TStretchReader {
 public:
     TStretchReader(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
-        const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines)
+        const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines,
+        TAccessorHeaders accessorHeaders)
         : FRead(read)
         , FSize(size)
         , FFileName(fileName)
@@ -260,9 +261,12 @@ public:
         , FKeep(keep)
         , FWatch(watch)
         , FRunLines(runLines)
+        , FAccessorHeaders(keepBlocks && accessorHeaders == TAccessorHeaders::Kept)
     {
         if (!keepBlocks)
             FScan.Languages = std::make_unique<langfile::TLanguagesOfSections>();
+        if (FAccessorHeaders)
+            FScan.Text.AccessorHeaders.emplace();
     }
 
     TStretchScan Scan(std::size_t begin, std::size_t end)
@@ -271,10 +275,12 @@ public:
         if (from >= end)
             return std::move(FScan);
         FLanguageHeadersLeft = (end - from) / RunHeadersShare;
+        FFrom = from;
         TWholeLines pieces(FRead, FSize, from, vcl::IniMaxLineLength + 1);
         while (const std::optional<std::string_view> piece = pieces.Next())
             if (!ScanLines(*piece, pieces.Offset(), end))
                 return std::move(FScan);
+
         if (pieces.TooLong())
             Refuse(TTextLines::TProblem { 1, LineTooLongText() });
         // Grown a step at a time, they may take up to twice their bytes.
@@ -303,6 +309,8 @@ private:
             }
             const std::string_view line = piece.substr(lines.Begin(), lines.End() - lines.Begin());
             const bool header = lines.Kind() == TTextLines::TKind::Header;
+            if (FAccessorHeaders)
+                KeepForAccessor(line, pieceOffset + lines.Begin(), header);
             const bool watched = header && FKeep && FWatch && !FKeep(lines.Name()) && FWatch(lines.Name());
             if (header && FKeep && !KeepsBlock(lines.Name(), watched)) {
                 AddToRun(line, lines.Name(), pieceOffset + lines.Begin(), FKeep(lines.Name()), watched);
@@ -317,6 +325,24 @@ private:
             }
         }
         return true;
+    }
+
+    // The header as the accessor's scan stores it, and the break of the
+    // text's first line, which the accessor writes new lines with.
+    void KeepForAccessor(std::string_view line, std::size_t at, bool header)
+    {
+        vcl::TScannedHeaders& headers = *FScan.Text.AccessorHeaders;
+        if (at == 0)
+            headers.FirstBreak = vcl::FirstLineBreak(line);
+        if (!header || headers.Dense)
+            return;
+        vcl::StoreHeader(headers.Store, at, line);
+        ++headers.Count;
+        if (vcl::AreDenseHeaders(headers.Store.size(), at + line.size() - FFrom)) {
+            headers.Dense = true;
+            headers.Store = {};
+            headers.Count = 0;
+        }
     }
 
     void AddLine(TScannedBlock& block, std::string_view line) const
@@ -396,6 +422,8 @@ private:
     const TKeepSection& FKeep;
     const TWatchSection& FWatch;
     TRunLines FRunLines;
+    bool FAccessorHeaders;
+    std::size_t FFrom = 0; // where the stretch's first line starts
     // Of the headers in runs, while their headers that name a language first are kept.
     std::unique_ptr<langfile::TLanguagesOfSections> FOtherLanguages
         = std::make_unique<langfile::TLanguagesOfSections>();
@@ -436,6 +464,32 @@ bool JoinRun(TScannedText& text, const TScannedBlock& next)
     return true;
 }
 
+// The stretches' headers for the accessor as one stretch of the whole
+// text, none where one of them was dense.
+std::optional<vcl::TScannedHeaders> JoinAccessorHeaders(
+    std::vector<TStretchScan>& stretches, std::size_t size)
+{
+    if (!stretches.front().Text.AccessorHeaders)
+        return std::nullopt;
+    vcl::TScannedHeaders joined;
+    joined.FirstBreak = stretches.front().Text.AccessorHeaders->FirstBreak;
+    joined.End = size;
+    std::size_t stored = 0;
+    for (const TStretchScan& stretch : stretches) {
+        joined.Dense = joined.Dense || stretch.Text.AccessorHeaders->Dense;
+        stored += stretch.Text.AccessorHeaders->Store.size();
+    }
+    if (joined.Dense)
+        return joined;
+    joined.Store.reserve(stored);
+    for (TStretchScan& stretch : stretches) {
+        joined.Store += stretch.Text.AccessorHeaders->Store;
+        joined.Count += stretch.Text.AccessorHeaders->Count;
+        stretch.Text.AccessorHeaders.reset();
+    }
+    return joined;
+}
+
 // The stretches in file order. A block that `keep` names, of a name kept
 // in a stretch before, becomes a run; so does one that `watch` names after
 // a stretch that kept such a section in a run, which may have its name.
@@ -456,6 +510,7 @@ TScannedText JoinStretches(std::vector<TStretchScan> stretches, std::size_t size
     // Where the runs keep none of their headers after the first, those a
     // stretch kept before it gave up are left behind.
     text.Headers.reserve(text.RunHeadersKept ? headers : ownHeaders);
+    text.AccessorHeaders = JoinAccessorHeaders(stretches, size);
     TNameIndex keptNames;
     auto keptBefore = [&](std::string_view name) {
         const std::size_t next = text.Blocks.size();
@@ -530,12 +585,12 @@ namespace {
 // next is taken; EInputError at the first refused line, in file order.
 void ScanStretches(const TReadText& read, std::size_t size, const std::string& fileName, bool keepBlocks,
     const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines,
-    const std::function<void(TStretchScan&&)>& take)
+    TAccessorHeaders accessorHeaders, const std::function<void(TStretchScan&&)>& take)
 {
     const std::size_t count = vcl::IniScanStretches(size);
     const std::size_t stretch = std::max(vcl::IniScanRangeSize, (size + count - 1) / count);
     auto scan = [&](std::size_t begin) {
-        return TStretchReader(read, size, fileName, keepBlocks, keep, watch, runLines)
+        return TStretchReader(read, size, fileName, keepBlocks, keep, watch, runLines, accessorHeaders)
             .Scan(begin, std::min(size, begin + stretch));
     };
     // The default launch policy lets a program that is out of threads scan
@@ -633,10 +688,11 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
 }
 
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
-    const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines)
+    const TKeepSection& keep, const TWatchSection& watch, TRunLines runLines,
+    TAccessorHeaders accessorHeaders)
 {
     std::vector<TStretchScan> stretches;
-    ScanStretches(read, size, fileName, true, keep, watch, runLines,
+    ScanStretches(read, size, fileName, true, keep, watch, runLines, accessorHeaders,
         [&](TStretchScan&& stretch) { stretches.push_back(std::move(stretch)); });
     return JoinStretches(std::move(stretches), size, keep, watch, runLines);
 }
@@ -646,7 +702,7 @@ void CheckLangTextLines(const TReadText& read, std::size_t size, const std::stri
 {
     // Each stretch's languages are given up once added: they are not all
     // held a second time while the whole set grows.
-    ScanStretches(read, size, fileName, false, {}, {}, TRunLines::Counted,
+    ScanStretches(read, size, fileName, false, {}, {}, TRunLines::Counted, TAccessorHeaders::Skipped,
         [&](TStretchScan&& stretch) { languages.AddLanguagesOf(*stretch.Languages); });
 }
 

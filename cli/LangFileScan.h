@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/IniScan.h"
+
 namespace langfile {
 class TLanguagesOfSections;
 }
@@ -79,6 +81,11 @@ struct TScannedText {
     bool RunsHashed = true;
     // Of the sections in runs, those that the scan's `watch` names.
     std::size_t WatchedInRuns = 0;
+    // Where the scan was asked for them (TAccessorHeaders::Kept), every
+    // header line as the INI accessor's own scan keeps it, so that the
+    // accessor need not read the file again (vcl::TOfferedIniHeaders);
+    // Dense, keeping none, where they would take too much of the text.
+    std::optional<vcl::TScannedHeaders> AccessorHeaders;
 
     // A header line of `header.size()` bytes at `headerStart` of the text;
     // `name` (trimmed) is part of `header`.
@@ -121,6 +128,9 @@ using TWatchSection = std::function<bool(std::string_view name)>;
 // working copy, which writes each run anew).
 enum class TRunLines { Hashed, Counted };
 
+// Whether a scan also keeps every header as the INI accessor keeps them.
+enum class TAccessorHeaders { Skipped, Kept };
+
 // Reads up to `size` bytes of the text at `offset` into `into`; fewer only
 // where the text ends.
 using TReadText = std::function<std::size_t(std::size_t offset, char* into, std::size_t size)>;
@@ -162,7 +172,8 @@ std::optional<TLineRun> ScanLineRunAt(const TReadText& read, std::size_t size, s
 // EInputError at the first line, in file order, that TTextLines refuses,
 // and for a line longer than the accessor reads (vcl::IniMaxLineLength).
 TScannedText ScanLangText(const TReadText& read, std::size_t size, const std::string& fileName,
-    const TKeepSection& keep = {}, const TWatchSection& watch = {}, TRunLines runLines = TRunLines::Hashed);
+    const TKeepSection& keep = {}, const TWatchSection& watch = {}, TRunLines runLines = TRunLines::Hashed,
+    TAccessorHeaders accessorHeaders = TAccessorHeaders::Skipped);
 // The same checks of every line, keeping nothing of the text but the
 // languages of its sections, added to `languages`.
 void CheckLangTextLines(const TReadText& read, std::size_t size, const std::string& fileName,

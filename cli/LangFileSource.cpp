@@ -20,6 +20,7 @@ TLangFileSource::TLangFileSource(const std::string& path, const std::string& fil
     if (!FFile)
         return;
     FExists = true;
+    const vcl::TReadFile::TStamp stamp = FFile->Stamp();
     char start[4];
     const std::string_view bytes(start, ReadFile(0, start, sizeof start));
     FUtf16 = !vcl::Utf16Mark(bytes).empty();
@@ -30,7 +31,8 @@ TLangFileSource::TLangFileSource(const std::string& path, const std::string& fil
         FText = ReadLangFileTextBytes(path, fileName);
         FSize = FText.size();
     } else {
-        const std::size_t size = static_cast<std::size_t>(FFile->Stamp().Size);
+        FHeldStamp = stamp;
+        const std::size_t size = static_cast<std::size_t>(stamp.Size);
         FSize = size - std::min(size, FMark.size());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     bool IsUtf16() const { return FUtf16; }
     // A UTF-8 byte-order mark before the text, or empty.
     std::string_view Mark() const { return FMark; }
+    // The stamp of the file read from, taken when it was opened, before
+    // any of its text was read; none where the text is held.
+    const std::optional<vcl::TReadFile::TStamp>& HeldStamp() const { return FHeldStamp; }
     // Reads up to `size` bytes of the text at `offset`; fewer only where it
     // ends. EInputError when the file cannot be read.
     std::size_t Read(std::size_t offset, char* into, std::size_t size) const;
@@ -33,6 +37,7 @@ private:
 
     std::string FFileName;
     std::unique_ptr<vcl::TReadFile> FFile;
+    std::optional<vcl::TReadFile::TStamp> FHeldStamp;
     std::string FText;
     std::size_t FSize = 0;
     std::string_view FMark;

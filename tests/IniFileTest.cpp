@@ -941,6 +941,43 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
     }
 }
 
+// Headers another reader found in the file are taken in place of a scan,
+// once, while they are offered, by an accessor of the file of that name,
+// and only while it is the file they were found in. The headers offered
+// name "Two" where "One" stands, which only a scan of the file would see.
+TEST_F(IniFileTest, OfferedHeadersAreTakenOnlyFromTheFileTheyWereFoundIn)
+{
+    const std::string text = "[One]\r\na=1\r\n";
+    const std::string path = Put(text);
+    auto offer = [&](const std::string& fileName) {
+        vcl::TScannedHeaders headers;
+        vcl::StoreHeader(headers.Store, 0, "[Two]\r\n");
+        headers.Count = 1;
+        headers.FirstBreak = vcl::TLineBreak::CrLf;
+        headers.End = text.size();
+        return std::make_unique<vcl::TOfferedIniHeaders>(
+            fileName, vcl::TReadFile::Open(path)->Stamp(), 0, std::move(headers));
+    };
+    const std::vector<std::string> scanned { "One" };
+    {
+        const auto offered = offer(path);
+        const TIniFile ini(path);
+        EXPECT_EQ(Sections(ini), std::vector<std::string> { "Two" });
+        EXPECT_EQ(Sections(TIniFile(path)), scanned);
+    }
+    {
+        const auto offered = offer(path + ".other");
+        EXPECT_EQ(Sections(TIniFile(path)), scanned);
+    }
+    offer(path);
+    EXPECT_EQ(Sections(TIniFile(path)), scanned);
+    {
+        const auto offered = offer(path);
+        std::filesystem::rename(Put(text, "new.ini"), path); // another file of the same text
+        EXPECT_EQ(Sections(TIniFile(path)), scanned);
+    }
+}
+
 // One thread per stretch of IniScanRangeSize, never more than the cores:
 // a file of 500 MB on a machine of 15 cores was scanned on 62.
 TEST(IniScanTest, StretchesAreOnePerRangeAndAtMostOnePerCore)

@@ -19,10 +19,13 @@
 #include "cli/LangFileText.h"
 #include "langfile/LangFile.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniScan.h"
 #include "vcl/IniText.h"
+#include "vcl/SysFiles.h"
 
 namespace {
 
+using namespace std::string_literals;
 using xktcli::TLineRun;
 using xktcli::TScannedText;
 using xktcli::TTextLines;
@@ -141,6 +144,49 @@ TEST(LangFileScanTest, LinesLongerThanTheBufferAreReadWholeWhateverTheirBreaks)
     const std::string text = "[S]\r\nA=" + std::string(longer, 'a') + "\rB=" + std::string(2 * longer, 'b')
         + "\r\nC=" + std::string(longer - 3, 'c') + "\nD=1\r\rE=" + std::string(3 * longer, 'e');
     ExpectSame(Scan(text), ScanInOnePiece(text));
+}
+
+// The headers the scan keeps for the accessor are those the accessor's own
+// scan of the file finds, byte for byte, wherever the edges fall, with the
+// break of the first line; a text mostly of headers has them dense in both.
+TEST(LangFileScanTest, TheAccessorsHeadersAreThoseItsOwnScanFinds)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    std::string headersOnly;
+    while (headersOnly.size() < 4 * vcl::DenseHeaderSlack)
+        headersOnly += "[S" + std::to_string(headersOnly.size()) + "]\n";
+    for (const std::string& text : { TextWithEdgeAt(0), TextWithEdgeAt(1), TextWithEdgeAt(10),
+             "[A]\rk=1\r[B]"s, "k=1\n\n  [A] \r\n[B]\r\n"s, ""s, headersOnly }) {
+        SCOPED_TRACE(text.substr(0, 20));
+        xkttest::WriteFile(path, text);
+        const std::vector<vcl::TScannedHeaders> accessors
+            = vcl::ScanFileHeaders(*vcl::TReadFile::Open(path), 0, text.size());
+        const std::optional<vcl::TScannedHeaders> found = xktcli::ScanLangText(
+            [&](std::size_t offset, char* into, std::size_t size) {
+                const std::size_t n = std::min(size, text.size() - std::min(offset, text.size()));
+                std::memcpy(into, text.data() + offset, n);
+                return n;
+            },
+            text.size(), "lang.ini", {}, {}, xktcli::TRunLines::Hashed, xktcli::TAccessorHeaders::Kept)
+                                                              .AccessorHeaders;
+        ASSERT_TRUE(found);
+        const bool dense = std::any_of(
+            accessors.begin(), accessors.end(), [](const vcl::TScannedHeaders& h) { return h.Dense; });
+        EXPECT_EQ(found->Dense, dense);
+        if (dense)
+            continue;
+        std::string store;
+        std::size_t count = 0;
+        for (const vcl::TScannedHeaders& stretch : accessors) {
+            store += stretch.Store;
+            count += stretch.Count;
+        }
+        EXPECT_EQ(found->Store, store);
+        EXPECT_EQ(found->Count, count);
+        EXPECT_EQ(found->FirstBreak, accessors.front().FirstBreak);
+        EXPECT_EQ(found->End, accessors.back().End);
+    }
 }
 
 TEST(LangFileScanTest, SectionsNotKeptAreRunsWhereverTheEdgesFall)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <mutex>
+#include <optional>
 
 namespace vcl {
 
@@ -29,10 +31,6 @@ std::size_t WholeLinesLength(std::string_view filled, bool atEnd)
         return cr == std::string_view::npos ? 0 : cr + 1;
     return (cr == std::string_view::npos ? lf : std::max(lf, cr)) + 1;
 }
-
-// Headers may take up to a quarter of what a stretch has read, and this
-// much besides for a stretch that begins with a few.
-constexpr std::size_t DenseSlack = std::size_t(64) << 10;
 
 void KeepHeaderLines(std::string_view piece, std::size_t offset, TScannedHeaders& scanned)
 {
@@ -159,7 +157,7 @@ TScannedHeaders ScanRange(const TReadFile& file, std::size_t prefix, std::size_t
             scanned.FirstBreak = FirstLineBreak(filled.substr(0, whole));
         KeepHeaderLines(filled.substr(0, whole), textOffset, scanned);
         textOffset += whole;
-        if (scanned.Store.size() > (textOffset - begin) / 4 + DenseSlack)
+        if (AreDenseHeaders(scanned.Store.size(), textOffset - begin))
             dense = true;
         if (dense) {
             scanned.Dense = true;
@@ -200,7 +198,51 @@ std::vector<std::size_t> RangeStarts(const TReadFile& file, std::size_t prefix, 
     return starts;
 }
 
+struct THeadersOffer {
+    std::string FileName;
+    TReadFile::TStamp Stamp;
+    std::size_t Prefix = 0;
+    TScannedHeaders Headers;
+    const TOfferedIniHeaders* Owner = nullptr;
+};
+
+std::mutex OfferMutex;
+std::optional<THeadersOffer> Offer; // guarded by OfferMutex
+
+// The offer for the file, taken whether it fits or not: one that does not
+// fit was made of another state of the file.
+std::optional<TScannedHeaders> TakeOfferFor(const TReadFile& file, std::size_t prefix, std::size_t textSize)
+{
+    const std::lock_guard<std::mutex> lock(OfferMutex);
+    if (!Offer || Offer->FileName != file.FileName())
+        return std::nullopt;
+    THeadersOffer taken = std::move(*Offer);
+    Offer.reset();
+    if (taken.Stamp != file.Stamp() || taken.Prefix != prefix || taken.Headers.End != textSize)
+        return std::nullopt;
+    return std::move(taken.Headers);
+}
+
 } // namespace
+
+bool AreDenseHeaders(std::size_t stored, std::size_t read)
+{
+    return stored > read / 4 + DenseHeaderSlack;
+}
+
+TOfferedIniHeaders::TOfferedIniHeaders(
+    std::string fileName, const TReadFile::TStamp& stamp, std::size_t prefix, TScannedHeaders headers)
+{
+    const std::lock_guard<std::mutex> lock(OfferMutex);
+    Offer = THeadersOffer { std::move(fileName), stamp, prefix, std::move(headers), this };
+}
+
+TOfferedIniHeaders::~TOfferedIniHeaders()
+{
+    const std::lock_guard<std::mutex> lock(OfferMutex);
+    if (Offer && Offer->Owner == this)
+        Offer.reset();
+}
 
 std::size_t IniScanStretches(std::size_t textSize)
 {
@@ -234,6 +276,11 @@ void RaiseIniLineTooLong(const std::string& fileName)
 // A small file gets a buffer of its size, one byte more to see its end.
 std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize)
 {
+    if (std::optional<TScannedHeaders> offered = TakeOfferFor(file, prefix, textSize)) {
+        std::vector<TScannedHeaders> one;
+        one.push_back(std::move(*offered));
+        return one;
+    }
     std::size_t capacity = std::min(IniReadBufferSize, textSize + 1);
     const std::vector<std::size_t> starts = RangeStarts(file, prefix, textSize);
     std::vector<TScannedHeaders> ranges(starts.size());

@@ -49,6 +49,30 @@ std::size_t IniScanStretches(std::size_t textSize);
 // threads as each gets free; once one stretch is dense, every other stops
 // too. EInOutError for a line longer than IniMaxLineLength (the first in
 // the file).
+// Where the file's text is the one a scan offered (TOfferedIniHeaders)
+// was made of, that scan's headers, as one stretch, in place of a scan.
 std::vector<TScannedHeaders> ScanFileHeaders(const TReadFile& file, std::size_t prefix, std::size_t textSize);
+
+// Stored headers take more than a quarter of what was read, and this much
+// besides for a stretch that begins with a few: the file is better read whole.
+constexpr std::size_t DenseHeaderSlack = std::size_t(64) << 10;
+bool AreDenseHeaders(std::size_t stored, std::size_t read);
+
+// The headers of a file's text, every one as StoreHeader keeps it, found
+// by another reader of the file that read it whole line by line (its End
+// the text's size), offered while this object lives to the next
+// ScanFileHeaders of a file of that name, which takes them where the file
+// it reads has the same stamp (which file, its size, its time of last
+// writing) and byte-order mark as the file they were found in: the file is
+// then read once by both readers. Taken once; one offer at a time.
+class TOfferedIniHeaders {
+public:
+    // `prefix`: the length of the byte-order mark before the text.
+    TOfferedIniHeaders(
+        std::string fileName, const TReadFile::TStamp& stamp, std::size_t prefix, TScannedHeaders headers);
+    ~TOfferedIniHeaders();
+    TOfferedIniHeaders(const TOfferedIniHeaders&) = delete;
+    TOfferedIniHeaders& operator=(const TOfferedIniHeaders&) = delete;
+};
 
 } // namespace vcl
