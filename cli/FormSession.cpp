@@ -396,10 +396,30 @@ std::vector<std::string> TFormSession::FormLanguages() const
     return languages;
 }
 
-int TFormSession::ReportChanges(const TChangeReport& report)
+// Where the file is the one the accessor's last write-back made, the
+// sections it wrote anew (by IniNameKey); none where that is not known.
+std::optional<std::unordered_set<std::string>> TFormSession::SectionsWrittenAnew(
+    const vcl::TIniWriteBacks* writeBacks) const
 {
-    std::optional<TLangFileState> after
-        = FLangFileState->ReadIfChanged([&](std::string_view section) { return IsFormSection(section); });
+    if (!writeBacks || !writeBacks->Written)
+        return std::nullopt;
+    const std::unique_ptr<vcl::TReadFile> now = vcl::TReadFile::Open(FLang->FullLangFile());
+    if (!now || now->Stamp() != *writeBacks->Written)
+        return std::nullopt;
+    std::unordered_set<std::string> names;
+    for (const std::string& name : writeBacks->SectionsWrittenAnew)
+        names.insert(IniNameKey(name));
+    return names;
+}
+
+// The component changes no other sections than the form's; of those, the
+// ones its accessor wrote anew, where it tells.
+int TFormSession::ReportChanges(const TChangeReport& report, const vcl::TIniWriteBacks* writeBacks)
+{
+    const std::optional<std::unordered_set<std::string>> writtenAnew = SectionsWrittenAnew(writeBacks);
+    std::optional<TLangFileState> after = FLangFileState->ReadIfChanged([&](std::string_view section) {
+        return IsFormSection(section) && (!writtenAnew || writtenAnew->contains(IniNameKey(section)));
+    });
     if (!after)
         return 0;
     FLangFileState->SplitRunsUnlike(*after);
@@ -460,16 +480,22 @@ template <class F> int TFormSession::Reported(F&& operation, const TChangeReport
     // after the component has renamed a new file over it.
     if (!FLangFileState)
         FLangFileState = TLangFileState::Read(FLang->FullLangFile(), FLangFileName, FKept, FWatched);
-    try {
-        // The accessor the component opens takes the headers the state found.
+    // The accessor the component opens takes the headers the state found,
+    // and records what its write-backs write anew.
+    std::shared_ptr<const vcl::TIniWriteBacks> writeBacks;
+    auto operate = [&] {
         const std::unique_ptr<vcl::TOfferedIniHeaders> offer = FLangFileState->OfferAccessorHeaders();
+        writeBacks = offer ? offer->WriteBacks() : nullptr;
         operation();
+    };
+    try {
+        operate();
     } catch (...) {
         // What the component wrote before the error stays in the file.
-        ReportChanges(report);
+        ReportChanges(report, writeBacks.get());
         throw;
     }
-    return ReportChanges(report);
+    return ReportChanges(report, writeBacks.get());
 }
 
 void TFormSession::Switch(const std::string& language, const TChangeReport& report)

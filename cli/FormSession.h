@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "LangFileChanges.h"
 #include "ScratchFolder.h"
 #include "component/XKTLang.h"
 #include "vcl/FormFiles.h"
+#include "vcl/IniScan.h"
 
 namespace xktcli {
 
@@ -116,7 +118,9 @@ private:
     bool CopyKeeps(std::string_view section, const TFormOptions& options) const;
     bool FormUsesCharsets(const std::string& path) const;
     template <class F> int Reported(F&& operation, const TChangeReport& report);
-    int ReportChanges(const TChangeReport& report);
+    std::optional<std::unordered_set<std::string>> SectionsWrittenAnew(
+        const vcl::TIniWriteBacks* writeBacks) const;
+    int ReportChanges(const TChangeReport& report, const vcl::TIniWriteBacks* writeBacks);
     void WriteTextChanges(const std::function<void(const TKeyChangeReport&)>& reportChanges) const;
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 

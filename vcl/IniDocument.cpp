@@ -213,6 +213,7 @@ bool TIniDocument::ScanFile()
         FHeaders += std::exchange(range.Store, {});
     FScannedSize = ranges.back().End;
     FHeadersOnly = true;
+    FWriteBacks = std::move(ranges.front().WriteBacks);
     IndexNames(headers);
     return true;
 }
@@ -475,6 +476,7 @@ bool TIniDocument::IsFileUnchanged(const std::string& fileName) const
 
 void TIniDocument::Save(const std::string& fileName)
 {
+    FWrittenAnew.clear();
     ReplaceFile(fileName, [this](TByteSink& file) {
         file.Write(FPrefix);
         if (IsUtf16()) {
@@ -488,6 +490,18 @@ void TIniDocument::Save(const std::string& fileName)
         }
         file.Write(FSuffix);
     });
+    RecordWriteBack(fileName);
+}
+
+// Under the writers' lock, which the caller holds until this returns.
+void TIniDocument::RecordWriteBack(const std::string& fileName)
+{
+    if (!FWriteBacks)
+        return;
+    const std::unique_ptr<TReadFile> written = TReadFile::Open(fileName);
+    FWriteBacks->Written = written ? std::optional<TReadFile::TStamp>(written->Stamp()) : std::nullopt;
+    for (std::string_view name : FWrittenAnew)
+        FWriteBacks->SectionsWrittenAnew.emplace_back(name);
 }
 
 // Blocks that follow each other untouched are copied as one stretch of text.
@@ -513,6 +527,8 @@ void TIniDocument::Render(TByteSink& out)
             return;
         }
         flush();
+        if (FWriteBacks)
+            FWrittenAnew.push_back(block.Name);
         if (erased)
             return;
         writer.Raw(block.Header);

@@ -23,6 +23,8 @@
 
 namespace vcl {
 
+struct TIniWriteBacks;
+
 // A document that reads its sections from the file when they are looked at
 // found that the file was written in place since it was opened.
 struct TFileChanged { };
@@ -132,6 +134,7 @@ private:
     bool ApplyEraseSection(std::string_view section);
     TBlockId AddSection(std::string_view section);
     void Render(TByteSink& out);
+    void RecordWriteBack(const std::string& fileName);
     void CopyText(TIniWriter& out, const TBlock& first, std::size_t to, std::string& buffer) const;
 
     TFileBytes FBytes; // the whole file, when it was read at once
@@ -148,6 +151,9 @@ private:
     bool FUnmarkedUtf16 = false;
     TLineBreak FLineBreak = TLineBreak::CrLf; // the file's own; CR LF for a file without any
     TIniOffsetIndex FNames; // the first block of each name in the file
+    // Of headers another reader offered: what the write-backs wrote anew.
+    std::shared_ptr<TIniWriteBacks> FWriteBacks;
+    std::vector<std::string_view> FWrittenAnew; // by the write-back under way
     std::deque<TAddedBlock> FAdded;
     TIniNameMap<TBlockId> FAddedNames;
     TIniNameMap<TNameState> FNameStates;

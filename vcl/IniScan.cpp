@@ -234,6 +234,7 @@ TOfferedIniHeaders::TOfferedIniHeaders(
     std::string fileName, const TReadFile::TStamp& stamp, std::size_t prefix, TScannedHeaders headers)
 {
     const std::lock_guard<std::mutex> lock(OfferMutex);
+    headers.WriteBacks = FWriteBacks;
     Offer = THeadersOffer { std::move(fileName), stamp, prefix, std::move(headers), this };
 }
 

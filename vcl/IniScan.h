@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,17 @@
 #include "SysFiles.h"
 
 namespace vcl {
+
+// What an accessor that took offered headers (TOfferedIniHeaders) wrote
+// back from them: the stamp of the file its last write-back made, taken
+// under the writers' lock just after the rename, and the names of the
+// sections its write-backs wrote anew (changed, erased or added); every
+// other section it copied byte for byte from the file the headers were
+// found in.
+struct TIniWriteBacks {
+    std::optional<TReadFile::TStamp> Written;
+    std::vector<std::string> SectionsWrittenAnew;
+};
 
 // The header lines of a stretch of a file, one after another, each after
 // its line's offset in the text and its length (4 bytes each, in the
@@ -23,6 +36,8 @@ struct TScannedHeaders {
     bool Dense = false;
     TLineBreak FirstBreak = TLineBreak::None; // the one that ends the stretch's first line
     std::size_t End = 0; // where the stretch ends in the text
+    // Of headers offered: where the accessor that took them records its write-backs.
+    std::shared_ptr<TIniWriteBacks> WriteBacks;
 };
 
 struct TStoredHeader {
@@ -73,6 +88,13 @@ public:
     ~TOfferedIniHeaders();
     TOfferedIniHeaders(const TOfferedIniHeaders&) = delete;
     TOfferedIniHeaders& operator=(const TOfferedIniHeaders&) = delete;
+
+    // What the accessor that took them wrote back so far, and later on;
+    // empty while none did.
+    std::shared_ptr<const TIniWriteBacks> WriteBacks() const { return FWriteBacks; }
+
+private:
+    std::shared_ptr<TIniWriteBacks> FWriteBacks = std::make_shared<TIniWriteBacks>();
 };
 
 } // namespace vcl
