@@ -106,7 +106,9 @@ public:
         const std::size_t total = units.Count + notInSource;
         ForEachTarget([&](std::string_view language) {
             const std::string languageName(language);
-            if (!inSource || !FSource.MayTranslate(languageName, form, units))
+            if (inSource && units.Held)
+                visit(language, CountHeld(form, languageName, units, total, notInSource));
+            else if (!inSource || !FSource.MayTranslate(languageName, form, units))
                 visit(language, { name, total, 0, 0, total, 0, notInSource, {} });
             else
                 visit(language, Count(form, languageName));
@@ -132,6 +134,20 @@ private:
             FFormFiles.VisitTextsNotInSource(
                 name, std::move(formContexts), [&](exchange::TUnit&&) { ++notInSource; });
         return units;
+    }
+    // Counted from the units the language has an entry for; the others, and
+    // the form file's texts the source lacks, are untranslated.
+    exchange::TFormStatus CountHeld(std::size_t form, const std::string& language,
+        const exchange::TFormUnits& units, std::size_t total, std::size_t notInSource) const
+    {
+        exchange::TStatusCounter counter(false);
+        FSource.VisitTranslatedUnits(
+            language, form, units, [&](exchange::TUnit&& unit) { counter.Count(unit); });
+        exchange::TFormStatus status = std::move(counter.Take({ std::string(Form(form)) }).front());
+        status.Untranslated += total - status.Units;
+        status.Units = total;
+        status.NotInSource = notInSource;
+        return status;
     }
     exchange::TFormStatus Count(std::size_t form, const std::string& language) const
     {

@@ -261,6 +261,42 @@ public:
         });
     }
 
+    // Passes each of the held units of the form's resource strings (or its
+    // other units) that the language's section `target` has an entry for,
+    // with that entry's text.
+    void AddTranslations(const TFormUnits& units, bool resStrings, const std::string& target)
+    {
+        auto unitOf = [&](std::string_view key) -> const TUnit* {
+            const std::uint32_t hash = vcl::IniNameHash32(key);
+            for (auto it
+                 = std::lower_bound(units.UnitsByKey.begin(), units.UnitsByKey.end(), std::pair(hash, 0u));
+                 it != units.UnitsByKey.end() && it->first == hash; ++it) {
+                const TUnit& unit = units.Units[it->second];
+                if ((unit.Kind == TUnitKind::ResString) == resStrings && vcl::SameIniName(unit.Key, key))
+                    return &unit;
+            }
+            return nullptr;
+        };
+        TKeySet seen;
+        std::size_t entry = 0;
+        ForEachEntry(FIni, target, [&](std::string_view key, std::string_view value) {
+            const std::size_t at = entry++;
+            const TUnit* held = unitOf(key);
+            if (!held || !seen.Add(key))
+                return;
+            if (value.size() > FLongestText)
+                RaiseTooLong(target, key);
+            TUnit unit = *held;
+            unit.Section = target;
+            TStoredText stored = DecodeStoredText(value, unit.Kind);
+            unit.TranslationEntry = at;
+            unit.Translation = std::move(stored.Text);
+            unit.CharsetTail = std::move(stored.CharsetTail);
+            unit.Stale = IsStale(unit);
+            FVisit(std::move(unit));
+        });
+    }
+
 private:
     void RequireLength(std::string_view value, const std::string& section, std::string_view key) const
     {
@@ -372,13 +408,30 @@ void TCatalogSource::CheckForms() const
 TFormUnits TCatalogSource::FormUnits(std::size_t form, const TUnitVisitor& visit) const
 {
     TFormUnits units;
+    units.Held = true;
     VisitSourceUnits(form, [&](TUnit&& unit) {
         ++units.Count;
         units.KeyHashes.push_back(vcl::IniNameHash32(unit.Key));
+        units.Held = units.Held && units.Count <= MaxHeldFormUnits;
+        if (units.Held)
+            units.Units.push_back(unit);
+        else
+            units.Units = {};
         visit(std::move(unit));
     });
     std::sort(units.KeyHashes.begin(), units.KeyHashes.end());
+    for (std::size_t i = 0; i < units.Units.size(); ++i)
+        units.UnitsByKey.emplace_back(vcl::IniNameHash32(units.Units[i].Key), static_cast<std::uint32_t>(i));
+    std::sort(units.UnitsByKey.begin(), units.UnitsByKey.end());
     return units;
+}
+
+void TCatalogSource::VisitTranslatedUnits(
+    const std::string& language, std::size_t form, const TFormUnits& units, const TUnitVisitor& visit) const
+{
+    TCatalogReader reader(FIni, FSourceLanguage, &language, FRecord, FLongestText, visit);
+    for (std::uint32_t section = FFirstSection.at(form); section != NoSection; section = NextSection(section))
+        reader.AddTranslations(units, FSections.ResStrings(section), SectionName(language, section));
 }
 
 bool TCatalogSource::MayTranslate(

@@ -90,11 +90,19 @@ private:
 
 // What a form of the source language offers any language, read once: its
 // units, and the hashes (vcl::IniNameHash32) of their keys, sorted, 4 bytes
-// a unit held in blocks.
+// a unit held in blocks. A form of few units keeps the units as well, so
+// that each language's texts of them are read from its own sections alone.
 struct TFormUnits {
     std::size_t Count = 0;
     std::deque<std::uint32_t> KeyHashes;
+    bool Held = false; // Units has every unit of the form, in the catalog's order
+    std::vector<TUnit> Units;
+    // (vcl::IniNameHash32 of its key, its place in Units), sorted.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> UnitsByKey;
 };
+
+// The most units a form keeps in TFormUnits: about 300 bytes each.
+inline constexpr std::size_t MaxHeldFormUnits = 4096;
 
 // The source language's sections of a file, listed once: each language's
 // units of a form are then read without listing the file's sections again,
@@ -128,6 +136,11 @@ public:
     // a key of `units`' hashes: then each unit of the form is untranslated
     // in it, known from the language's own sections, not the source's.
     bool MayTranslate(const std::string& language, std::size_t form, const TFormUnits& units) const;
+    // Passes each unit of `units` (Held, of form `form`) for which `language`
+    // has an entry, with its text, as VisitForm passes it; in the order of
+    // the language's entries.
+    void VisitTranslatedUnits(const std::string& language, std::size_t form, const TFormUnits& units,
+        const TUnitVisitor& visit) const;
 
 private:
     const vcl::TIniFile& FIni;

@@ -325,32 +325,52 @@ TEST_F(ExchangeTest, StatusCountsAgainstTheSourceAndStaleTranslationsUntilConfir
     EXPECT_FALSE(exchange::ReadCatalog(vcl::TIniFile(Path), "German", "English", {}).Units[0].Stale);
 }
 
-TEST_F(ExchangeTest, AFormsUnitsAreReadOnceAndALanguageWithoutTheirKeysHasThemAllUntranslated)
+TEST_F(ExchangeTest, AFormsUnitsAreReadOnceAndEachLanguageGetsItsTextsOfThemFromItsOwnSections)
 {
     WriteFile(Path,
         Fixture
             + "[Dutch.Main]\nEmptyLabel.C=Leeg\nOther.C=Ander\n[Polish.Main.ResStrings]\n9=x\n"
-              "[Czech.Main.ResStrings]\nConfirmExit=Konec?\n[Slovak.Main]\nOpenButton.H=\n");
+              "[Czech.Main.ResStrings]\nConfirmExit=Konec?\nconfirmexit=Ignored\n1=\n"
+              "[Slovak.Main]\nOpenButton.H=\nmain.c=Editor\n");
+    {
+        // A source text changed after the German translation was made.
+        vcl::TIniFile ini(Path);
+        ini.WriteString(std::string(exchange::SourceRecordSection), "German.Main.OpenButton.C",
+            exchange::SourceFingerprint("Open") + " English");
+        ini.UpdateFile();
+    }
     const vcl::TIniFile ini(Path);
     const exchange::TCatalogSource source(ini, "English", {}, "English");
     std::vector<std::string> contexts;
     const exchange::TFormUnits units
         = source.FormUnits(0, [&](exchange::TUnit&& unit) { contexts.push_back(unit.Context); });
     EXPECT_EQ(units.Count, 6u);
+    EXPECT_TRUE(units.Held);
     EXPECT_EQ(contexts,
         (std::vector<std::string> { "Main.Main.C", "Main.OpenButton.C", "Main.OpenButton.H",
             "Main.InfoLabel.C", "Main.ResStrings.1", "Main.ResStrings.confirmexit" }));
-    // Slovak has a unit's key, though with no text: the catalog tells.
+    // What the catalog gives each unit the language has an entry for.
+    using TText = std::tuple<std::string, std::optional<std::string>, bool, std::string>;
+    auto text = [](const exchange::TUnit& unit) {
+        return TText { unit.Context, unit.Translation, unit.Stale, unit.Section };
+    };
+    // Slovak has units' keys, though one with no text: the catalog tells.
     const std::pair<const char*, bool> cases[] = { { "German", true }, { "Czech", true }, { "Slovak", true },
         { "Dutch", false }, { "Polish", false }, { "French", false } };
     for (const auto& [language, mayTranslate] : cases) {
         SCOPED_TRACE(language);
         EXPECT_EQ(source.MayTranslate(language, 0, units), mayTranslate);
-        const exchange::TFormStatus status = CountStatus(Catalog(language))[0];
-        EXPECT_EQ(status.Units, units.Count);
-        if (!mayTranslate) {
-            EXPECT_EQ(status.Untranslated, units.Count);
-        }
+        std::vector<TText> expected;
+        for (const exchange::TUnit& unit : Catalog(language).Units)
+            if (unit.Form == "Main" && unit.Translation)
+                expected.push_back(text(unit));
+        std::vector<TText> given;
+        source.VisitTranslatedUnits(
+            language, 0, units, [&](exchange::TUnit&& unit) { given.push_back(text(unit)); });
+        std::sort(expected.begin(), expected.end());
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(given, expected);
+        EXPECT_EQ(given.empty(), !mayTranslate);
     }
 }
 
