@@ -409,10 +409,12 @@ TFormUnits TCatalogSource::FormUnits(std::size_t form, const TUnitVisitor& visit
 {
     TFormUnits units;
     units.Held = true;
+    std::size_t heldText = 0;
     VisitSourceUnits(form, [&](TUnit&& unit) {
         ++units.Count;
         units.KeyHashes.push_back(vcl::IniNameHash32(unit.Key));
-        units.Held = units.Held && units.Count <= MaxHeldFormUnits;
+        heldText += unit.Source.size() + unit.Key.size() + unit.Context.size();
+        units.Held = units.Held && units.Count <= MaxHeldFormUnits && heldText <= MaxHeldFormText;
         if (units.Held)
             units.Units.push_back(unit);
         else

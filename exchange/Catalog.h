@@ -101,8 +101,10 @@ struct TFormUnits {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> UnitsByKey;
 };
 
-// The most units a form keeps in TFormUnits: about 300 bytes each.
+// The most units a form keeps in TFormUnits (about 300 bytes each), and
+// the most bytes of their texts and names.
 inline constexpr std::size_t MaxHeldFormUnits = 4096;
+inline constexpr std::size_t MaxHeldFormText = std::size_t(1) << 20;
 
 // The source language's sections of a file, listed once: each language's
 // units of a form are then read without listing the file's sections again,
