@@ -313,9 +313,11 @@ std::optional<TLangFileState> TFormSession::WriteWorkingCopy(
     if (CopiesWholeFile(options))
         return std::move(*FLangFileState).WriteCopy(copy);
     if (MayCopyWholeFile(options, FLang)) {
-        // An outline holds the form's sections of every language, kept one by one.
+        // An outline holds the form's sections of every language, kept one
+        // by one; the state read first, which may hold the file's text, goes first.
         FKept = FormSections(Form().Name());
         FWatched = {};
+        FLangFileState.reset();
         FLangFileState
             = TLangFileState::Read(FUserLangFile, FLangFileName, FKept, FWatched, TRunLines::Counted);
     }
