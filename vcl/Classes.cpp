@@ -26,6 +26,8 @@ TComponent::TComponent(TComponent* owner)
 TComponent::~TComponent()
 {
     FState |= csDestroying;
+    // Nobody finds a component by name while they go.
+    FNameIndex.clear();
     // Last first, so that each removal from this list is constant time.
     while (!FComponents.empty())
         delete FComponents.back();
@@ -48,13 +50,14 @@ void TComponent::SetName(const std::string& name)
     if (name == FName)
         return;
     if (FOwner) {
-        TComponent* other = FOwner->FindComponent(name);
-        if (other && other != this)
+        std::string key = NameKey(name);
+        auto other = name.empty() ? FOwner->FNameIndex.end() : FOwner->FNameIndex.find(key);
+        if (other != FOwner->FNameIndex.end() && other->second != this)
             throw EComponentError("A component named " + name + " already exists");
         if (!FName.empty())
             FOwner->FNameIndex.erase(NameKey(FName));
         if (!name.empty())
-            FOwner->FNameIndex[NameKey(name)] = this;
+            FOwner->FNameIndex.insert_or_assign(std::move(key), this);
     }
     FName = name;
 }
@@ -85,7 +88,7 @@ void TComponent::RemoveComponent(TComponent* component)
     auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
     assert(it != FComponents.rend());
     FComponents.erase(std::next(it).base());
-    if (!component->FName.empty())
+    if (!component->FName.empty() && !(FState & csDestroying))
         FNameIndex.erase(NameKey(component->FName));
 }
 

@@ -56,7 +56,7 @@ void RecordReadValues(TPersistent& host, THostNode& node)
         if (prop.Binding != TBinding::Value)
             continue;
         std::optional<TTarget> target = Resolve(host, prop.Path);
-        std::optional<std::string> value = target ? FormatValue(*target, CanonicalLayout) : std::nullopt;
+        std::optional<TRecordedValue> value = target ? RecordValue(*target) : std::nullopt;
         if (value)
             prop.Value = std::move(*value);
         else
@@ -64,25 +64,50 @@ void RecordReadValues(TPersistent& host, THostNode& node)
     }
 }
 
+// The paths a host's part of the file gives, looked up ignoring case
+// without a lower-case copy of each: by their folded hash, sorted.
+class TMentionedPaths {
+public:
+    explicit TMentionedPaths(const THostNode& node)
+    {
+        FPaths.reserve(node.Props.size());
+        for (const TPropNode& prop : node.Props)
+            FPaths.push_back({ AnsiTextHash(prop.Path), prop.Path });
+        std::sort(
+            FPaths.begin(), FPaths.end(), [](const TEntry& a, const TEntry& b) { return a.Hash < b.Hash; });
+    }
+    bool Contains(std::string_view path) const
+    {
+        const std::uint64_t hash = AnsiTextHash(path);
+        auto it = std::lower_bound(
+            FPaths.begin(), FPaths.end(), hash, [](const TEntry& e, std::uint64_t h) { return e.Hash < h; });
+        for (; it != FPaths.end() && it->Hash == hash; ++it)
+            if (SameName(it->Path, path))
+                return true;
+        return false;
+    }
+
+private:
+    struct TEntry {
+        std::uint64_t Hash;
+        std::string_view Path;
+    };
+    std::vector<TEntry> FPaths;
+};
+
 // Records the values of `host` the writer compares against: those of the
 // file (RecordReadValues) and the published properties its part of the file
 // does not mention; and does the same inside collections.
 void Snapshot(TPersistent& host, THostNode& node)
 {
     RecordReadValues(host, node);
-    // Sorted, not hashed: a handful of short names, mostly without a heap copy.
-    std::vector<std::string> mentioned;
-    mentioned.reserve(node.Props.size());
-    for (const TPropNode& prop : node.Props)
-        mentioned.push_back(AnsiLowerCase(prop.Path));
-    std::sort(mentioned.begin(), mentioned.end());
-    for (TPublishedPath& path : ListPublished(host)) {
-        if (std::binary_search(mentioned.begin(), mentioned.end(), AnsiLowerCase(path.Path)))
-            continue;
-        std::optional<TTarget> target = Resolve(host, path.Path);
-        if (std::optional<std::string> value = target ? FormatValue(*target, CanonicalLayout) : std::nullopt)
-            node.Unlisted.push_back({ std::move(path), std::move(*value) });
-    }
+    const TMentionedPaths mentioned(node);
+    VisitPublished(host, [&](const TPublishedPath& path, const TTarget& target) {
+        if (mentioned.Contains(path.Path))
+            return;
+        if (std::optional<TRecordedValue> value = RecordValue(target))
+            node.Unlisted.push_back({ path, std::move(*value) });
+    });
     for (TPropNode& prop : node.Props) {
         if (prop.Binding != TBinding::Collection)
             continue;

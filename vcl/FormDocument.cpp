@@ -11,31 +11,7 @@ constexpr int MaxPublishedObjectDepth = 4;
 // The component's Name is written in its object's header line.
 bool IsHeaderProp(const TPersistent& holder, const TPropInfo& prop)
 {
-    return dynamic_cast<const TComponent*>(&holder) && SameName(prop.Name, "Name");
-}
-
-void AppendPublished(
-    const TPersistent& obj, const std::string& prefix, int order, int depth, std::vector<TPublishedPath>& out)
-{
-    std::vector<const TPropInfo*> all = obj.ClassType().AllProps();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const TPropInfo& prop = *all[i];
-        int propOrder = depth == 0 ? int(i) : order;
-        if (depth == 0 && IsHeaderProp(obj, prop))
-            continue;
-        std::string path = prefix + prop.Name;
-        if (prop.Kind() != TTypeKind::tkClass) {
-            out.push_back({ path, propOrder });
-            continue;
-        }
-        TPersistent* sub = GetObjectProp(obj, prop);
-        if (dynamic_cast<TStrings*>(sub))
-            out.push_back({ path + ".Strings", propOrder });
-        else if (dynamic_cast<TCollection*>(sub))
-            out.push_back({ path, propOrder });
-        else if (sub && depth < MaxPublishedObjectDepth)
-            AppendPublished(*sub, path + ".", propOrder, depth + 1, out);
-    }
+    return SameName(prop.Name, "Name") && dynamic_cast<const TComponent*>(&holder);
 }
 
 TTarget LastPart(TPersistent& holder, const TPropInfo& prop)
@@ -49,7 +25,55 @@ TTarget LastPart(TPersistent& holder, const TPropInfo& prop)
     return target;
 }
 
+// Walks the published properties of `obj` for VisitPublished, `path`
+// holding the prefix of its properties' paths.
+class TPublishedWalk {
+public:
+    explicit TPublishedWalk(const TPublishedVisitor& visit)
+        : FVisit(visit)
+    {
+    }
+    void Walk(TPersistent& obj, int order, int depth)
+    {
+        const std::size_t prefix = FPath.Path.size();
+        int index = 0;
+        obj.ClassType().ForEachProp([&](const TPropInfo& prop) {
+            const int propOrder = depth == 0 ? index++ : order;
+            if (depth == 0 && IsHeaderProp(obj, prop))
+                return;
+            FPath.Path.resize(prefix);
+            FPath.Path += prop.Name;
+            FPath.Order = propOrder;
+            WalkProp(obj, prop, depth);
+        });
+        FPath.Path.resize(prefix);
+    }
+
+private:
+    void WalkProp(TPersistent& obj, const TPropInfo& prop, int depth)
+    {
+        const TTarget target = LastPart(obj, prop);
+        if (prop.Kind() != TTypeKind::tkClass || target.Collection) {
+            FVisit(FPath, target);
+        } else if (target.Lines) {
+            FPath.Path += ".Strings";
+            FVisit(FPath, TTarget { target.Lines, nullptr, target.Lines, nullptr });
+        } else if (TPersistent* sub = GetObjectProp(obj, prop); sub && depth < MaxPublishedObjectDepth) {
+            FPath.Path += '.';
+            Walk(*sub, FPath.Order, depth + 1);
+        }
+    }
+
+    const TPublishedVisitor& FVisit;
+    TPublishedPath FPath;
+};
+
 } // namespace
+
+void VisitPublished(TPersistent& obj, const TPublishedVisitor& visit)
+{
+    TPublishedWalk(visit).Walk(obj, 0, 0);
+}
 
 const TPropNode* FindPropNode(const THostNode& host, std::string_view path)
 {
@@ -88,10 +112,10 @@ std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
     }
 }
 
-std::vector<TPublishedPath> ListPublished(const TPersistent& obj)
+std::vector<TPublishedPath> ListPublished(TPersistent& obj)
 {
     std::vector<TPublishedPath> out;
-    AppendPublished(obj, "", 0, 0, out);
+    VisitPublished(obj, [&out](const TPublishedPath& path, const TTarget&) { out.push_back(path); });
     return out;
 }
 

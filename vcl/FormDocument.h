@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,23 @@ struct TAnchor {
     bool LineStart = false;
 };
 
+// A property's value once reading had finished, kept to tell whether it
+// changed since: a string, an ordinal or a float as the value itself, which
+// takes no formatting to keep; a list or a collection as its text in the
+// canonical layout.
+struct TRecordedValue {
+    const TTypeInfo* Type = nullptr; // null for the lines of a TStrings
+    bool IsCanonicalText = false;
+    std::string Text; // a string, a handler's name or the canonical text
+    std::int64_t Ord = 0;
+    double Float = 0;
+};
+
 // A published property the file does not mention, with its value once
 // reading had finished.
 struct TUnlisted {
     TPublishedPath Path;
-    std::string Value;
+    TRecordedValue Value;
 };
 
 struct TPropNode;
@@ -66,7 +80,7 @@ struct TPropNode {
     std::size_t EqualsEnd = 0;
     std::size_t ValueEnd = 0;
     TBinding Binding = TBinding::None;
-    std::string Value; // Binding::Value: canonical value once reading had finished
+    TRecordedValue Value; // Binding::Value: the value once reading had finished
     std::vector<TItemNode> Items;
 };
 
@@ -97,6 +111,10 @@ std::string_view FirstPathPart(std::string_view path);
 std::optional<TTarget> Resolve(TPersistent& host, std::string_view path);
 // The published properties of `obj` in published order, sub-objects such as
 // a font property by property, the lines of a TStrings as "X.Strings".
-std::vector<TPublishedPath> ListPublished(const TPersistent& obj);
+std::vector<TPublishedPath> ListPublished(TPersistent& obj);
+// Calls the visitor with each path ListPublished lists and where the path
+// leads, as Resolve finds it, without making the list.
+using TPublishedVisitor = std::function<void(const TPublishedPath&, const TTarget&)>;
+void VisitPublished(TPersistent& obj, const TPublishedVisitor& visit);
 
 } // namespace vcl::formfile

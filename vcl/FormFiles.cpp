@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <system_error>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "FormBinaryReader.h"
 #include "FormBinaryWriter.h"
@@ -45,19 +45,29 @@ EFormFileError::EFormFileError(std::string fileName, int line, int column, std::
 {
 }
 
+namespace {
+
+bool ComesBefore(const std::pair<const TComponent*, std::size_t>& entry, const TComponent* component)
+{
+    return std::less<const TComponent*>()(entry.first, component);
+}
+
+} // namespace
+
 struct TFormFile::TImpl {
     std::string FileName;
     std::string Text;
     TFormFormat Format = TFormFormat::Text;
     formfile::TBinaryLayout Binary;
-    std::unordered_map<const TComponent*, std::size_t> NodeIndex; // component -> Form.Objects
+    // Each component's place in Form.Objects, sorted by the component's address.
+    std::vector<std::pair<const TComponent*, std::size_t>> NodeIndex;
     mutable std::vector<std::size_t> LineStarts; // made by the first FileValue
     formfile::TReadForm Form;
 
     const formfile::TObjectNode* NodeOf(const TComponent& component) const
     {
-        auto it = NodeIndex.find(&component);
-        return it == NodeIndex.end() ? nullptr : &Form.Objects[it->second];
+        auto it = std::lower_bound(NodeIndex.begin(), NodeIndex.end(), &component, ComesBefore);
+        return it == NodeIndex.end() || it->first != &component ? nullptr : &Form.Objects[it->second];
     }
     int LineOf(std::size_t offset) const;
     TFormValue ValueOf(const formfile::TPropNode& prop) const;
@@ -110,19 +120,26 @@ std::unique_ptr<TFormFile> TFormFile::Parse(
     }
     impl->NodeIndex.reserve(impl->Form.Objects.size());
     for (std::size_t i = 0; i < impl->Form.Objects.size(); ++i)
-        impl->NodeIndex.emplace(impl->Form.Objects[i].Component, i);
+        impl->NodeIndex.emplace_back(impl->Form.Objects[i].Component, i);
+    std::sort(impl->NodeIndex.begin(), impl->NodeIndex.end(),
+        [](const auto& a, const auto& b) { return ComesBefore(a, b.first); });
     return std::unique_ptr<TFormFile>(new TFormFile(std::move(impl)));
 }
 
+// In one read of the size the file has: a device or a pipe, which has none,
+// is refused.
 std::string ReadFormFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EFormFileError(path, 0, 0, "cannot open the file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EFormFileError(path, 0, 0, "cannot read the file");
-    return text;
+    try {
+        std::unique_ptr<TReadFile> file = TReadFile::Open(path);
+        if (!file)
+            throw EFormFileError(path, 0, 0, "cannot open the file");
+        std::string text(static_cast<std::size_t>(file->Stamp().Size), '\0');
+        text.resize(file->ReadAt(0, text.data(), text.size()));
+        return text;
+    } catch (const EInOutError& e) {
+        throw EFormFileError(path, 0, 0, "cannot read the file: " + e.Reason());
+    }
 }
 
 std::unique_ptr<TFormFile> TFormFile::Load(const std::string& path, const TFormReadOptions& options)
@@ -157,7 +174,7 @@ const std::vector<TComponent*>& TFormFile::FileComponents() const
 
 bool TFormFile::IsFromFile(const TComponent* component) const
 {
-    return FImpl->NodeIndex.count(component) != 0;
+    return component && FImpl->NodeOf(*component);
 }
 
 TComponent* TFormFile::FileParent(const TComponent& component) const

@@ -1,6 +1,7 @@
 #include "FormWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
@@ -330,51 +331,138 @@ const TFormSyntax& TextSyntax()
     return syntax;
 }
 
-std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout)
+namespace {
+
+// How a target's value is read, kept and written.
+enum class TValueShape { String, Ordinal, Float, CanonicalText, None };
+
+TValueShape ShapeOf(const TTarget& target)
 {
     if (!target.Prop)
-        return FormatStringsValue(*target.Lines, layout);
-    const TPersistent& holder = *target.Holder;
-    const TPropInfo& prop = *target.Prop;
-    const TTypeInfo& type = *prop.PropType;
-    switch (type.Kind) {
+        return TValueShape::CanonicalText;
+    switch (target.Prop->Kind()) {
     case TTypeKind::tkString:
     case TTypeKind::tkLString:
     case TTypeKind::tkWString:
-        return FormatStringValue(prop.GetStr(holder), layout);
-    case TTypeKind::tkMethod: {
-        std::string handler = prop.GetStr(holder);
-        return " " + (handler.empty() ? std::string("nil") : handler);
-    }
+    case TTypeKind::tkMethod:
+        return TValueShape::String;
     case TTypeKind::tkEnumeration:
-        return FormatEnumeration(prop.GetOrd(holder), type);
     case TTypeKind::tkSet:
-        return FormatSet(prop.GetOrd(holder), type);
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar:
-        return FormatInteger(prop.GetOrd(holder), type);
+        return TValueShape::Ordinal;
     case TTypeKind::tkFloat:
-        return " " + FormatFloat(prop.GetFloat(holder));
+        return TValueShape::Float;
     case TTypeKind::tkClass:
         // A TStrings is written as "Name.Strings", a font property by property.
-        if (target.Collection)
-            return " " + FormatCollection(*target.Collection, layout);
-        return std::nullopt;
+        return target.Collection ? TValueShape::CanonicalText : TValueShape::None;
     case TTypeKind::tkUnknown:
         break;
     }
-    return std::nullopt;
+    return TValueShape::None;
 }
 
-std::optional<bool> ValueMatches(const TTarget& target, std::string_view recorded)
+// The value of a string, ordinal or float property, through its getter.
+TRecordedValue ReadScalar(const TTarget& target, TValueShape shape)
 {
-    if (target.Prop) {
-        std::optional<std::string> value = FormatValue(target, CanonicalLayout);
-        return value ? std::optional(*value == recorded) : std::nullopt;
+    const TPersistent& holder = *target.Holder;
+    const TPropInfo& prop = *target.Prop;
+    TRecordedValue value;
+    value.Type = prop.PropType;
+    if (shape == TValueShape::String)
+        value.Text = prop.GetStr(holder);
+    else if (shape == TValueShape::Ordinal)
+        value.Ord = prop.GetOrd(holder);
+    else
+        value.Float = prop.GetFloat(holder);
+    return value;
+}
+
+// The text of a string, ordinal or float value of its type.
+std::string FormatScalar(const TRecordedValue& value, const TLayout& layout)
+{
+    const TTypeInfo& type = *value.Type;
+    switch (type.Kind) {
+    case TTypeKind::tkMethod:
+        return " " + (value.Text.empty() ? std::string("nil") : value.Text);
+    case TTypeKind::tkEnumeration:
+        return FormatEnumeration(value.Ord, type);
+    case TTypeKind::tkSet:
+        return FormatSet(value.Ord, type);
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
+        return FormatInteger(value.Ord, type);
+    case TTypeKind::tkFloat:
+        return " " + FormatFloat(value.Float);
+    default:
+        return FormatStringValue(value.Text, layout);
     }
-    TMatchSink match(recorded);
+}
+
+// Equal values of one type have one text; unequal ones may share it (bits
+// of a set beyond its elements, a float's -0).
+bool SameScalar(const TRecordedValue& a, const TRecordedValue& b)
+{
+    return a.Type == b.Type && a.Ord == b.Ord
+        && std::bit_cast<std::uint64_t>(a.Float) == std::bit_cast<std::uint64_t>(b.Float) && a.Text == b.Text;
+}
+
+// The recorded value's canonical text; `scratch` holds it where it is formatted.
+std::string_view CanonicalTextOf(const TRecordedValue& recorded, std::string& scratch)
+{
+    if (recorded.IsCanonicalText)
+        return recorded.Text;
+    scratch = FormatScalar(recorded, CanonicalLayout);
+    return scratch;
+}
+
+} // namespace
+
+std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout)
+{
+    const TValueShape shape = ShapeOf(target);
+    if (shape == TValueShape::None)
+        return std::nullopt;
+    if (shape != TValueShape::CanonicalText)
+        return FormatScalar(ReadScalar(target, shape), layout);
+    if (!target.Prop)
+        return FormatStringsValue(*target.Lines, layout);
+    return " " + FormatCollection(*target.Collection, layout);
+}
+
+std::optional<TRecordedValue> RecordValue(const TTarget& target)
+{
+    const TValueShape shape = ShapeOf(target);
+    if (shape == TValueShape::None)
+        return std::nullopt;
+    if (shape != TValueShape::CanonicalText)
+        return ReadScalar(target, shape);
+    TRecordedValue value;
+    value.Type = target.Prop ? target.Prop->PropType : nullptr;
+    value.IsCanonicalText = true;
+    value.Text = *FormatValue(target, CanonicalLayout);
+    return value;
+}
+
+std::optional<bool> ValueMatches(const TTarget& target, const TRecordedValue& recorded)
+{
+    const TValueShape shape = ShapeOf(target);
+    if (shape == TValueShape::None)
+        return std::nullopt;
+    std::string scratch;
+    if (shape != TValueShape::CanonicalText) {
+        const TRecordedValue value = ReadScalar(target, shape);
+        if (!recorded.IsCanonicalText && SameScalar(value, recorded))
+            return true;
+        return FormatScalar(value, CanonicalLayout) == CanonicalTextOf(recorded, scratch);
+    }
+    if (target.Prop)
+        return *FormatValue(target, CanonicalLayout) == CanonicalTextOf(recorded, scratch);
+    TMatchSink match(CanonicalTextOf(recorded, scratch));
     WriteStringsValue(*target.Lines, CanonicalLayout, match);
     return match.Matched();
 }

@@ -30,9 +30,13 @@ inline const TLayout CanonicalLayout { "", "\n", nullptr, {} };
 // The value written after "Name =", with its leading space; nullopt for a
 // kind that has no text form.
 std::optional<std::string> FormatValue(const TTarget& target, const TLayout& layout);
-// Whether FormatValue in the canonical layout gives `recorded`, without
-// holding a list's text whole; nullopt for a kind that has no text form.
-std::optional<bool> ValueMatches(const TTarget& target, std::string_view recorded);
+// The target's value now, to compare with later; nullopt for a kind that
+// has no text form.
+std::optional<TRecordedValue> RecordValue(const TTarget& target);
+// Whether FormatValue in the canonical layout gives for the target what it
+// gave for `recorded`, without holding a list's text whole; nullopt for a
+// kind that has no text form.
+std::optional<bool> ValueMatches(const TTarget& target, const TRecordedValue& recorded);
 // EFormFileError (Line 0) for a string the reader would refuse (longer than
 // MaxFormStringLength) when the layout is for a file.
 void CheckWritableString(std::string_view value, const TLayout& layout);

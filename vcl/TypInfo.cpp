@@ -82,25 +82,33 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
 
 const TPropInfo* TClassInfo::FindProp(std::string_view name) const
 {
-    const std::string key = AnsiLowerCase(name);
+    std::string key; // lower case, made for the first class whose index is consulted
     for (const TClassInfo* c = this; c; c = c->FParent)
-        if (auto it = c->FPropIndex.find(key); it != c->FPropIndex.end())
-            return &c->FProps[it->second];
+        if (const TPropInfo* prop = c->FindOwnProp(name, key))
+            return prop;
     return nullptr;
+}
+
+const TPropInfo* TClassInfo::FindOwnProp(std::string_view name, std::string& key) const
+{
+    // A class publishes a handful of properties, fewer than hashing a name costs.
+    constexpr std::size_t scannedProps = 8;
+    if (FProps.size() <= scannedProps) {
+        for (const TPropInfo& prop : FProps)
+            if (AnsiSameText(prop.Name, name))
+                return &prop;
+        return nullptr;
+    }
+    if (key.empty())
+        key = AnsiLowerCase(name);
+    auto it = FPropIndex.find(key);
+    return it == FPropIndex.end() ? nullptr : &FProps[it->second];
 }
 
 std::vector<const TPropInfo*> TClassInfo::AllProps() const
 {
-    std::size_t count = 0;
-    for (const TClassInfo* c = this; c; c = c->FParent)
-        count += c->FProps.size();
-    // Filled from the end: each class's own properties after its parents'.
-    std::vector<const TPropInfo*> result(count);
-    for (const TClassInfo* c = this; c; c = c->FParent) {
-        count -= c->FProps.size();
-        for (std::size_t i = 0; i < c->FProps.size(); ++i)
-            result[count + i] = &c->FProps[i];
-    }
+    std::vector<const TPropInfo*> result;
+    ForEachProp([&result](const TPropInfo& prop) { result.push_back(&prop); });
     return result;
 }
 

@@ -114,6 +114,14 @@ public:
     const TPropInfo* FindProp(std::string_view name) const;
     // All published properties, inherited ones first, each in declaration order.
     std::vector<const TPropInfo*> AllProps() const;
+    // Calls `visit` with each of AllProps() in turn, without making the list.
+    template <class F> void ForEachProp(F&& visit) const
+    {
+        if (FParent)
+            FParent->ForEachProp(visit);
+        for (const TPropInfo& prop : FProps)
+            visit(prop);
+    }
     // Adds a property after the class was made: for classes built while a
     // form file is read, whose properties are known only from the file.
     void AddProp(TPropInfo prop);
@@ -124,6 +132,10 @@ public:
     TComponent* CreateInstance(TComponent* owner) const;
 
 private:
+    // This class's own property of that name; `key` is the name in lower
+    // case, made here when empty.
+    const TPropInfo* FindOwnProp(std::string_view name, std::string& key) const;
+
     std::string FName;
     const TClassInfo* FParent;
     std::deque<TPropInfo> FProps; // stable addresses while properties are added
