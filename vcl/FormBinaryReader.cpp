@@ -92,13 +92,13 @@ void TBinaryFormReader::ReadObject(TComponent* enclosing, TComponent* owner)
 void TBinaryFormReader::ReadProperties(TPersistent* host, THostNode& node)
 {
     while (FCursor.PeekByte() != 0)
-        ReadProperty(host, node);
+        ReadProperty(host);
     node.PropsEnd = { FCursor.Pos(), true };
     FCursor.ReadByte();
     EndProperties(node);
 }
 
-void TBinaryFormReader::ReadProperty(TPersistent* host, THostNode& node)
+void TBinaryFormReader::ReadProperty(TPersistent* host)
 {
     TPropNode prop;
     prop.NameBegin = FCursor.Pos();
@@ -110,9 +110,9 @@ void TBinaryFormReader::ReadProperty(TPersistent* host, THostNode& node)
     } else {
         TValue value = ReadValue();
         prop.ValueEnd = FCursor.Pos();
-        BindValue(host, prop, value);
+        BindValue(host, prop, std::move(value));
     }
-    node.Props.push_back(std::move(prop));
+    AddProperty(std::move(prop));
 }
 
 // Items, each an optional order number, a list tag and its properties,

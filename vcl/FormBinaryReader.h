@@ -33,7 +33,7 @@ private:
     TObjectHeader ReadObjectHeader();
     bool StatesFormProperty();
     void ReadProperties(TPersistent* host, THostNode& node);
-    void ReadProperty(TPersistent* host, THostNode& node);
+    void ReadProperty(TPersistent* host);
     void ReadCollection(TCollection* collection, TPropNode& prop);
     TValue ReadValue();
     void ReadTaggedValue(TBinaryTag tag, TValue& value);

@@ -1,6 +1,7 @@
 #include "FormBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "Controls.h"
@@ -65,33 +66,39 @@ void RecordReadValues(TPersistent& host, THostNode& node)
 }
 
 // The paths a host's part of the file gives, looked up ignoring case
-// without a lower-case copy of each: by their folded hash, sorted.
+// without a lower-case copy of each: a few one by one, more by their
+// folded hash, sorted.
 class TMentionedPaths {
 public:
     explicit TMentionedPaths(const THostNode& node)
+        : FHashed(node.Props.size() > ScannedPaths)
     {
         FPaths.reserve(node.Props.size());
         for (const TPropNode& prop : node.Props)
-            FPaths.push_back({ AnsiTextHash(prop.Path), prop.Path });
+            FPaths.push_back({ FHashed ? AnsiTextHash(prop.Path) : 0, prop.Path });
         std::sort(
             FPaths.begin(), FPaths.end(), [](const TEntry& a, const TEntry& b) { return a.Hash < b.Hash; });
     }
     bool Contains(std::string_view path) const
     {
-        const std::uint64_t hash = AnsiTextHash(path);
-        auto it = std::lower_bound(
-            FPaths.begin(), FPaths.end(), hash, [](const TEntry& e, std::uint64_t h) { return e.Hash < h; });
+        auto it = FPaths.begin();
+        const std::uint64_t hash = FHashed ? AnsiTextHash(path) : 0;
+        if (FHashed)
+            it = std::lower_bound(FPaths.begin(), FPaths.end(), hash,
+                [](const TEntry& e, std::uint64_t h) { return e.Hash < h; });
         for (; it != FPaths.end() && it->Hash == hash; ++it)
-            if (SameName(it->Path, path))
+            if (it->Path.size() == path.size() && SameName(it->Path, path))
                 return true;
         return false;
     }
 
 private:
+    static constexpr std::size_t ScannedPaths = 16;
     struct TEntry {
         std::uint64_t Hash;
         std::string_view Path;
     };
+    bool FHashed;
     std::vector<TEntry> FPaths;
 };
 
@@ -250,7 +257,7 @@ TComponent* TFormBuilder::ChildOwner(const TObjectHeader& header, TComponent* co
     return !owner || header.Kind == TObjectKind::Inline ? component : owner;
 }
 
-void TFormBuilder::BindValue(TPersistent* host, TPropNode& prop, const TValue& value)
+void TFormBuilder::BindValue(TPersistent* host, TPropNode& prop, TValue&& value)
 {
     std::optional<TTarget> target = host ? Resolve(*host, prop.Path) : std::nullopt;
     if (!target && host && value.Kind == TTokenKind::String && prop.Path.find('.') == std::string::npos)
@@ -274,8 +281,23 @@ TCollection* TFormBuilder::BindCollection(TPersistent* host, TPropNode& prop, st
     return target->Collection;
 }
 
+std::vector<TPropNode>& TFormBuilder::PendingProperties()
+{
+    if (FPendingProps.size() <= std::size_t(FDepth))
+        FPendingProps.resize(std::size_t(FDepth) + 1);
+    return FPendingProps[std::size_t(FDepth)];
+}
+
+void TFormBuilder::AddProperty(TPropNode&& prop)
+{
+    PendingProperties().push_back(std::move(prop));
+}
+
 void TFormBuilder::EndProperties(THostNode& node)
 {
+    std::vector<TPropNode>& pending = PendingProperties();
+    node.Props.assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    pending.clear();
     KeepEarlierListingsAsText(node);
 }
 
@@ -305,7 +327,7 @@ void TFormBuilder::RequireSetter(bool hasSetter, const TPropNode& prop) const
         Fail(prop.NameBegin, "property " + Describe(prop) + " is read-only");
 }
 
-bool TFormBuilder::Assign(const TTarget& target, const TValue& value, const TPropNode& prop)
+bool TFormBuilder::Assign(const TTarget& target, TValue& value, const TPropNode& prop)
 {
     try {
         return AssignKind(target, value, prop);
@@ -316,7 +338,7 @@ bool TFormBuilder::Assign(const TTarget& target, const TValue& value, const TPro
     }
 }
 
-bool TFormBuilder::AssignKind(const TTarget& target, const TValue& value, const TPropNode& prop)
+bool TFormBuilder::AssignKind(const TTarget& target, TValue& value, const TPropNode& prop)
 {
     if (!target.Prop) {
         AssignLines(*target.Lines, value, prop);
@@ -359,7 +381,7 @@ bool TFormBuilder::AssignKind(const TTarget& target, const TValue& value, const 
     return false;
 }
 
-void TFormBuilder::AssignLines(TStrings& lines, const TValue& value, const TPropNode& prop)
+void TFormBuilder::AssignLines(TStrings& lines, TValue& value, const TPropNode& prop)
 {
     if (!IsSymbolValue(value, "("))
         FailInvalid(value.Begin, prop, "list of strings expected");
@@ -367,17 +389,16 @@ void TFormBuilder::AssignLines(TStrings& lines, const TValue& value, const TProp
         if (line.Kind != TTokenKind::String)
             FailInvalid(line.Begin, prop, "string expected");
     lines.Clear();
-    for (const TValue& line : value.Items)
-        lines.Add(line.Text);
+    for (TValue& line : value.Items)
+        lines.Add(std::move(line.Text));
 }
 
-void TFormBuilder::AssignString(
-    TPersistent& holder, const TPropInfo& p, const TValue& value, const TPropNode& prop)
+void TFormBuilder::AssignString(TPersistent& holder, const TPropInfo& p, TValue& value, const TPropNode& prop)
 {
     if (value.Kind != TTokenKind::String)
         FailInvalid(value.Begin, prop, "string expected");
     RequireSetter(bool(p.SetStr), prop);
-    p.SetStr(holder, value.Text);
+    p.SetStr(holder, std::move(value.Text));
 }
 
 void TFormBuilder::AssignMethod(

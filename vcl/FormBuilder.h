@@ -91,13 +91,16 @@ protected:
     static TComponent* ChildOwner(const TObjectHeader& header, TComponent* component, TComponent* owner);
 
     // Assigns `value` to the property `prop` names on `host` (null: an
-    // object nobody publishes) and records how the writer treats it.
-    void BindValue(TPersistent* host, TPropNode& prop, const TValue& value);
+    // object nobody publishes) and records how the writer treats it; the
+    // value's strings move into the property.
+    void BindValue(TPersistent* host, TPropNode& prop, TValue&& value);
     // The collection `prop` names on `host`, emptied for the items that
     // follow; null when nobody publishes it. EFormFileError at `at` when the
     // property is published and not a collection.
     TCollection* BindCollection(TPersistent* host, TPropNode& prop, std::size_t at);
-    // Once a host's properties are read.
+    // Keeps a property read for the host being read at this level.
+    void AddProperty(TPropNode&& prop);
+    // Once a host's properties are read: gives it those AddProperty kept.
     void EndProperties(THostNode& node);
     // Runs every Loaded, in file order, and records what the writer compares against.
     void Finish();
@@ -109,10 +112,10 @@ private:
     void PlaceComponent(TComponent* component, TComponent* enclosing, const TObjectHeader& header);
 
     // False for a value that is kept as text only (a component reference).
-    bool Assign(const TTarget& target, const TValue& value, const TPropNode& prop);
-    bool AssignKind(const TTarget& target, const TValue& value, const TPropNode& prop);
-    void AssignLines(TStrings& lines, const TValue& value, const TPropNode& prop);
-    void AssignString(TPersistent& holder, const TPropInfo& p, const TValue& value, const TPropNode& prop);
+    bool Assign(const TTarget& target, TValue& value, const TPropNode& prop);
+    bool AssignKind(const TTarget& target, TValue& value, const TPropNode& prop);
+    void AssignLines(TStrings& lines, TValue& value, const TPropNode& prop);
+    void AssignString(TPersistent& holder, const TPropInfo& p, TValue& value, const TPropNode& prop);
     void AssignMethod(TPersistent& holder, const TPropInfo& p, const TValue& value, const TPropNode& prop);
     void AssignEnumeration(
         TPersistent& holder, const TPropInfo& p, const TValue& value, const TPropNode& prop);
@@ -122,11 +125,15 @@ private:
     [[noreturn]] void FailInvalid(std::size_t at, const TPropNode& prop, const std::string& expected) const;
     void RequireSetter(bool hasSetter, const TPropNode& prop) const;
     void RunLoaded();
+    std::vector<TPropNode>& PendingProperties();
 
     TReadForm& FForm;
     TFormReadOptions FOptions;
     int FDepth = 0;
     TObjectNode* FCurrentObject = nullptr;
+    // Per level, the properties read so far of the host being read there;
+    // each list keeps its buffer, so that a host's take one allocation.
+    std::vector<std::vector<TPropNode>> FPendingProps;
 };
 
 } // namespace vcl::formfile

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 #include "CodePages.h"
@@ -36,6 +37,25 @@ bool IsIdentChar(unsigned char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+bool IsSymbolChar(char c)
+{
+    switch (c) {
+    case '=':
+    case ':':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case ',':
+    case '<':
+    case '>':
+    case '+':
+        return true;
+    default:
+        return false;
+    }
 }
 
 int HexDigit(char c)
@@ -126,35 +146,40 @@ EFormFileError TFormLexer::ErrorAt(std::size_t offset, const std::string& text) 
 
 void TFormLexer::CheckLineLengths() const
 {
-    std::size_t lineStart = BodyBegin(FText);
-    for (std::size_t i = lineStart; i <= FText.size();) {
-        std::size_t n = LineBreakAt(FText, i);
-        if (n || i == FText.size()) {
-            if (i - lineStart > MaxFormLineLength)
-                Fail(lineStart + MaxFormLineLength,
-                    "line longer than " + std::to_string(MaxFormLineLength) + " bytes");
-            if (i == FText.size())
-                break;
-            i += n;
-            lineStart = i;
-        } else {
-            ++i;
+    // Each line is found with two searches: for the next LF, which is kept
+    // while it lies ahead (a file of lone CRs is searched through once), and
+    // for a CR before it.
+    const char* const text = FText.data();
+    std::size_t lineFeed = 0;
+    bool lineFeedFound = false;
+    for (std::size_t lineStart = BodyBegin(FText);;) {
+        if (!lineFeedFound || lineFeed < lineStart) {
+            lineFeedFound = true;
+            const void* found = std::memchr(text + lineStart, '\n', FText.size() - lineStart);
+            lineFeed = found ? std::size_t(static_cast<const char*>(found) - text) : FText.size();
         }
+        const void* cr = std::memchr(text + lineStart, '\r', lineFeed - lineStart);
+        const std::size_t lineEnd = cr ? std::size_t(static_cast<const char*>(cr) - text) : lineFeed;
+        if (lineEnd - lineStart > MaxFormLineLength)
+            Fail(lineStart + MaxFormLineLength,
+                "line longer than " + std::to_string(MaxFormLineLength) + " bytes");
+        if (lineEnd == FText.size())
+            return;
+        lineStart = lineEnd + LineBreakAt(FText, lineEnd);
     }
 }
 
 void TFormLexer::SkipBlanks()
 {
-    while (FPos < FText.size()) {
-        if (std::size_t n = LineBreakAt(FText, FPos)) {
-            FPos += n;
-            FLineStart = FPos;
-            FNewLine = true;
-        } else if (FText[FPos] == ' ' || FText[FPos] == '\t') {
-            ++FPos;
-        } else {
-            break;
-        }
+    for (; FPos < FText.size(); ++FPos) {
+        const char c = FText[FPos];
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c != '\r' && c != '\n')
+            return;
+        FPos += LineBreakAt(FText, FPos) - 1;
+        FLineStart = FPos + 1;
+        FNewLine = true;
     }
 }
 
@@ -162,7 +187,11 @@ void TFormLexer::Next()
 {
     FPrevEnd = FTok.End;
     SkipBlanks();
+    // The token's text keeps its buffer from token to token.
+    std::string text = std::move(FTok.Text);
+    text.clear();
     FTok = TToken {};
+    FTok.Text = std::move(text);
     FTok.Begin = FPos;
     FTok.LineStart = FLineStart;
     FTok.FirstOnLine = FNewLine;
@@ -182,7 +211,7 @@ void TFormLexer::Next()
         LexNumber();
     } else if (c == '{') {
         LexBinary();
-    } else if (std::string_view("=:[](),<>+").find(char(c)) != std::string_view::npos) {
+    } else if (IsSymbolChar(char(c))) {
         FTok.Kind = TTokenKind::Symbol;
         FTok.Symbol = char(c);
         FPos = FTok.End = FPos + 1;
@@ -219,7 +248,7 @@ void TFormLexer::LexIdent()
             break;
     }
     FTok.Kind = TTokenKind::Ident;
-    FTok.Text = std::string(FText.substr(FPos, end - FPos));
+    FTok.Text.assign(FText.substr(FPos, end - FPos));
     FPos = FTok.End = end;
 }
 
@@ -239,30 +268,33 @@ void TFormLexer::LexString()
 
 void TFormLexer::LexQuoted(std::size_t pieceBegin)
 {
-    std::string run;
+    const std::size_t runBegin = FTok.Text.size();
     for (++FPos;;) {
-        if (FPos >= FText.size() || LineBreakAt(FText, FPos))
+        std::size_t stop = FPos;
+        while (stop < FText.size() && FText[stop] != '\'' && FText[stop] != '\r' && FText[stop] != '\n')
+            ++stop;
+        FTok.Text.append(FText.substr(FPos, stop - FPos));
+        FPos = stop;
+        if (FPos >= FText.size() || FText[FPos] != '\'')
             Fail(pieceBegin, "unterminated string");
-        if (FText[FPos] == '\'') {
-            if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
-                run += '\'';
-                FPos += 2;
-                continue;
-            }
-            ++FPos;
-            break;
+        if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+            FTok.Text += '\'';
+            FPos += 2;
+            continue;
         }
-        run += FText[FPos++];
+        ++FPos;
+        break;
     }
+    const std::string_view run = std::string_view(FTok.Text).substr(runBegin);
     const bool ascii
         = std::all_of(run.begin(), run.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     FTok.RawNonAscii = FTok.RawNonAscii || !ascii;
-    if (FCodePage == 0 || ascii) {
-        FTok.Text += run;
+    if (FCodePage == 0 || ascii)
         return;
-    }
     try {
-        FTok.Text += CodePageToUtf8(run, FCodePage);
+        std::string text = CodePageToUtf8(run, FCodePage);
+        FTok.Text.resize(runBegin);
+        FTok.Text += text;
     } catch (const ECodePageError& e) {
         Fail(pieceBegin, e.Message());
     }

@@ -143,9 +143,9 @@ void TFormReader::ReadProperty(TPersistent* host, THostNode& node)
     } else {
         TValue value = ReadValue();
         prop.ValueEnd = FLex.PrevEnd();
-        BindValue(host, prop, value);
+        BindValue(host, prop, std::move(value));
     }
-    node.Props.push_back(std::move(prop));
+    AddProperty(std::move(prop));
 }
 
 TValue TFormReader::ReadValue()

@@ -13,7 +13,7 @@ void TFileClassProps::Add(const std::string& name)
     FValues.emplace_back();
     TPropInfo prop = props::Named(name, TypeInfoString());
     prop.GetStr = [this, index](const TPersistent&) { return FValues[index]; };
-    prop.SetStr = [this, index](TPersistent&, const std::string& v) { FValues[index] = v; };
+    prop.SetStr = [this, index](TPersistent&, std::string v) { FValues[index] = std::move(v); };
     FInfo.AddProp(std::move(prop));
 }
 

@@ -80,6 +80,22 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const
     return false;
 }
 
+namespace {
+
+// False where AnsiSameText is: the lengths differ, or the first letters,
+// when they are ASCII, differ in more than case.
+bool MaySameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.empty())
+        return true;
+    const auto x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
+    return (x | y) >= 0x80 || (x | 0x20) == (y | 0x20);
+}
+
+} // namespace
+
 const TPropInfo* TClassInfo::FindProp(std::string_view name) const
 {
     std::string key; // lower case, made for the first class whose index is consulted
@@ -94,9 +110,9 @@ const TPropInfo* TClassInfo::FindOwnProp(std::string_view name, std::string& key
     // A class publishes a handful of properties, fewer than hashing a name costs.
     constexpr std::size_t scannedProps = 8;
     if (FProps.size() <= scannedProps) {
-        for (const TPropInfo& prop : FProps)
-            if (AnsiSameText(prop.Name, name))
-                return &prop;
+        for (std::size_t i = 0; i < FPropNames.size(); ++i)
+            if (MaySameText(FPropNames[i], name) && AnsiSameText(FPropNames[i], name))
+                return &FProps[i];
         return nullptr;
     }
     if (key.empty())
@@ -118,6 +134,7 @@ void TClassInfo::AddProp(TPropInfo prop)
     assert(!FindProp(prop.Name) && "published property names are unique along the class chain");
     FPropIndex.emplace(AnsiLowerCase(prop.Name), FProps.size());
     FProps.push_back(std::move(prop));
+    FPropNames.push_back(FProps.back().Name);
 }
 
 TComponent* TClassInfo::CreateInstance(TComponent* owner) const

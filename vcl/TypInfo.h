@@ -83,7 +83,7 @@ struct TPropInfo {
     std::string Name;
     const TTypeInfo* PropType = nullptr;
     std::function<std::string(const TPersistent&)> GetStr;
-    std::function<void(TPersistent&, const std::string&)> SetStr;
+    std::function<void(TPersistent&, std::string)> SetStr;
     std::function<std::int64_t(const TPersistent&)> GetOrd;
     std::function<void(TPersistent&, std::int64_t)> SetOrd;
     std::function<double(const TPersistent&)> GetFloat;
@@ -105,6 +105,8 @@ public:
     // `props` in published order; a duplicate name is a programming error.
     TClassInfo(
         std::string name, const TClassInfo* parent, std::vector<TPropInfo> props, TFactory factory = {});
+    TClassInfo(const TClassInfo&) = delete;
+    TClassInfo& operator=(const TClassInfo&) = delete;
 
     const std::string& Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
@@ -140,6 +142,7 @@ private:
     const TClassInfo* FParent;
     std::deque<TPropInfo> FProps; // stable addresses while properties are added
     std::unordered_map<std::string, std::size_t> FPropIndex; // AnsiLowerCase(name) -> FProps
+    std::vector<std::string_view> FPropNames; // FProps' names, side by side to be scanned
     TFactory FFactory;
 };
 
@@ -185,9 +188,9 @@ TPropInfo String(std::string name, std::string C::*field, void (C::*setter)(cons
     TPropInfo p = Named(std::move(name), type);
     p.GetStr = [field](const TPersistent& o) { return static_cast<const C&>(o).*field; };
     if (setter)
-        p.SetStr = [setter](TPersistent& o, const std::string& v) { (static_cast<C&>(o).*setter)(v); };
+        p.SetStr = [setter](TPersistent& o, std::string v) { (static_cast<C&>(o).*setter)(v); };
     else
-        p.SetStr = [field](TPersistent& o, const std::string& v) { static_cast<C&>(o).*field = v; };
+        p.SetStr = [field](TPersistent& o, std::string v) { static_cast<C&>(o).*field = std::move(v); };
     return p;
 }
 
