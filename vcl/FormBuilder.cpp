@@ -51,12 +51,12 @@ void KeepEarlierListingsAsText(THostNode& node)
 // Records each value the file gives as it is once reading has finished
 // (Loaded included), which the writer compares against: a value nobody
 // changed since is written as read, whatever setters or Loaded did to it.
-void RecordReadValues(TPersistent& host, THostNode& node)
+void RecordReadValues(TPersistent& host, THostNode& node, TPropLookup& lookup)
 {
     for (TPropNode& prop : node.Props) {
         if (prop.Binding != TBinding::Value)
             continue;
-        std::optional<TTarget> target = Resolve(host, prop.Path);
+        std::optional<TTarget> target = Resolve(host, prop.Path, &lookup);
         std::optional<TRecordedValue> value = target ? RecordValue(*target) : std::nullopt;
         if (value)
             prop.Value = std::move(*value);
@@ -105,9 +105,9 @@ private:
 // Records the values of `host` the writer compares against: those of the
 // file (RecordReadValues) and the published properties its part of the file
 // does not mention; and does the same inside collections.
-void Snapshot(TPersistent& host, THostNode& node)
+void Snapshot(TPersistent& host, THostNode& node, TPropLookup& lookup)
 {
-    RecordReadValues(host, node);
+    RecordReadValues(host, node, lookup);
     const TMentionedPaths mentioned(node);
     VisitPublished(host, [&](const TPublishedPath& path, const TTarget& target) {
         if (mentioned.Contains(path.Path))
@@ -118,12 +118,12 @@ void Snapshot(TPersistent& host, THostNode& node)
     for (TPropNode& prop : node.Props) {
         if (prop.Binding != TBinding::Collection)
             continue;
-        std::optional<TTarget> target = Resolve(host, prop.Path);
+        std::optional<TTarget> target = Resolve(host, prop.Path, &lookup);
         if (!target || !target->Collection)
             continue;
         int count = std::min(target->Collection->Count(), int(prop.Items.size()));
         for (int i = 0; i < count; ++i)
-            Snapshot(*target->Collection->Items(i), prop.Items[i]);
+            Snapshot(*target->Collection->Items(i), prop.Items[i], lookup);
     }
 }
 
@@ -223,10 +223,10 @@ void TFormBuilder::PlaceComponent(TComponent* component, TComponent* enclosing, 
     } catch (const Exception& e) {
         Fail(header.NameBegin, e.Message());
     }
-    if (auto* control = dynamic_cast<TControl*>(component))
+    if (auto* control = dynamic_cast<TControl*>(component)) {
         if (auto* parent = dynamic_cast<TWinControl*>(enclosing))
             control->SetParent(parent);
-    if (auto* item = dynamic_cast<TMenuItem*>(component)) {
+    } else if (auto* item = dynamic_cast<TMenuItem*>(component)) {
         if (auto* menu = dynamic_cast<TMenu*>(enclosing))
             menu->Items()->Add(item);
         else if (auto* parentItem = dynamic_cast<TMenuItem*>(enclosing))
@@ -259,11 +259,11 @@ TComponent* TFormBuilder::ChildOwner(const TObjectHeader& header, TComponent* co
 
 void TFormBuilder::BindValue(TPersistent* host, TPropNode& prop, TValue&& value)
 {
-    std::optional<TTarget> target = host ? Resolve(*host, prop.Path) : std::nullopt;
+    std::optional<TTarget> target = host ? Resolve(*host, prop.Path, &FLookup) : std::nullopt;
     if (!target && host && value.Kind == TTokenKind::String && prop.Path.find('.') == std::string::npos)
         if (auto* generic = dynamic_cast<IFileClass*>(host)) {
             generic->FileProps().Add(prop.Path);
-            target = Resolve(*host, prop.Path);
+            target = Resolve(*host, prop.Path, &FLookup);
         }
     if (target && Assign(*target, value, prop) && HasTextForm(*target))
         prop.Binding = TBinding::Value;
@@ -271,7 +271,7 @@ void TFormBuilder::BindValue(TPersistent* host, TPropNode& prop, TValue&& value)
 
 TCollection* TFormBuilder::BindCollection(TPersistent* host, TPropNode& prop, std::size_t at)
 {
-    std::optional<TTarget> target = host ? Resolve(*host, prop.Path) : std::nullopt;
+    std::optional<TTarget> target = host ? Resolve(*host, prop.Path, &FLookup) : std::nullopt;
     if (!target)
         return nullptr;
     if (!target->Collection)
@@ -304,8 +304,10 @@ void TFormBuilder::EndProperties(THostNode& node)
 void TFormBuilder::Finish()
 {
     RunLoaded();
+    // Loaded may have freed components, and their classes with them.
+    FLookup.Clear();
     for (TObjectNode& node : FForm.Objects)
-        Snapshot(*node.Component, node);
+        Snapshot(*node.Component, node, FLookup);
 }
 
 std::string TFormBuilder::Describe(const TPropNode& prop) const

@@ -134,6 +134,7 @@ private:
     // Per level, the properties read so far of the host being read there;
     // each list keeps its buffer, so that a host's take one allocation.
     std::vector<std::vector<TPropNode>> FPendingProps;
+    TPropLookup FLookup;
 };
 
 } // namespace vcl::formfile

@@ -88,7 +88,26 @@ std::string_view FirstPathPart(std::string_view path)
     return path.substr(0, path.find('.'));
 }
 
-std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
+std::size_t TPropLookup::THash::operator()(const TKey& key) const
+{
+    return std::hash<std::string_view>()(key.Name) ^ std::hash<const TClassInfo*>()(key.Class);
+}
+
+const TPropInfo* TPropLookup::Find(const TClassInfo& cls, std::string_view name)
+{
+    const std::size_t count = cls.PropCount();
+    auto it = FFound.find(TKey { &cls, name });
+    if (it != FFound.end() && it->second.PropCount == count)
+        return it->second.Prop;
+    const TPropInfo* prop = cls.FindProp(name);
+    if (it != FFound.end())
+        it->second = { prop, count };
+    else
+        FFound.emplace(TOwnKey { &cls, std::string(name) }, TFound { prop, count });
+    return prop;
+}
+
+std::optional<TTarget> Resolve(TPersistent& host, std::string_view path, TPropLookup* lookup)
 {
     TPersistent* holder = &host;
     for (std::size_t start = 0;;) {
@@ -98,7 +117,8 @@ std::optional<TTarget> Resolve(TPersistent& host, std::string_view path)
         if (last && SameName(part, "Strings"))
             if (auto* lines = dynamic_cast<TStrings*>(holder))
                 return TTarget { holder, nullptr, lines, nullptr };
-        const TPropInfo* prop = holder->ClassType().FindProp(part);
+        const TClassInfo& cls = holder->ClassType();
+        const TPropInfo* prop = lookup ? lookup->Find(cls, part) : cls.FindProp(part);
         if (!prop || (start == 0 && IsHeaderProp(*holder, *prop)))
             return std::nullopt;
         if (last)

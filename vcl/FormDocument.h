@@ -9,17 +9,57 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Classes.h"
 
 namespace vcl::formfile {
 
-// Published names compare as the platform compares identifiers.
+// Published names compare as the platform compares identifiers; the same
+// bytes, the usual case, match without folding.
 inline bool SameName(std::string_view a, std::string_view b)
 {
-    return AnsiSameText(a, b);
+    return a.size() == b.size() && (a == b || AnsiSameText(a, b));
 }
+
+// Which property a class publishes by a name as a form file spells it,
+// looked up in the class information once for each class and spelling
+// while a file is read. A class that gained properties since is looked up
+// again. Lives only while no component is freed, so that no class's
+// address is used again.
+class TPropLookup {
+public:
+    const TPropInfo* Find(const TClassInfo& cls, std::string_view name);
+    void Clear() { FFound.clear(); }
+
+private:
+    struct TKey {
+        const TClassInfo* Class;
+        std::string_view Name;
+    };
+    struct TOwnKey {
+        const TClassInfo* Class;
+        std::string Name;
+    };
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(const TKey& key) const;
+        std::size_t operator()(const TOwnKey& key) const { return (*this)(TKey { key.Class, key.Name }); }
+    };
+    struct TEqual {
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const
+        {
+            return a.Class == b.Class && std::string_view(a.Name) == std::string_view(b.Name);
+        }
+    };
+    struct TFound {
+        const TPropInfo* Prop;
+        std::size_t PropCount; // the class's, when it was looked up
+    };
+    std::unordered_map<TOwnKey, TFound, THash, TEqual> FFound;
+};
 
 // A published property as a path from an object: "Caption", "Font.Charset",
 // "Lines.Strings" (the lines of the TStrings that Lines holds).
@@ -107,8 +147,9 @@ const TPropNode* FindPropNode(const THostNode& host, std::string_view path);
 std::string_view FirstPathPart(std::string_view path);
 // Walks "Font.Charset" or "Lines.Strings" from `host`; nullopt when some part
 // is not published (or holds no object). A component's Name is not a path:
-// it is written in its object's header line.
-std::optional<TTarget> Resolve(TPersistent& host, std::string_view path);
+// it is written in its object's header line. Parts are looked up through
+// `lookup` where there is one.
+std::optional<TTarget> Resolve(TPersistent& host, std::string_view path, TPropLookup* lookup = nullptr);
 // The published properties of `obj` in published order, sub-objects such as
 // a font property by property, the lines of a TStrings as "X.Strings".
 std::vector<TPublishedPath> ListPublished(TPersistent& obj);

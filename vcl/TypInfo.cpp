@@ -111,7 +111,8 @@ const TPropInfo* TClassInfo::FindOwnProp(std::string_view name, std::string& key
     constexpr std::size_t scannedProps = 8;
     if (FProps.size() <= scannedProps) {
         for (std::size_t i = 0; i < FPropNames.size(); ++i)
-            if (MaySameText(FPropNames[i], name) && AnsiSameText(FPropNames[i], name))
+            if (MaySameText(FPropNames[i], name)
+                && (FPropNames[i] == name || AnsiSameText(FPropNames[i], name)))
                 return &FProps[i];
         return nullptr;
     }
@@ -121,9 +122,18 @@ const TPropInfo* TClassInfo::FindOwnProp(std::string_view name, std::string& key
     return it == FPropIndex.end() ? nullptr : &FProps[it->second];
 }
 
+std::size_t TClassInfo::PropCount() const
+{
+    std::size_t count = 0;
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        count += c->FPropNames.size();
+    return count;
+}
+
 std::vector<const TPropInfo*> TClassInfo::AllProps() const
 {
     std::vector<const TPropInfo*> result;
+    result.reserve(PropCount());
     ForEachProp([&result](const TPropInfo& prop) { result.push_back(&prop); });
     return result;
 }

@@ -116,6 +116,8 @@ public:
     const TPropInfo* FindProp(std::string_view name) const;
     // All published properties, inherited ones first, each in declaration order.
     std::vector<const TPropInfo*> AllProps() const;
+    // How many AllProps() lists; it only grows, as properties are added.
+    std::size_t PropCount() const;
     // Calls `visit` with each of AllProps() in turn, without making the list.
     template <class F> void ForEachProp(F&& visit) const
     {
