@@ -1,6 +1,7 @@
 #include "LangFileChanges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,13 @@ namespace {
 // a file read within this time of its last write may be written again
 // without its time changing, so its text is compared instead.
 constexpr auto RacyInterval = std::chrono::seconds(2);
+
+// Tells the records of two readings apart.
+std::uint64_t NewRecord()
+{
+    static std::atomic<std::uint64_t> last = 0;
+    return ++last;
+}
 
 } // namespace
 
@@ -62,10 +70,15 @@ TLangFileState TLangFileState::Read(const std::string& path, const std::string& 
         return state;
     const TLangFileSource& source = *state.FSource;
     const bool offers = runLines == TRunLines::Hashed && source.HeldStamp();
+    // The runs' lines are only counted: most are never compared with
+    // another state's but their own copies, and the others are hashed from
+    // the file when they are (SameRunLines).
     state.FText = ScanLangText(
         [&](std::size_t offset, char* into, std::size_t size) { return source.Read(offset, into, size); },
-        source.Size(), fileName, keep, watch, runLines,
+        source.Size(), fileName, keep, watch, TRunLines::Counted,
         offers ? TAccessorHeaders::Kept : TAccessorHeaders::Skipped);
+    state.FRunLines = runLines;
+    state.FRecord = NewRecord();
     state.IndexNames();
     return state;
 }
@@ -111,8 +124,48 @@ bool IsComparedRun(const TScannedBlock& block)
 
 void TLangFileState::RequireRunHashes(const TLangFileState& other) const
 {
-    if (!FText.RunsHashed || !other.FText.RunsHashed)
+    auto countedOnly = [](const TLangFileState& state) {
+        return !state.FText.RunsHashed && state.FRunLines == TRunLines::Counted;
+    };
+    if (countedOnly(*this) || countedOnly(other))
         throw std::logic_error("runs compared whose lines were only counted");
+}
+
+// Whether the lines of the run at `index` of this state and of the one at
+// `theirs` of `other` are the same: where both states hold one record (a
+// state read again where the operation edited copies the others' runs)
+// they are by the record, else by their hashes.
+bool TLangFileState::SameRunLines(std::size_t index, const TLangFileState& other, std::size_t theirs) const
+{
+    const TScannedBlock& mine = FText.Blocks[index];
+    const TScannedBlock& block = other.FText.Blocks[theirs];
+    if (mine.Body.Lines != block.Body.Lines)
+        return false;
+    if (!mine.Run || (FRecord != 0 && FRecord == other.FRecord))
+        return mine.Body == block.Body;
+    const std::optional<TLineRun> a = HashedBody(index);
+    const std::optional<TLineRun> b = other.HashedBody(theirs);
+    return a && b && *a == *b;
+}
+
+// The block's lines after its header, a run's hashed from this state's
+// file once; none where that file was written in place since it was read,
+// which leaves them unknown.
+std::optional<TLineRun> TLangFileState::HashedBody(std::size_t index) const
+{
+    const TScannedBlock& block = FText.Blocks[index];
+    if (!block.Run || FText.RunsHashed)
+        return block.Body;
+    if (const auto known = FRunHashes.find(index); known != FRunHashes.end())
+        return known->second;
+    if (!FSource || !FSource->IsAsRead())
+        return std::nullopt;
+    const std::size_t start = block.BodyStart();
+    const std::optional<TLineRun> lines
+        = ScanLineRunAt(Reader(), FText.Size, start, FText.End(index) - start, FFileName);
+    if (!lines || lines->Lines != block.Body.Lines || !FSource->IsAsRead())
+        return std::nullopt;
+    return FRunHashes.emplace(index, *lines).first->second;
 }
 
 // True when `later` has the same runs, in the same order, with the same
@@ -121,17 +174,18 @@ bool TLangFileState::SameRuns(const TLangFileState& later) const
 {
     RequireRunHashes(later);
     auto runs = [](const TScannedText& text) {
-        std::vector<const TScannedBlock*> found;
-        for (const TScannedBlock& block : text.Blocks)
-            if (IsComparedRun(block))
-                found.push_back(&block);
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < text.Blocks.size(); ++i)
+            if (IsComparedRun(text.Blocks[i]))
+                found.push_back(i);
         return found;
     };
-    const std::vector<const TScannedBlock*> mine = runs(FText);
-    const std::vector<const TScannedBlock*> theirs = runs(later.FText);
-    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-        [&](const TScannedBlock* a, const TScannedBlock* b) {
-            return FText.Header(*a) == later.FText.Header(*b) && a->Body == b->Body;
+    const std::vector<std::size_t> mine = runs(FText);
+    const std::vector<std::size_t> theirs = runs(later.FText);
+    return std::equal(
+        mine.begin(), mine.end(), theirs.begin(), theirs.end(), [&](std::size_t a, std::size_t b) {
+            return FText.Header(FText.Blocks[a]) == later.FText.Header(later.FText.Blocks[b])
+                && SameRunLines(a, later, b);
         });
 }
 
@@ -195,7 +249,10 @@ bool TLangFileState::RunStandsAt(
     const TScannedBlock& block = FText.Blocks[run];
     TLineRun lines;
     lines.Add(FText.Header(block));
-    lines.Append(block.Body);
+    const std::optional<TLineRun> body = HashedBody(run);
+    if (!body)
+        return false;
+    lines.Append(*body);
     return ScanLineRunAt(read, size, at, FText.End(run) - block.HeaderStart, FFileName) == lines;
 }
 
@@ -235,6 +292,8 @@ std::optional<TLangFileState> TLangFileState::ReadEdited(
     later.FText.Lead = FText.Lead;
     later.FText.RunHeadersKept = FText.RunHeadersKept;
     later.FText.RunsHashed = FText.RunsHashed;
+    later.FRunLines = FRunLines;
+    later.FRecord = FRecord; // its runs are this state's
     // Mostly the same headers: a record grown a step at a time would be
     // held two or three times over while it moves.
     later.FText.Headers.reserve(FText.Headers.size());
@@ -315,14 +374,16 @@ bool TLangFileState::ReplacedBySameText(const TStamp& now) const
 bool TLangFileState::SameText(const TLangFileState& other) const
 {
     RequireRunHashes(other);
-    const std::deque<TScannedBlock>& mine = FText.Blocks;
-    const std::deque<TScannedBlock>& theirs = other.FText.Blocks;
-    return FStamp.Exists == other.FStamp.Exists && FText.Size == other.FText.Size
-        && FText.Lead == other.FText.Lead
-        && std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-            [&](const TScannedBlock& a, const TScannedBlock& b) {
-                return a.Run == b.Run && FText.Header(a) == other.FText.Header(b) && a.Body == b.Body;
-            });
+    if (FStamp.Exists != other.FStamp.Exists || FText.Size != other.FText.Size
+        || FText.Lead != other.FText.Lead || FText.Blocks.size() != other.FText.Blocks.size())
+        return false;
+    for (std::size_t i = 0; i < FText.Blocks.size(); ++i) {
+        const TScannedBlock& a = FText.Blocks[i];
+        const TScannedBlock& b = other.FText.Blocks[i];
+        if (a.Run != b.Run || FText.Header(a) != other.FText.Header(b) || !SameRunLines(i, other, i))
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> TLangFileState::SectionNames() const

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "LangFileScan.h"
@@ -135,6 +136,8 @@ private:
         const TKeepSection& keep, const TWatchSection& watch);
     TLangFileState WithEverySection() const;
     void RequireRunHashes(const TLangFileState& other) const;
+    bool SameRunLines(std::size_t index, const TLangFileState& other, std::size_t theirs) const;
+    std::optional<TLineRun> HashedBody(std::size_t index) const;
     bool SameRuns(const TLangFileState& later) const;
     bool RunStandsAt(std::size_t run, const TReadText& read, std::size_t size, std::size_t at) const;
     bool ManyEdited(const std::function<bool(std::string_view)>& edited) const;
@@ -176,6 +179,9 @@ private:
     TScannedText FText;
     TNameIndex FNameIndex; // of the blocks that are First
     bool FComparedBySection = false; // set by SplitRunsUnlike on both states
+    TRunLines FRunLines = TRunLines::Hashed; // Hashed: the runs are hashed from the file when compared
+    std::uint64_t FRecord = 0; // of the reading whose record of runs this state holds
+    mutable std::unordered_map<std::size_t, TLineRun> FRunHashes; // by block, where taken from the file
 };
 
 // A language file named on the command line, by absolute path, so that the

@@ -37,6 +37,15 @@ TLangFileSource::TLangFileSource(const std::string& path, const std::string& fil
     }
 }
 
+bool TLangFileSource::IsAsRead() const
+{
+    try {
+        return !FFile || FFile->Stamp() == *FHeldStamp;
+    } catch (const vcl::EInOutError&) {
+        return false;
+    }
+}
+
 std::size_t TLangFileSource::Read(std::size_t offset, char* into, std::size_t size) const
 {
     if (FFile)

@@ -28,6 +28,9 @@ public:
     // The stamp of the file read from, taken when it was opened, before
     // any of its text was read; none where the text is held.
     const std::optional<vcl::TReadFile::TStamp>& HeldStamp() const { return FHeldStamp; }
+    // False once the file read from has been written in place since it was
+    // opened, which leaves its text as read unknown.
+    bool IsAsRead() const;
     // Reads up to `size` bytes of the text at `offset`; fewer only where it
     // ends. EInputError when the file cannot be read.
     std::size_t Read(std::size_t offset, char* into, std::size_t size) const;

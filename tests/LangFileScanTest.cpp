@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -699,6 +700,34 @@ TEST(LangFileStateTest, EachKeyIsComparedOnceByItsFirstEntryOnBothSides)
         (std::vector<std::string> { "lang.ini:4:1: changed b in [S] from 'x' to 'z'",
             "lang.ini: added d=new to [S]", "lang.ini:9:1: removed only from [T]",
             "lang.ini: added u=1 to [U]", "lang.ini: added v= to [U]" }));
+}
+
+// The lines of the runs are hashed from each state's file when two
+// readings are compared, here of files with too many form sections to
+// read again one by one: a file whose runs are those of the file before
+// shows the change of its form section alone, one whose run has a changed
+// byte that change.
+TEST(LangFileStateTest, RunsOfTwoReadingsAreComparedByTheirLinesInTheFiles)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    std::string text = "[Notes]\nn=1\n";
+    for (int i = 0; i < 300; ++i)
+        text += "[L" + std::to_string(i) + ".F]\nF.C=x\n[L" + std::to_string(i) + ".G]\nG.C=y\n";
+    xkttest::WriteFile(path, text);
+    const xktcli::TLangFileState before = xktcli::TLangFileState::Read(path, "lang.ini", IsFormSection);
+    auto changesTo = [&](std::size_t at, char now) {
+        std::string changed = text;
+        changed[at] = now;
+        xkttest::WriteFile(path + ".new", changed);
+        std::filesystem::rename(path + ".new", path);
+        const std::optional<xktcli::TLangFileState> after = before.ReadIfChanged(IsFormSection);
+        return after ? ChangeLines(before, *after) : std::vector<std::string> {};
+    };
+    EXPECT_EQ(changesTo(text.find('x'), 'w'),
+        (std::vector<std::string> { "lang.ini:4:1: changed F.C in [L0.F] from 'x' to 'w'" }));
+    EXPECT_EQ(changesTo(text.rfind('y'), 'z'),
+        (std::vector<std::string> { "lang.ini:1202:1: changed G.C in [L299.G] from 'y' to 'z'" }));
 }
 
 TEST(LangFileStateTest, AnUnchangedFileIsNotReadAgain)
