@@ -20,6 +20,7 @@
 
 #include "TestSupport.h"
 #include "vcl/IniFiles.h"
+#include "vcl/SysFiles.h"
 #include "vcl/System.h"
 
 namespace {
@@ -132,6 +133,25 @@ TEST(PlatformWriteBackTest, ReadOnlyFileIsRefusedAndDeletionsAloneAreDropped)
     EXPECT_EQ(xkttest::ReadFile(path), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), {}), 1)
         << "a temporary file stayed";
+}
+
+// A large file's replacement is written into room set aside for the old
+// size and cut back to what was written: no byte of the old size stays
+// behind a shorter file, and a longer one is whole.
+TEST(PlatformWriteBackTest, ALargeFileReplacedHoldsExactlyTheNewBytes)
+{
+    xkttest::TTempDir dir;
+    const std::string path = dir.File("lang.ini");
+    const std::string large = std::string(6 << 20, 'x') + "\n";
+    for (const std::string& bytes : { std::string("[s]\nk=v\n"), large + "[s]\nk=v\n", std::string() }) {
+        xkttest::WriteFile(path, large);
+        vcl::ReplaceFile(path, [&](vcl::TByteSink& out) {
+            out.Write(bytes.substr(0, bytes.size() / 2));
+            out.Write(bytes.substr(bytes.size() / 2));
+        });
+        EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
+        EXPECT_TRUE(xkttest::ReadFile(path) == bytes) << bytes.size() << " bytes";
+    }
 }
 
 TEST(PlatformWriteBackTest, ReplacedFileKeepsItsWindowsAttributes)

@@ -160,6 +160,7 @@ public:
 
     void Write(std::string_view bytes) override
     {
+        FWritten += bytes.size();
         if (FBuffer.size() + bytes.size() > BufferSize)
             Flush();
         if (bytes.size() >= BufferSize)
@@ -167,6 +168,8 @@ public:
         else
             FBuffer.append(bytes);
     }
+
+    std::uint64_t Written() const { return FWritten; }
 
     void Flush()
     {
@@ -179,6 +182,7 @@ private:
 
     std::intptr_t FFile;
     std::string FBuffer;
+    std::uint64_t FWritten = 0;
 };
 
 // The new file until it is renamed over the old one; removed if it is not.
@@ -209,11 +213,18 @@ public:
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
 
+    // A large file is written into room set aside for the old file's size,
+    // which it is then cut back to.
     void Fill(const TProduceBytes& produce, const std::string& target, const native::TTargetFile& old)
     {
+        const bool reserve = old.Size >= ReserveMin;
+        if (reserve)
+            native::Reserve(FFile, old.Size);
         TFileSink sink(FFile);
         produce(sink);
         sink.Flush();
+        if (reserve)
+            native::Truncate(FFile, sink.Written());
         native::KeepAttributes(FFile, target, old);
         native::SyncFile(FFile);
         FOpen = false;
@@ -227,6 +238,9 @@ public:
     }
 
 private:
+    // Below this size the request costs about what it saves.
+    static constexpr std::uint64_t ReserveMin = std::uint64_t(4) << 20;
+
     std::string FPath;
     std::intptr_t FFile = 0;
     std::size_t FSlot = MaxLiveTemporaries;

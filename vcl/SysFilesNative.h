@@ -29,6 +29,7 @@ struct TTargetFile {
     std::uint32_t Mode = 0; // POSIX: the mode; Windows: the attributes
     std::uint32_t Owner = 0;
     std::uint32_t Group = 0;
+    std::uint64_t Size = 0; // of a regular file
 };
 // Raises for a target that may not be replaced: a folder, a read-only file.
 // A device, a FIFO or a socket is written through, never replaced.
@@ -46,6 +47,14 @@ void KeepAttributes(std::intptr_t file, const std::string& target, const TTarget
 // bits from the start (Windows: its attributes).
 std::optional<std::intptr_t> CreateNewFile(const std::string& path, const TTargetFile& old);
 void WriteAll(std::intptr_t file, std::string_view bytes);
+// Sets aside room on the disk for a new file's first `size` bytes, where
+// the system can: writing a large file into room set aside costs much less
+// than growing it block by block. The file may read as `size` bytes long
+// until Truncate cuts it to what was written, also where the request failed
+// part way. A request the system does not support or has no room for is
+// left to the writes to find out.
+void Reserve(std::intptr_t file, std::uint64_t size) noexcept;
+void Truncate(std::intptr_t file, std::uint64_t size);
 void SyncFile(std::intptr_t file);
 void CloseFile(std::intptr_t file);
 void CloseQuietly(std::intptr_t file) noexcept;

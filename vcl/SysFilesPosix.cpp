@@ -183,7 +183,8 @@ TTargetFile InspectTarget(const std::string& target)
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         RaiseErrno();
     TTargetFile old { TTargetFile::TKind::Regular, static_cast<std::uint64_t>(st.st_nlink),
-        static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid };
+        static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid,
+        static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) };
     if (!S_ISREG(st.st_mode))
         old.Kind = TTargetFile::TKind::WriteThrough;
     return old;
@@ -262,6 +263,24 @@ void WriteAll(std::intptr_t file, std::string_view bytes)
             RaiseErrno();
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// fallocate, not posix_fallocate, which where the file system cannot set
+// room aside writes zeros over the whole size instead.
+void Reserve(std::intptr_t file, std::uint64_t size) noexcept
+{
+#if defined(__linux__)
+    (void)::fallocate(Fd(file), 0, 0, static_cast<off_t>(size));
+#else
+    (void)file;
+    (void)size;
+#endif
+}
+
+void Truncate(std::intptr_t file, std::uint64_t size)
+{
+    if (::ftruncate(Fd(file), static_cast<off_t>(size)) != 0)
+        RaiseErrno();
 }
 
 void SyncFile(std::intptr_t file)

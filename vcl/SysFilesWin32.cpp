@@ -219,8 +219,10 @@ TTargetFile InspectTarget(const std::string& target)
     BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(file) != FILE_TYPE_DISK)
         old.Kind = TTargetFile::TKind::WriteThrough;
-    else if (::GetFileInformationByHandle(file, &info))
+    else if (::GetFileInformationByHandle(file, &info)) {
         old.Links = info.nNumberOfLinks;
+        old.Size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
     ::CloseHandle(file);
     return old;
 }
@@ -260,6 +262,21 @@ void WriteAll(std::intptr_t file, std::string_view bytes)
             RaiseLastError();
         bytes.remove_prefix(n);
     }
+}
+
+void Reserve(std::intptr_t file, std::uint64_t size) noexcept
+{
+    FILE_ALLOCATION_INFO room {};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    (void)::SetFileInformationByHandle(Handle(file), FileAllocationInfo, &room, sizeof room);
+}
+
+void Truncate(std::intptr_t file, std::uint64_t size)
+{
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(Handle(file), FileEndOfFileInfo, &end, sizeof end))
+        RaiseLastError();
 }
 
 void SyncFile(std::intptr_t file)
