@@ -673,6 +673,36 @@ TEST_F(IniFileTest, DeleteKeysDoesWhatDeleteKeyInTurnDoes)
     EXPECT_TRUE(Identity(path) == before) << "a deletion of nothing replaced the file";
 }
 
+// A section that only lost lines to DeleteKeys is written back as its text
+// without them, also where a removed line or its CR LF runs across the
+// pieces the write-back reads the file in (1 MiB), whatever its line break,
+// and where it is the file's last line, without one.
+TEST_F(IniFileTest, DeleteKeysLeavesOutLinesThatRunAcrossThePiecesRead)
+{
+    const std::size_t piece = std::size_t(1) << 20;
+    const std::string start = "[a]\r\nkeep=1\r\n";
+    std::string bytes = start + "gone=" + std::string(piece - 1 - start.size() - 5, 'x') + "\r\n";
+    ASSERT_EQ(bytes[piece - 1], '\r');
+    bytes += "keep=2\r[b]\rgone=" + std::string(piece, 'y') + "\rkeep=3\n[c]\ngone=z\nGONE=twice\nkeep=4\n"
+        + "[d]\nkeep=5\ngone=last";
+    const std::vector<std::string> sections = { "a", "b", "c", "d" };
+    auto run = [&](const std::string& name, auto&& deleteAll) {
+        const std::string path = Put(bytes, name);
+        TIniFile ini(path);
+        deleteAll(ini);
+        ini.UpdateFile();
+        return xkttest::ReadFile(path);
+    };
+    const std::string atOnce
+        = run("at-once.ini", [&](TIniFile& ini) { ini.DeleteKeys(sections, { "gone" }); });
+    const std::string inTurn = run("in-turn.ini", [&](TIniFile& ini) {
+        for (const std::string& section : sections)
+            ini.DeleteKey(section, "gone");
+    });
+    EXPECT_EQ(atOnce, "[a]\r\nkeep=1\r\nkeep=2\r[b]\rkeep=3\n[c]\nkeep=4\n[d]\nkeep=5\n");
+    EXPECT_TRUE(atOnce == inTurn) << "the files differ";
+}
+
 // Deletions from many tiny sections are recorded as the lines they remove:
 // reads, later edits and deletions of those sections, the changes listed
 // and their second application to a file another writer changed are those

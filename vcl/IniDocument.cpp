@@ -516,11 +516,11 @@ void TIniDocument::Render(TByteSink& out)
             CopyText(writer, *untouched, to, buffer);
         untouched.reset();
     };
+    // A block of the file without a body of its own at most lost lines (DeleteKeys).
     ForEachBlock([&](const TBlock& block) {
         const bool erased = IsErased(block);
         auto body = FBodies.find(block.Id);
-        const bool unchanged = body == FBodies.end() ? !HasDeletedLines(block) : !body->second->Changed();
-        if (!erased && unchanged && block.Id < AddedBlock) {
+        if (!erased && (body == FBodies.end() || !body->second->Changed()) && block.Id < AddedBlock) {
             if (!untouched)
                 untouched = block;
             to = block.BodyEnd;
@@ -532,21 +532,55 @@ void TIniDocument::Render(TByteSink& out)
         if (erased)
             return;
         writer.Raw(block.Header);
-        // A section that only lost entries is made again for the moment it is written.
-        if (body != FBodies.end())
-            body->second->Write(writer);
-        else
-            MakeBody(block)->Write(writer);
+        body->second->Write(writer);
     });
     flush();
 }
 
-// The text from where `first` begins to `to`, as it was read, a file held
-// open read through `buffer`.
+// The text from where `first` begins to `to`, as it was read, without the
+// lines DeleteKeys removed from it; a file held open is read through
+// `buffer`, a piece at a time.
 void TIniDocument::CopyText(TIniWriter& out, const TBlock& first, std::size_t to, std::string& buffer) const
 {
+    bool begun = false;
+    auto write = [&](std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (begun)
+            out.RawContinued(piece);
+        else
+            out.Raw(piece);
+        begun = true;
+    };
+    auto removed = std::lower_bound(FDeletedLines.begin(), FDeletedLines.end(), first.LineStart);
+    // A removed line, which may begin in one piece and end in another, is
+    // skipped up to its break; a CR that ends a piece may be the first
+    // half of a CR LF.
+    enum class TSkip { None, Line, LfAfterCr } skip = TSkip::None;
+    auto writeKept = [&](std::string_view piece, std::size_t offset) {
+        for (std::size_t at = 0; at < piece.size();) {
+            if (skip == TSkip::LfAfterCr) {
+                at += piece[at] == '\n';
+                skip = TSkip::None;
+            } else if (skip == TSkip::Line) {
+                const std::size_t end = IniLineEnd(piece, at);
+                if (end < piece.size())
+                    skip = piece[end] == '\r' ? TSkip::LfAfterCr : TSkip::None;
+                at = std::min(end + 1, piece.size());
+            } else {
+                const bool here = removed != FDeletedLines.end() && *removed < offset + piece.size();
+                const std::size_t stop = here ? *removed - offset : piece.size();
+                write(piece.substr(at, stop - at));
+                at = stop;
+                if (here) {
+                    skip = TSkip::Line;
+                    ++removed;
+                }
+            }
+        }
+    };
     if (!FHeadersOnly) {
-        out.Raw(FText.substr(first.LineStart, to - first.LineStart));
+        writeKept(FText.substr(first.LineStart, to - first.LineStart), first.LineStart);
         return;
     }
     if (buffer.size() < std::min(to - first.LineStart, CopyBufferSize))
@@ -557,10 +591,7 @@ void TIniDocument::CopyText(TIniWriter& out, const TBlock& first, std::size_t to
         if (FFile->Stamp() != FStamp || FFile->ReadAt(FPrefix.size() + at, buffer.data(), n) != n
             || (at == first.LineStart && !piece.starts_with(first.Header.substr(0, n))))
             throw TFileChanged {};
-        if (at == first.LineStart)
-            out.Raw(piece);
-        else
-            out.RawContinued(piece);
+        writeKept(piece, at);
         at += n;
     }
 }

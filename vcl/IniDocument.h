@@ -136,6 +136,8 @@ private:
     void Render(TByteSink& out);
     void RecordWriteBack(const std::string& fileName);
     void CopyText(TIniWriter& out, const TBlock& first, std::size_t to, std::string& buffer) const;
+    void CopyLines(TIniWriter& out, std::size_t from, std::size_t to, std::string_view header,
+        std::string& buffer) const;
 
     TFileBytes FBytes; // the whole file, when it was read at once
     std::string FDecoded; // the text of a UTF-16 file, as UTF-8
@@ -162,7 +164,8 @@ private:
     // Deletions from sections not in FBodies (DeleteKeys): where each entry
     // line removed starts in the text, sorted. A capture deletes an emptied
     // text from hundreds of thousands of tiny sections, and a body with its
-    // edits for each would take many times the file.
+    // edits for each would take many times the file; such a section is
+    // written back as its text without those lines.
     std::vector<std::uint32_t> FDeletedLines;
 };
 
