@@ -14,6 +14,8 @@
 // charset constants that TestSupport.h brings in.
 #define NOGDI
 #include <windows.h>
+// Its name for ReplaceFileA, which would hide vcl::ReplaceFile.
+#undef ReplaceFile
 #else
 #include <unistd.h>
 #endif
