@@ -1009,15 +1009,16 @@ TEST_F(IniFileTest, OfferedHeadersAreTakenOnlyFromTheFileTheyWereFoundIn)
 }
 
 // The accessor that took them tells what its write-backs wrote anew, and
-// the stamp of the file it wrote; the sections it copied it does not name.
+// the stamp of the file it wrote; the sections it copied it does not name,
+// but a section that lost lines to DeleteKeys, copied around them, it does.
 TEST_F(IniFileTest, AnAccessorOfOfferedHeadersRecordsWhatItWritesAnew)
 {
-    const std::string text = "[One]\r\na=1\r\n[Two]\r\nb=2\r\n[Three]\r\nc=3\r\n";
+    const std::string text = "[One]\r\na=1\r\n[Two]\r\nb=2\r\n[Three]\r\nc=3\r\n[Five]\r\ngone=1\r\ne=6\r\n";
     const std::string path = Put(text);
     vcl::TScannedHeaders headers;
-    for (const std::string& header : { "[One]\r\n"s, "[Two]\r\n"s, "[Three]\r\n"s })
+    for (const std::string& header : { "[One]\r\n"s, "[Two]\r\n"s, "[Three]\r\n"s, "[Five]\r\n"s })
         vcl::StoreHeader(headers.Store, text.find(header), header);
-    headers.Count = 3;
+    headers.Count = 4;
     headers.FirstBreak = vcl::TLineBreak::CrLf;
     headers.End = text.size();
     const vcl::TOfferedIniHeaders offered(path, vcl::TReadFile::Open(path)->Stamp(), 0, std::move(headers));
@@ -1026,12 +1027,14 @@ TEST_F(IniFileTest, AnAccessorOfOfferedHeadersRecordsWhatItWritesAnew)
     ini.WriteString("Three", "c", "4");
     ini.EraseSection("One");
     ini.WriteString("Four", "d", "5");
+    ini.DeleteKeys({ "Five", "Two" }, { "gone" });
     ini.UpdateFile();
-    EXPECT_EQ(xkttest::ReadFile(path), "[Two]\r\nb=2\r\n[Three]\r\nc=4\r\n[Four]\r\nd=5\r\n");
+    EXPECT_EQ(
+        xkttest::ReadFile(path), "[Two]\r\nb=2\r\n[Three]\r\nc=4\r\n[Five]\r\ne=6\r\n[Four]\r\nd=5\r\n");
     ASSERT_TRUE(offered.WriteBacks()->Written);
     EXPECT_EQ(*offered.WriteBacks()->Written, vcl::TReadFile::Open(path)->Stamp());
-    EXPECT_EQ(
-        offered.WriteBacks()->SectionsWrittenAnew, (std::vector<std::string> { "One", "Three", "Four" }));
+    EXPECT_EQ(offered.WriteBacks()->SectionsWrittenAnew,
+        (std::vector<std::string> { "One", "Three", "Five", "Four" }));
 }
 
 // One thread per stretch of IniScanRangeSize, never more than the cores:

@@ -516,7 +516,8 @@ void TIniDocument::Render(TByteSink& out)
             CopyText(writer, *untouched, to, buffer);
         untouched.reset();
     };
-    // A block of the file without a body of its own at most lost lines (DeleteKeys).
+    // A block of the file without a body of its own at most lost lines
+    // (DeleteKeys): it is copied with the others, but not byte for byte.
     ForEachBlock([&](const TBlock& block) {
         const bool erased = IsErased(block);
         auto body = FBodies.find(block.Id);
@@ -524,6 +525,8 @@ void TIniDocument::Render(TByteSink& out)
             if (!untouched)
                 untouched = block;
             to = block.BodyEnd;
+            if (FWriteBacks && body == FBodies.end() && HasDeletedLines(block))
+                FWrittenAnew.push_back(block.Name);
             return;
         }
         flush();
