@@ -43,8 +43,11 @@ std::string ShownQuoted(std::string_view text)
 
 void TReport::Add(int file, const std::string& fileName, TTextPlace place, const std::string& text)
 {
-    FRun.push_back(
-        { file, place.Line, place.Column, PlacePrefix(fileName, place.Line, place.Column) + text });
+    if (FFileNames.size() <= static_cast<std::size_t>(file))
+        FFileNames.resize(static_cast<std::size_t>(file) + 1);
+    if (FFileNames[static_cast<std::size_t>(file)].empty())
+        FFileNames[static_cast<std::size_t>(file)] = fileName;
+    FRun.push_back({ file, place.Line, place.Column, text });
     FRunBytes += sizeof(TPlacedProblem) + FRun.back().Text.size();
     ++FCount;
     if (FRunBytes < RunBytes)
@@ -67,13 +70,18 @@ void TReport::Print(std::ostream& out)
     SortRun();
     if (!FRuns) {
         for (const TPlacedProblem& p : FRun)
-            out << p.Text << '\n';
+            PrintProblem(out, p);
         return;
     }
     if (!FRun.empty())
         FRuns->Add(FRun);
     FRun = {};
-    FRuns->Merge([&](const TPlacedProblem& p) { out << p.Text << '\n'; });
+    FRuns->Merge([&](const TPlacedProblem& p) { PrintProblem(out, p); });
+}
+
+void TReport::PrintProblem(std::ostream& out, const TPlacedProblem& p) const
+{
+    out << PlacePrefix(FFileNames[static_cast<std::size_t>(p.File)], p.Line, p.Column) << p.Text << '\n';
 }
 
 TTextPlace TLangFileReport::PlaceOf(

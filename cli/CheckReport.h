@@ -35,7 +35,9 @@ public:
 
 private:
     void SortRun();
+    void PrintProblem(std::ostream& out, const TPlacedProblem& p) const;
 
+    std::vector<std::string> FFileNames; // by file; a problem's text goes without its file's name
     std::vector<TPlacedProblem> FRun; // the problems not in FRuns
     std::size_t FRunBytes = 0;
     std::size_t FCount = 0;

@@ -97,7 +97,13 @@ void TProblemRuns::Add(const std::vector<TPlacedProblem>& run)
         WriteProblem(out, p);
     out.flush();
     RefuseFailed(out, path);
-    FRuns.push_back({ begin, static_cast<std::uint64_t>(out.tellp()) });
+    const auto end = static_cast<std::uint64_t>(out.tellp());
+    if (!FRuns.empty() && !run.empty() && !PlacedBefore(run.front(), FLast))
+        FRuns.back().End = end;
+    else
+        FRuns.push_back({ begin, end });
+    if (!run.empty())
+        FLast = { run.back().File, run.back().Line, run.back().Column, {} };
 }
 
 void TProblemRuns::MergeRuns(const std::filesystem::path& from, const std::vector<TRun>& runs,

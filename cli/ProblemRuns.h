@@ -18,7 +18,7 @@ struct TPlacedProblem {
     int File = 0; // 0 the language file, then the FORM operands
     int Line = 0;
     int Column = 0;
-    std::string Text; // with its place prefix
+    std::string Text; // without its place
 };
 
 // By file, then line, then column.
@@ -28,7 +28,9 @@ class TProblemRuns {
 public:
     TProblemRuns();
 
-    // Adds the problems, sorted as PlacedBefore orders them, as the next run.
+    // Adds the problems, sorted as PlacedBefore orders them, as the next
+    // run; to the last run where none of them goes before its last, so that
+    // problems found in order make one run however many there are.
     void Add(const std::vector<TPlacedProblem>& run);
     // Every problem of the runs in order; those of one place in the order
     // they were added.
@@ -49,6 +51,7 @@ private:
     TScratchFolder FFolder;
     int FLevel = 0; // of the file the runs are in
     std::vector<TRun> FRuns;
+    TPlacedProblem FLast; // the place of the last problem added, without its text
 };
 
 } // namespace xktcli
