@@ -195,7 +195,7 @@ int RunCheckCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string path = LangFileOperandPath(fileName);
         TReport report;
         TTextChecks textChecks(fileName, report);
-        const TCheckedFile file(path, fileName, textChecks);
+        TCheckedFile file(path, fileName, textChecks);
         const TFormsOfFile forms(file);
         const TScratchFolder scratch("check");
         const auto sessions = ReadForms(formPaths, scratch);

@@ -52,20 +52,64 @@ std::string_view FormOfSection(std::string_view section)
 
 } // namespace
 
+// Which hashes of a form's keys more than one entry has, told apart by a
+// slot of a few bits each: two entries of one key always share a slot, an
+// entry alone in its slot has a key no other entry has. A key mistaken for
+// a repeated one is only indexed when it need not be.
+class TRepeatedHashes {
+public:
+    template <class FEachKey> explicit TRepeatedHashes(std::size_t keys, FEachKey&& eachKey)
+        : FMask(std::bit_ceil(std::max<std::size_t>(4 * keys, 64)) - 1)
+        , FOnce((FMask + 1) / 64)
+        , FMore((FMask + 1) / 64)
+    {
+        eachKey([&](std::string_view key) {
+            const std::size_t slot = Slot(key);
+            std::uint64_t& once = FOnce[slot / 64];
+            const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
+            if (once & bit)
+                FMore[slot / 64] |= bit;
+            once |= bit;
+        });
+    }
+
+    bool MayRepeat(std::string_view key) const
+    {
+        const std::size_t slot = Slot(key);
+        return (FMore[slot / 64] >> (slot % 64)) & 1;
+    }
+
+private:
+    std::size_t Slot(std::string_view key) const { return vcl::IniNameHash32(key) & FMask; }
+
+    std::size_t FMask;
+    std::vector<std::uint64_t> FOnce;
+    std::vector<std::uint64_t> FMore;
+};
+
 TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bool resStrings)
     : FFile(&file)
     , FForm(&form)
     , FLanguageCount(form.LanguageCount())
 {
+    const auto eachKey = [&](auto&& key) {
+        for (std::size_t r = 0; r < form.FRead.size(); ++r) {
+            const auto [begin, end] = form.LinesOf(r, resStrings);
+            for (std::uint32_t position = begin; position < end; ++position)
+                key(FFile->KeyAt(form.FLines[position]));
+        }
+    };
     std::size_t entries = 0;
-    for (std::size_t l = 0; l < FLanguageCount; ++l)
-        entries += form.Language(l).Of(resStrings).size();
+    eachKey([&](std::string_view) { ++entries; });
+    const TRepeatedHashes repeated(entries, eachKey);
+    std::size_t indexed = 0;
+    eachKey([&](std::string_view key) { indexed += repeated.MayRepeat(key); });
     // Languages mostly have the same keys: the index starts with room for
     // a few of the entries and has room for all only when they need it.
-    FIndex.Fill(entries, [&] { return AddKeys(form, resStrings); });
+    FIndex.Fill(indexed, [&] { return AddKeys(form, resStrings, repeated); });
 }
 
-bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings)
+bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings, const TRepeatedHashes& repeated)
 {
     const std::size_t languages = FLanguageCount;
     FCount = 0;
@@ -79,12 +123,15 @@ bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings)
         const auto [begin, end] = form.LinesOf(r, resStrings);
         for (std::uint32_t position = begin; position < end; ++position) {
             const std::string_view key = FFile->KeyAt(form.FLines[position]);
-            const auto same = [&](std::uint32_t other) {
-                return vcl::SameIniName(FFile->KeyAt(form.FLines[other]), key);
-            };
-            const vcl::TIniOffsetIndex::TPlaced placed = FIndex.Place(NameHash(key), position, same);
-            if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
-                return false;
+            vcl::TIniOffsetIndex::TPlaced placed { vcl::TIniOffsetIndex::TAdded::Added, position };
+            if (repeated.MayRepeat(key)) {
+                const auto same = [&](std::uint32_t other) {
+                    return vcl::SameIniName(FFile->KeyAt(form.FLines[other]), key);
+                };
+                placed = FIndex.Place(NameHash(key), position, same);
+                if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
+                    return false;
+            }
             if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added) {
                 if ((FCount + 1) * languages > CheckMaxKeyLanguagePairs)
                     RefuseKeyLanguagePairs(*FFile, form.Form, languages, resStrings);
@@ -128,11 +175,14 @@ std::string_view TKeyUniverse::Key(std::size_t key) const
     return FFile->KeyAt(FForm->FLines[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
 }
 
-std::optional<std::size_t> TKeyUniverse::Find(std::string_view key) const
+std::size_t TKeyUniverse::KeyOfEntry(std::size_t position) const
 {
-    const std::optional<std::uint32_t> position = FIndex.Find(NameHash(key),
-        [&](std::uint32_t at) { return vcl::SameIniName(FFile->KeyAt(FForm->FLines[at]), key); });
-    return position ? std::optional(KeyAt(*position)) : std::nullopt;
+    if (position / 64 < FFirst.size() && ((FFirst[position / 64] >> (position % 64)) & 1))
+        return KeyAt(position);
+    // A key met before: its hash repeats, and the index has its first entry.
+    const std::string_view key = FFile->KeyAt(FForm->FLines[position]);
+    return KeyAt(*FIndex.Find(NameHash(key),
+        [&](std::uint32_t at) { return vcl::SameIniName(FFile->KeyAt(FForm->FLines[at]), key); }));
 }
 
 std::string_view TKeyUniverse::Owner(std::size_t key) const
@@ -173,7 +223,7 @@ TLanguageOfForm TFormOfFile::Language(std::size_t l) const
         return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader), {}, {} };
     const auto lines = [&](bool resStrings) {
         const auto [begin, end] = LinesOf(std::size_t(read - FRead.begin()), resStrings);
-        return TSectionEntries(*FFile, FLines.data() + begin, end - begin);
+        return TSectionEntries(*FFile, FLines.data(), begin, end - begin);
     };
     return { LanguageName(l), nameAt(sections.FormHeader), nameAt(sections.ResHeader), lines(false),
         lines(true) };
@@ -187,10 +237,10 @@ std::pair<std::uint32_t, std::uint32_t> TFormOfFile::LinesOf(std::size_t read, b
         read + 1 == FRead.size() ? static_cast<std::uint32_t>(FLines.size()) : FRead[read + 1].Entries };
 }
 
-TFormsOfFile::TFormsOfFile(const TCheckedFile& file)
+TFormsOfFile::TFormsOfFile(TCheckedFile& file)
     : FFile(&file)
 {
-    const std::vector<std::uint32_t>& dotted = file.DottedHeaders();
+    const std::vector<std::uint32_t> dotted = file.TakeDottedHeaders();
     vcl::TIniOffsetIndex index; // of the forms, by name
     index.Reset(dotted.size());
     std::vector<std::uint32_t> firstHeaders; // of each form
@@ -234,24 +284,29 @@ TFormOfFile TFormsOfFile::Read(std::size_t f) const
     TFormOfFile form;
     form.Form = std::string(Name(f));
     form.FFile = FFile;
-    form.FLanguages.reserve(FStarts[f + 1] - FStarts[f]);
     // A language's sections are the form's and the resource strings' of
     // one name but the suffix: the language is taken where the first of
-    // them stands.
-    for (std::size_t i = FStarts[f]; i < FStarts[f + 1]; ++i) {
-        const std::uint32_t header = FHeaders[i];
-        const std::string_view section = FFile->SectionNameAt(header);
-        const bool res = IsResStringSection(section);
-        const std::optional<std::uint32_t> other = FFile->SectionHeader(res
-                ? std::string(section.substr(0, section.size() - ResStringsSuffix.size()))
-                : std::string(section) + std::string(ResStringsSuffix));
-        if (other && *other < header)
-            continue;
-        const std::uint32_t otherHeader = other ? *other : TFormOfFile::NoSection;
-        form.FLanguages.push_back(res ? TFormOfFile::TLanguageSections { otherHeader, header }
-                                      : TFormOfFile::TLanguageSections { header, otherHeader });
-    }
-    form.FLanguages.shrink_to_fit();
+    // them stands. Counted first, so that the list is made once at its size.
+    const auto forEachLanguage = [&](auto&& language) {
+        for (std::size_t i = FStarts[f]; i < FStarts[f + 1]; ++i) {
+            const std::uint32_t header = FHeaders[i];
+            const std::string_view section = FFile->SectionNameAt(header);
+            const bool res = IsResStringSection(section);
+            const std::optional<std::uint32_t> other = FFile->SectionHeader(res
+                    ? std::string(section.substr(0, section.size() - ResStringsSuffix.size()))
+                    : std::string(section) + std::string(ResStringsSuffix));
+            if (other && *other < header)
+                continue;
+            const std::uint32_t otherHeader = other ? *other : TFormOfFile::NoSection;
+            language(res ? TFormOfFile::TLanguageSections { otherHeader, header }
+                         : TFormOfFile::TLanguageSections { header, otherHeader });
+        }
+    };
+    std::size_t languages = 0;
+    forEachLanguage([&](const TFormOfFile::TLanguageSections&) { ++languages; });
+    form.FLanguages.reserve(languages);
+    forEachLanguage(
+        [&](const TFormOfFile::TLanguageSections& sections) { form.FLanguages.push_back(sections); });
     return form;
 }
 

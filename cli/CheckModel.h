@@ -23,21 +23,25 @@ namespace xktcli {
 class TSectionEntries {
 public:
     TSectionEntries() = default;
-    TSectionEntries(const TCheckedFile& file, const std::uint32_t* lines, std::size_t count)
+    TSectionEntries(const TCheckedFile& file, const std::uint32_t* lines, std::size_t first, std::size_t count)
         : FFile(&file)
-        , FLines(lines)
+        , FLines(lines + first)
+        , FFirst(first)
         , FCount(count)
     {
     }
 
     std::size_t size() const { return FCount; }
     std::uint32_t Line(std::size_t i) const { return FLines[i]; }
+    // The entry's position among its form's entry lines (TKeyUniverse::KeyOfEntry).
+    std::size_t Position(std::size_t i) const { return FFirst + i; }
     std::string_view Key(std::size_t i) const { return FFile->KeyAt(FLines[i]); }
     std::string_view Value(std::size_t i) const { return FFile->EntryAt(FLines[i]).second; }
 
 private:
     const TCheckedFile* FFile = nullptr;
     const std::uint32_t* FLines = nullptr;
+    std::size_t FFirst = 0;
     std::size_t FCount = 0;
 };
 
@@ -65,12 +69,14 @@ struct TLanguageOfForm {
 constexpr std::size_t CheckMaxKeyLanguagePairs = std::size_t(1) << 28;
 
 class TFormOfFile;
+class TRepeatedHashes;
 
 // The keys every language of a form has between them, each once, in the
 // order they are first met, and which languages have each: a bit per key
 // and language, looked up once for every check. A key is the entry line of
-// the form where it is first met, marked by a bit, so that a key costs its
-// place in the index and a bit or two more. More pairs than
+// the form where it is first met, marked by a bit. Only keys whose hash
+// another entry of the form shares are indexed: a key of one language alone,
+// however many there are, costs its bit or two. More pairs than
 // CheckMaxKeyLanguagePairs are refused with EInputError.
 class TKeyUniverse {
 public:
@@ -79,12 +85,10 @@ public:
 
     std::size_t Count() const { return FCount; }
     std::string_view Key(std::size_t key) const;
-    // The index of the key; none if no language has it.
-    std::optional<std::size_t> Find(std::string_view key) const;
+    // The index of the key of the entry at `position` of the form's (TSectionEntries::Position).
+    std::size_t KeyOfEntry(std::size_t position) const;
     // The first language that has Key(key).
     std::string_view Owner(std::size_t key) const;
-    // The first language that has `key`, which must be one of the keys.
-    std::string_view Owner(std::string_view key) const { return Owner(Find(key).value()); }
     bool Has(std::size_t key, std::size_t language) const
     {
         const std::size_t bit = key * FLanguageCount + language;
@@ -95,7 +99,7 @@ public:
 
 private:
     // False, with the index full, where it had no room for every key.
-    bool AddKeys(const TFormOfFile& form, bool resStrings);
+    bool AddKeys(const TFormOfFile& form, bool resStrings, const TRepeatedHashes& repeated);
     // Marks the entry line at `position` of the form's as the next key's.
     void AddFirst(std::size_t position);
     // The key first met at `position`, which is marked.
@@ -108,7 +112,7 @@ private:
     std::vector<std::uint64_t> FFirst; // a bit per entry line of the form: where a key is first met
     std::vector<std::uint32_t> FFirstBefore; // keys first met before each word of FFirst
     std::vector<std::uint64_t> FHas; // keys x languages bits
-    vcl::TIniOffsetIndex FIndex; // of the first entry lines' positions in the form's
+    vcl::TIniOffsetIndex FIndex; // of the first entry lines' positions in the form's, whose hash repeats
 };
 
 // A key only one language of the form has, spelt nearly as a key that this
@@ -118,6 +122,7 @@ struct TKeyTypo {
     std::string Language;
     std::string Key; // as the language's section has it
     std::string Meant; // the key the other languages have
+    std::size_t MeantKey; // in the form's EntryKeys
 };
 
 // One form of the file with its languages, read for the checks one form
@@ -176,7 +181,8 @@ private:
 // costs a few bytes a section.
 class TFormsOfFile {
 public:
-    explicit TFormsOfFile(const TCheckedFile& file);
+    // Takes the file's dotted headers.
+    explicit TFormsOfFile(TCheckedFile& file);
 
     std::size_t Count() const { return FStarts.size() - 1; }
     // The form's name as its first section spells it.

@@ -13,8 +13,6 @@ namespace {
 
 // A line's number is counted from the first line of its block of this many bytes.
 constexpr std::size_t LineBlock = 256;
-// A section's key table starts with room for this many keys and doubles.
-constexpr std::size_t FirstKeyRoom = 1024;
 
 std::size_t NameHash(std::string_view name)
 {
@@ -110,24 +108,24 @@ template <class F> void TCheckedFile::ForEachEntryLine(std::size_t from, std::si
 }
 
 // Adds the line at `offset` under `name` unless an earlier line has the
-// name; a full table is made twice as large and refilled by `refill()`
-// first. The earlier line, if any.
-template <class FRefill>
+// name, in a table made with room for every name it takes. The earlier
+// line, if any.
 std::optional<std::uint32_t> TCheckedFile::AddName(
-    vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset, FRefill&& refill) const
+    vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset) const
 {
-    const auto same = [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); };
-    for (;;) {
-        switch (index.Add(NameHash(name), offset, same)) {
-        case vcl::TIniOffsetIndex::TAdded::Added:
-            return std::nullopt;
-        case vcl::TIniOffsetIndex::TAdded::Present:
-            return index.Find(NameHash(name), same);
-        case vcl::TIniOffsetIndex::TAdded::Full:
-            index.Reset(std::max<std::size_t>(2 * index.Room(), FirstKeyRoom));
-            refill();
-        }
-    }
+    const vcl::TIniOffsetIndex::TPlaced placed = index.Place(
+        NameHash(name), offset, [&](std::uint32_t at) { return vcl::SameIniName(NameAt(at), name); });
+    if (placed.Result == vcl::TIniOffsetIndex::TAdded::Present)
+        return placed.Offset;
+    return std::nullopt;
+}
+
+std::size_t TCheckedFile::EntryLinesFrom(std::size_t lineStart) const
+{
+    std::size_t count = 0;
+    ForEachEntryLine(lineStart, FText.size(),
+        [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
+    return count;
 }
 
 void TCheckedFile::Scan(TTextFindings& findings)
@@ -139,7 +137,6 @@ void TCheckedFile::Scan(TTextFindings& findings)
     bool beforeFirstHeader = true;
     bool firstOfName = false;
     std::string_view section;
-    std::size_t bodyStart = 0;
     TTextLines lines(FText, FFileName);
     while (lines.Next()) {
         FScanned = lines.Begin();
@@ -156,29 +153,22 @@ void TCheckedFile::Scan(TTextFindings& findings)
         const std::string_view name = lines.Name();
         if (lines.Kind() == TTextLines::TKind::Header) {
             beforeFirstHeader = false;
-            const std::optional<std::uint32_t> first = AddName(FSections, name, offset, [&] {
-                TTextLines before(std::string_view(FText).substr(0, offset), FFileName);
-                while (before.Next())
-                    if (before.Kind() == TTextLines::TKind::Header)
-                        AddName(FSections, before.Name(), static_cast<std::uint32_t>(before.Begin()), [] {});
-            });
+            const std::optional<std::uint32_t> first = AddName(FSections, name, offset);
             firstOfName = !first;
             if (first)
                 findings.DuplicateSection(place, name, PlaceAt(*first).Line);
             else if (name.find('.') != std::string_view::npos)
                 FDotted.push_back(offset);
             section = name;
-            bodyStart = lines.End();
             keys.Reset(0);
         } else if (lines.Kind() == TTextLines::TKind::Entry && beforeFirstHeader) {
             findings.EntryBeforeFirstSection(place, name);
         } else if (lines.Kind() == TTextLines::TKind::Entry && firstOfName) {
-            const std::optional<std::uint32_t> first = AddName(keys, name, offset, [&] {
-                ForEachEntryLine(bodyStart, offset,
-                    [&](std::size_t at, const vcl::TIniLineParts& parts, std::string_view) {
-                        AddName(keys, parts.Name, static_cast<std::uint32_t>(at), [] {});
-                    });
-            });
+            // The section's first entry: the table gets room for the
+            // entry lines up to the next header, which it never outgrows.
+            if (keys.Room() == 0)
+                keys.Reset(EntryLinesFrom(offset));
+            const std::optional<std::uint32_t> first = AddName(keys, name, offset);
             if (first) {
                 findings.DuplicateKey(place, section, name, PlaceAt(*first).Line);
                 FLaterKeys.push_back(offset);

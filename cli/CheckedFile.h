@@ -43,8 +43,8 @@ public:
 
     const std::string& FileName() const { return FFileName; }
     // Where the header of the first section of each name that holds a "."
-    // stands, in file order.
-    const std::vector<std::uint32_t>& DottedHeaders() const { return FDotted; }
+    // stands, in file order, handed over once: the file keeps no copy.
+    std::vector<std::uint32_t> TakeDottedHeaders() { return std::move(FDotted); }
     // The name of the section whose header line starts at `header`.
     std::string_view SectionNameAt(std::uint32_t header) const { return NameAt(header); }
     bool HasSection(std::string_view name) const { return FindSection(name).has_value(); }
@@ -79,9 +79,10 @@ private:
     // Where the lines after the header at `header` start.
     std::size_t BodyStart(std::uint32_t header) const;
     template <class F> void ForEachEntryLine(std::size_t from, std::size_t to, F&& line) const;
-    template <class FRefill>
     std::optional<std::uint32_t> AddName(
-        vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset, FRefill&& refill) const;
+        vcl::TIniOffsetIndex& index, std::string_view name, std::uint32_t offset) const;
+    // How many entry lines there are from `lineStart` up to the next header.
+    std::size_t EntryLinesFrom(std::size_t lineStart) const;
 
     std::string FFileName;
     std::string FText;

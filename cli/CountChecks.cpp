@@ -59,7 +59,7 @@ std::vector<TCountsOfText> CountsOfTexts(const TFormOfFile& form, bool resString
         for (std::size_t i = 0; i < section.size(); ++i)
             if (const TTextCounts c = CountsOf(section.Value(i), resStrings, decoded);
                 c.Accelerators || c.Placeholders)
-                counts.push_back({ static_cast<std::uint32_t>(*universe.Find(section.Key(i))),
+                counts.push_back({ static_cast<std::uint32_t>(universe.KeyOfEntry(section.Position(i))),
                     static_cast<std::uint32_t>(l), c });
     }
     std::sort(counts.begin(), counts.end(), [](const TCountsOfText& a, const TCountsOfText& b) {

@@ -50,6 +50,27 @@ private:
     std::vector<std::size_t> FStarts;
 };
 
+// Whether any language of the form has the key of each text: the form's
+// entries walked once against an index of the texts' keys.
+std::vector<bool> TextsAnyLanguageHas(const TFormOfFile& form, const std::vector<TCapturedText>& texts)
+{
+    const auto keyAt = [&](std::size_t i) { return std::string_view(texts[i].Key); };
+    TNameIndex index;
+    std::vector<std::size_t> firstOf(texts.size()); // the first text of each one's key
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        firstOf[i] = index.Add(texts[i].Key, i, keyAt);
+    std::vector<bool> had(texts.size());
+    for (std::size_t l = 0; l < form.LanguageCount(); ++l) {
+        const TSectionEntries entries = form.Language(l).Entries;
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            if (const std::optional<std::size_t> text = index.Find(entries.Key(e), keyAt))
+                had[*text] = true;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        had[i] = had[firstOf[i]];
+    return had;
+}
+
 int LineOf(const std::optional<vcl::TFormValue>& value)
 {
     return value ? value->Line : 0;
@@ -144,12 +165,14 @@ void CheckFormFile(const TFormOfFile* form, int file, const TFormSession& sessio
     const std::vector<TCapturedText> texts = CapturedTexts(root, session);
     if (!form)
         problem(places.RootPlace(), "no language has a section for form " + root.Name());
-    else
-        for (const TCapturedText& t : texts) {
-            if (!form->EntryKeys.Find(t.Key))
-                problem(places.PlaceOf(t.Line),
-                    "no language has " + Shown(t.Key) + ", " + t.What + ": " + ShownQuoted(t.Text));
-        }
+    else {
+        const std::vector<bool> had = TextsAnyLanguageHas(*form, texts);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!had[i])
+                problem(places.PlaceOf(texts[i].Line),
+                    "no language has " + Shown(texts[i].Key) + ", " + texts[i].What + ": "
+                        + ShownQuoted(texts[i].Text));
+    }
     for (const TCapturedText& t : texts)
         if (const std::string_view why = langfile::WhyNotCarried(t.Text, t.StoredAs); !why.empty())
             problem(places.PlaceOf(t.Line),

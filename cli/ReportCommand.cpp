@@ -159,7 +159,7 @@ int RunReportCommand(const TArgs& args, std::ostream& out, std::ostream& err)
         const std::string& fileName = line.Operands()[0];
         options.LangFile = fileName;
         TIgnoredFindings ignored;
-        const TCheckedFile langFile(LangFileOperandPath(fileName), fileName, ignored);
+        TCheckedFile langFile(LangFileOperandPath(fileName), fileName, ignored);
         const TFormsOfFile forms(langFile);
         // Every form is read before anything is drawn, so that a bad one stops early.
         std::vector<std::unique_ptr<TFormDrawing>> drawings;

@@ -47,15 +47,17 @@ bool NamesAComponentOfTheForm(const TFormOfFile& form, std::string_view key)
     return form.Root && (SameIniName(component, form.Root->Name()) || form.Root->FindComponent(component));
 }
 
-// The one lacked key nearest to `key`, within MaxTypoDistance; none when
-// two are as near.
-const std::string_view* NearestKey(std::string_view key, const std::vector<std::string_view>& lacked)
+// The one lacked key of `keys` nearest to `key`, within MaxTypoDistance;
+// none when two are as near.
+const std::size_t* NearestKey(
+    std::string_view key, const std::vector<std::size_t>& lacked, const TKeyUniverse& keys)
 {
-    const std::string_view* nearest = nullptr;
+    const std::size_t* nearest = nullptr;
     std::size_t best = MaxTypoDistance + 1;
     bool tie = false;
-    for (const std::string_view& candidate : lacked) {
-        const std::size_t distance = EditDistance(IniNameKey(key), IniNameKey(candidate), MaxTypoDistance);
+    for (const std::size_t& candidate : lacked) {
+        const std::size_t distance
+            = EditDistance(IniNameKey(key), IniNameKey(keys.Key(candidate)), MaxTypoDistance);
         if (distance < best) {
             best = distance;
             nearest = &candidate;
@@ -83,23 +85,26 @@ void FindTyposOf(TFormOfFile& form, std::size_t l, const std::vector<bool>& only
     }
     if (lacking == 0 || owning == 0 || owning * lacking > MaxTypoComparisons)
         return;
-    std::vector<std::string_view> lacked;
+    std::vector<std::size_t> lacked;
     std::vector<std::string_view> own; // in the language's order: it is the first to have them
     for (std::size_t k = 0; k < keys.Count(); ++k) {
         if (!keys.Has(k, l))
-            lacked.push_back(keys.Key(k));
+            lacked.push_back(k);
         else if (isOwn(k))
             own.push_back(keys.Key(k));
     }
     for (const std::string_view key : own) {
-        const std::string_view* meant = NearestKey(key, lacked);
+        const std::size_t* meant = NearestKey(key, lacked, keys);
+        if (!meant)
+            continue;
+        const std::string_view meantKey = keys.Key(*meant);
         // A pair of keys each only one language has: the later language's is the typo.
-        if (!meant || form.TypoFor(language.Language, *meant)
-            || form.TypoOf(form.EntryKeys.Owner(*meant), *meant))
+        if (form.TypoFor(language.Language, meantKey) || form.TypoOf(keys.Owner(*meant), meantKey))
             continue;
         form.TypoKeys.Add(TypoIndexName(language.Language, key), form.Typos.size(), TypoKeyAt(form));
-        form.TypoMeant.Add(TypoIndexName(language.Language, *meant), form.Typos.size(), TypoMeantAt(form));
-        form.Typos.push_back({ l, std::string(language.Language), std::string(key), std::string(*meant) });
+        form.TypoMeant.Add(TypoIndexName(language.Language, meantKey), form.Typos.size(), TypoMeantAt(form));
+        form.Typos.push_back(
+            { l, std::string(language.Language), std::string(key), std::string(meantKey), *meant });
     }
 }
 
@@ -167,7 +172,7 @@ void CheckTypos(const TFormOfFile& form, const TLangFileReport& report)
         const TLanguageOfForm language = form.Language(typo.Position);
         std::string text = Shown(typo.Key) + ": did you mean " + Shown(typo.Meant) + "? ["
             + std::string(*language.FormSection) + "] lacks " + Shown(typo.Meant) + ", which "
-            + LanguageLabel(form.EntryKeys.Owner(typo.Meant)) + " has";
+            + LanguageLabel(form.EntryKeys.Owner(typo.MeantKey)) + " has";
         if (form.Root)
             text += "; the next switch deletes " + Shown(typo.Key);
         report.Problem(report.PlaceOf(language.FormSection, typo.Key), text);
