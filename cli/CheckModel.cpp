@@ -40,6 +40,16 @@ std::string_view FormOfSection(std::string_view section)
     return IsResStringSection(section) ? form.substr(0, form.size() - ResStringsSuffix.size()) : form;
 }
 
+// A language's sections are the form's and the resource strings' of one
+// name but the suffix: where the other of the two stands, if the file has it.
+std::optional<std::uint32_t> OtherSectionOf(const TCheckedFile& file, std::uint32_t header)
+{
+    const std::string_view section = file.SectionNameAt(header);
+    return file.SectionHeader(IsResStringSection(section)
+            ? std::string(section.substr(0, section.size() - ResStringsSuffix.size()))
+            : std::string(section) + std::string(ResStringsSuffix));
+}
+
 [[noreturn]] void RefuseKeyLanguagePairs(
     const TCheckedFile& file, const std::string& form, std::size_t languages, bool resStrings)
 {
@@ -107,6 +117,15 @@ TKeyUniverse::TKeyUniverse(const TCheckedFile& file, const TFormOfFile& form, bo
     // Languages mostly have the same keys: the index starts with room for
     // a few of the entries and has room for all only when they need it.
     FIndex.Fill(indexed, [&] { return AddKeys(form, resStrings, repeated); });
+    // With the keys known, the bits are made once at their size.
+    FHas.assign((FCount * FLanguageCount + 63) / 64, 0);
+    for (std::size_t r = 0; r < form.FRead.size(); ++r) {
+        const auto [begin, end] = form.LinesOf(r, resStrings);
+        for (std::uint32_t position = begin; position < end; ++position) {
+            const std::size_t bit = KeyOfEntry(position) * FLanguageCount + form.FRead[r].Language;
+            FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    }
 }
 
 bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings, const TRepeatedHashes& repeated)
@@ -115,11 +134,8 @@ bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings, const TRepe
     FCount = 0;
     FFirst.clear();
     FFirstBefore.clear();
-    FHas.clear();
-    // Each entry's key is looked up once; a key not met before is added,
-    // with a row of bits for the languages.
+    // A key not met before is added, where it is first met.
     for (std::size_t r = 0; r < form.FRead.size(); ++r) {
-        const std::size_t l = form.FRead[r].Language;
         const auto [begin, end] = form.LinesOf(r, resStrings);
         for (std::uint32_t position = begin; position < end; ++position) {
             const std::string_view key = FFile->KeyAt(form.FLines[position]);
@@ -136,10 +152,7 @@ bool TKeyUniverse::AddKeys(const TFormOfFile& form, bool resStrings, const TRepe
                 if ((FCount + 1) * languages > CheckMaxKeyLanguagePairs)
                     RefuseKeyLanguagePairs(*FFile, form.Form, languages, resStrings);
                 AddFirst(position);
-                FHas.resize((FCount * languages + 63) / 64);
             }
-            const std::size_t bit = KeyAt(placed.Offset) * languages + l;
-            FHas[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
     }
     return true;
@@ -201,19 +214,23 @@ std::size_t TKeyUniverse::Having(std::size_t key) const
     return count;
 }
 
-std::uint32_t TFormOfFile::FirstHeader(std::size_t l) const
+TFormOfFile::TLanguageSections TFormOfFile::SectionsOf(std::size_t l) const
 {
-    return std::min(FLanguages[l].FormHeader, FLanguages[l].ResHeader);
+    const std::uint32_t header = FLanguageHeaders[l];
+    const std::uint32_t other = OtherSectionOf(*FFile, header).value_or(NoSection);
+    if (IsResStringSection(FFile->SectionNameAt(header)))
+        return { other, header };
+    return { header, other };
 }
 
 std::string_view TFormOfFile::LanguageName(std::size_t l) const
 {
-    return LanguageOfSection(FFile->SectionNameAt(FirstHeader(l)));
+    return LanguageOfSection(FFile->SectionNameAt(FLanguageHeaders[l]));
 }
 
 TLanguageOfForm TFormOfFile::Language(std::size_t l) const
 {
-    const TLanguageSections& sections = FLanguages[l];
+    const TLanguageSections sections = SectionsOf(l);
     const auto nameAt = [&](std::uint32_t header) {
         return header == NoSection ? std::nullopt : std::optional(FFile->SectionNameAt(header));
     };
@@ -239,39 +256,77 @@ std::pair<std::uint32_t, std::uint32_t> TFormOfFile::LinesOf(std::size_t read, b
 
 TFormsOfFile::TFormsOfFile(TCheckedFile& file)
     : FFile(&file)
+    , FHeaders(file.TakeDottedHeaders())
 {
-    const std::vector<std::uint32_t> dotted = file.TakeDottedHeaders();
+    // First FStarts[f] is where the first header of form f stands in
+    // FHeaders, which is in file order.
     vcl::TIniOffsetIndex index; // of the forms, by name
-    index.Reset(dotted.size());
-    std::vector<std::uint32_t> firstHeaders; // of each form
-    const auto formOf = [&](std::uint32_t header) {
-        const std::string_view name = FormOfSection(file.SectionNameAt(header));
-        const auto same = [&](std::uint32_t form) {
-            return vcl::SameIniName(FormOfSection(file.SectionNameAt(firstHeaders[form])), name);
+    const auto sameForm = [&](std::string_view name) {
+        return [&, name](std::uint32_t form) {
+            return vcl::SameIniName(FormOfSection(file.SectionNameAt(FHeaders[FStarts[form]])), name);
         };
-        if (const std::optional<std::uint32_t> form = index.Find(NameHash(name), same))
-            return *form;
-        const auto form = static_cast<std::uint32_t>(firstHeaders.size());
-        index.Add(NameHash(name), form, same);
-        firstHeaders.push_back(header);
-        return form;
     };
-    // Counted by form, then placed: FStarts[f] is first where the next of
-    // form f goes, and so at the end where form f + 1 starts.
-    for (const std::uint32_t header : dotted) {
-        const std::uint32_t form = formOf(header);
-        if (form == FStarts.size())
-            FStarts.push_back(0);
-        ++FStarts[form];
-    }
-    std::uint32_t start = 0;
-    for (std::uint32_t& count : FStarts)
-        start += std::exchange(count, start);
-    FHeaders.resize(dotted.size());
-    for (const std::uint32_t header : dotted)
-        FHeaders[FStarts[formOf(header)]++] = header;
-    FStarts.insert(FStarts.begin(), 0);
+    bool grouped = true; // each form's headers stand together: FHeaders is in form order already
+    index.Fill(FHeaders.size(), [&] {
+        FStarts.clear();
+        grouped = true;
+        for (std::size_t i = 0; i < FHeaders.size(); ++i) {
+            const std::string_view name = FormOfSection(file.SectionNameAt(FHeaders[i]));
+            const auto newForm = static_cast<std::uint32_t>(FStarts.size());
+            const vcl::TIniOffsetIndex::TPlaced placed = index.Place(NameHash(name), newForm, sameForm(name));
+            if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
+                return false;
+            if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added)
+                FStarts.push_back(static_cast<std::uint32_t>(i));
+            grouped = grouped && placed.Offset + 1 == FStarts.size();
+        }
+        return true;
+    });
+    if (!grouped)
+        GroupByForm(index, sameForm);
+    FStarts.push_back(static_cast<std::uint32_t>(FHeaders.size()));
     FStarts.shrink_to_fit();
+    KeepFirstOfEachLanguage();
+}
+
+void TFormsOfFile::KeepFirstOfEachLanguage()
+{
+    std::uint32_t kept = 0;
+    std::uint32_t begin = 0;
+    for (std::size_t f = 0; f + 1 < FStarts.size(); ++f) {
+        const std::uint32_t end = FStarts[f + 1];
+        FStarts[f] = kept;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const std::optional<std::uint32_t> other = OtherSectionOf(*FFile, FHeaders[i]);
+            if (!other || *other > FHeaders[i])
+                FHeaders[kept++] = FHeaders[i];
+        }
+        begin = end;
+    }
+    FStarts.back() = kept;
+    FHeaders.resize(kept);
+}
+
+template <class FSameForm> void TFormsOfFile::GroupByForm(const vcl::TIniOffsetIndex& index, FSameForm&& sameForm)
+{
+    const auto formOf = [&](std::uint32_t header) {
+        const std::string_view name = FormOfSection(FFile->SectionNameAt(header));
+        return *index.Find(NameHash(name), sameForm(name));
+    };
+    // Counted by form, then placed: next[f] is first where the next of form
+    // f goes, and so at the end where form f + 1 starts.
+    std::vector<std::uint32_t> next(FStarts.size());
+    for (const std::uint32_t header : FHeaders)
+        ++next[formOf(header)];
+    std::uint32_t start = 0;
+    for (std::uint32_t& count : next)
+        start += std::exchange(count, start);
+    std::vector<std::uint32_t> starts = next;
+    std::vector<std::uint32_t> byForm(FHeaders.size());
+    for (const std::uint32_t header : FHeaders)
+        byForm[next[formOf(header)]++] = header;
+    FHeaders = std::move(byForm);
+    FStarts = std::move(starts);
 }
 
 std::string_view TFormsOfFile::Name(std::size_t form) const
@@ -284,29 +339,8 @@ TFormOfFile TFormsOfFile::Read(std::size_t f) const
     TFormOfFile form;
     form.Form = std::string(Name(f));
     form.FFile = FFile;
-    // A language's sections are the form's and the resource strings' of
-    // one name but the suffix: the language is taken where the first of
-    // them stands. Counted first, so that the list is made once at its size.
-    const auto forEachLanguage = [&](auto&& language) {
-        for (std::size_t i = FStarts[f]; i < FStarts[f + 1]; ++i) {
-            const std::uint32_t header = FHeaders[i];
-            const std::string_view section = FFile->SectionNameAt(header);
-            const bool res = IsResStringSection(section);
-            const std::optional<std::uint32_t> other = FFile->SectionHeader(res
-                    ? std::string(section.substr(0, section.size() - ResStringsSuffix.size()))
-                    : std::string(section) + std::string(ResStringsSuffix));
-            if (other && *other < header)
-                continue;
-            const std::uint32_t otherHeader = other ? *other : TFormOfFile::NoSection;
-            language(res ? TFormOfFile::TLanguageSections { otherHeader, header }
-                         : TFormOfFile::TLanguageSections { header, otherHeader });
-        }
-    };
-    std::size_t languages = 0;
-    forEachLanguage([&](const TFormOfFile::TLanguageSections&) { ++languages; });
-    form.FLanguages.reserve(languages);
-    forEachLanguage(
-        [&](const TFormOfFile::TLanguageSections& sections) { form.FLanguages.push_back(sections); });
+    form.FLanguageHeaders = FHeaders.data() + FStarts[f];
+    form.FLanguageCount = FStarts[f + 1] - FStarts[f];
     return form;
 }
 
@@ -322,7 +356,8 @@ void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
             file.ForEachFirstEntry(header, [&](std::uint32_t) { ++lines; });
         return lines != before;
     };
-    for (const TFormOfFile::TLanguageSections& sections : form.FLanguages) {
+    for (std::size_t l = 0; l < form.FLanguageCount; ++l) {
+        const TFormOfFile::TLanguageSections sections = form.SectionsOf(l);
         const bool entries = count(sections.FormHeader);
         const bool resStrings = count(sections.ResHeader);
         reading += entries || resStrings;
@@ -335,10 +370,11 @@ void ReadEntries(TFormOfFile& form, const TCheckedFile& file)
             file.ForEachFirstEntry(header, [&](std::uint32_t line) { form.FLines.push_back(line); });
         return static_cast<std::uint32_t>(form.FLines.size());
     };
-    for (std::size_t l = 0; l < form.FLanguages.size(); ++l) {
+    for (std::size_t l = 0; l < form.FLanguageCount; ++l) {
+        const TFormOfFile::TLanguageSections sections = form.SectionsOf(l);
         const auto entries = static_cast<std::uint32_t>(form.FLines.size());
-        const std::uint32_t resStrings = read(form.FLanguages[l].FormHeader);
-        if (read(form.FLanguages[l].ResHeader) != entries)
+        const std::uint32_t resStrings = read(sections.FormHeader);
+        if (read(sections.ResHeader) != entries)
             form.FRead.push_back({ static_cast<std::uint32_t>(l), entries, resStrings });
     }
     form.EntryKeys = TKeyUniverse(file, form, false);

@@ -126,8 +126,9 @@ struct TKeyTypo {
 };
 
 // One form of the file with its languages, read for the checks one form
-// at a time: a language is held as where its two sections stand (eight
-// bytes), and, once ReadEntries read them, the entry lines of those that
+// at a time: a language is where its first section stands in the forms'
+// list of headers, its other section found from that when asked, and, once
+// ReadEntries read them, the entry lines of those that
 // have any (twelve bytes and four an entry).
 class TFormOfFile {
 public:
@@ -140,7 +141,7 @@ public:
     TNameIndex TypoKeys; // "LANGUAGE\nKEY" into Typos
     TNameIndex TypoMeant; // "LANGUAGE\nMEANT" into Typos
 
-    std::size_t LanguageCount() const { return FLanguages.size(); }
+    std::size_t LanguageCount() const { return FLanguageCount; }
     TLanguageOfForm Language(std::size_t l) const;
     std::string_view LanguageName(std::size_t l) const;
 
@@ -166,12 +167,16 @@ private:
         std::uint32_t Entries;
         std::uint32_t ResStrings;
     };
-    std::uint32_t FirstHeader(std::size_t l) const;
+    // The language's two sections, found from the first.
+    TLanguageSections SectionsOf(std::size_t l) const;
     // Where the entries or resource strings of FRead[read] stand in FLines.
     std::pair<std::uint32_t, std::uint32_t> LinesOf(std::size_t read, bool resStrings) const;
 
     const TCheckedFile* FFile = nullptr;
-    std::vector<TLanguageSections> FLanguages; // in the order their first section stands
+    // Where the first section of each language stands, in file order: a part
+    // of the file's list of headers.
+    const std::uint32_t* FLanguageHeaders = nullptr;
+    std::size_t FLanguageCount = 0;
     std::vector<TReadLanguage> FRead; // by language
     std::vector<std::uint32_t> FLines; // of the entries, language by language
 };
@@ -187,12 +192,19 @@ public:
     std::size_t Count() const { return FStarts.size() - 1; }
     // The form's name as its first section spells it.
     std::string_view Name(std::size_t form) const;
-    // The form with the names of its sections but no entries yet.
+    // The form with the names of its sections but no entries yet, which
+    // refers to this list of headers.
     TFormOfFile Read(std::size_t form) const;
 
 private:
+    // Orders FHeaders by form where the forms' headers stand apart, FStarts
+    // then where each form starts.
+    template <class FSameForm> void GroupByForm(const vcl::TIniOffsetIndex& index, FSameForm&& sameForm);
+    // Leaves a language's first section in FHeaders, which the other is found from.
+    void KeepFirstOfEachLanguage();
+
     const TCheckedFile* FFile;
-    std::vector<std::uint32_t> FHeaders; // of the dotted sections, by form, in file order
+    std::vector<std::uint32_t> FHeaders; // of each form's languages' first sections, by form, in file order
     std::vector<std::uint32_t> FStarts; // of each form's in FHeaders, and their end
 };
 
