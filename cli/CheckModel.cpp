@@ -258,22 +258,41 @@ TFormsOfFile::TFormsOfFile(TCheckedFile& file)
     : FFile(&file)
     , FHeaders(file.TakeDottedHeaders())
 {
+    const auto formNameAt = [&](std::size_t i) { return FormOfSection(file.SectionNameAt(FHeaders[i])); };
+    const auto eachFormName = [&](auto&& name) {
+        for (std::size_t i = 0; i < FHeaders.size(); ++i)
+            name(formNameAt(i));
+    };
+    // Only forms whose hash repeats are indexed: a file of many forms of
+    // one section each takes no index of them.
+    const TRepeatedHashes repeated(FHeaders.size(), eachFormName);
+    std::size_t indexed = 0;
+    eachFormName([&](std::string_view name) { indexed += repeated.MayRepeat(name); });
     // First FStarts[f] is where the first header of form f stands in
     // FHeaders, which is in file order.
     vcl::TIniOffsetIndex index; // of the forms, by name
     const auto sameForm = [&](std::string_view name) {
-        return [&, name](std::uint32_t form) {
-            return vcl::SameIniName(FormOfSection(file.SectionNameAt(FHeaders[FStarts[form]])), name);
-        };
+        return [&, name](std::uint32_t form) { return vcl::SameIniName(formNameAt(FStarts[form]), name); };
+    };
+    // The form of the header at `i`, once the index is made: a form whose hash
+    // is its own is first met there.
+    const auto formOf = [&](std::size_t i) {
+        const std::string_view name = formNameAt(i);
+        if (repeated.MayRepeat(name))
+            return *index.Find(NameHash(name), sameForm(name));
+        return static_cast<std::uint32_t>(std::lower_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin());
     };
     bool grouped = true; // each form's headers stand together: FHeaders is in form order already
-    index.Fill(FHeaders.size(), [&] {
+    index.Fill(indexed, [&] {
         FStarts.clear();
+        FStarts.reserve(FHeaders.size() - indexed + index.Room() + 1);
         grouped = true;
         for (std::size_t i = 0; i < FHeaders.size(); ++i) {
-            const std::string_view name = FormOfSection(file.SectionNameAt(FHeaders[i]));
-            const auto newForm = static_cast<std::uint32_t>(FStarts.size());
-            const vcl::TIniOffsetIndex::TPlaced placed = index.Place(NameHash(name), newForm, sameForm(name));
+            const std::string_view name = formNameAt(i);
+            vcl::TIniOffsetIndex::TPlaced placed { vcl::TIniOffsetIndex::TAdded::Added,
+                static_cast<std::uint32_t>(FStarts.size()) };
+            if (repeated.MayRepeat(name))
+                placed = index.Place(NameHash(name), placed.Offset, sameForm(name));
             if (placed.Result == vcl::TIniOffsetIndex::TAdded::Full)
                 return false;
             if (placed.Result == vcl::TIniOffsetIndex::TAdded::Added)
@@ -283,10 +302,27 @@ TFormsOfFile::TFormsOfFile(TCheckedFile& file)
         return true;
     });
     if (!grouped)
-        GroupByForm(index, sameForm);
+        GroupByForm(formOf);
     FStarts.push_back(static_cast<std::uint32_t>(FHeaders.size()));
-    FStarts.shrink_to_fit();
     KeepFirstOfEachLanguage();
+}
+
+template <class FFormOf> void TFormsOfFile::GroupByForm(FFormOf&& formOf)
+{
+    // Counted by form, then placed: next[f] is first where the next of form
+    // f goes, and so at the end where form f + 1 starts.
+    std::vector<std::uint32_t> next(FStarts.size());
+    for (std::size_t i = 0; i < FHeaders.size(); ++i)
+        ++next[formOf(i)];
+    std::uint32_t start = 0;
+    for (std::uint32_t& count : next)
+        start += std::exchange(count, start);
+    std::vector<std::uint32_t> starts = next;
+    std::vector<std::uint32_t> byForm(FHeaders.size());
+    for (std::size_t i = 0; i < FHeaders.size(); ++i)
+        byForm[next[formOf(i)]++] = FHeaders[i];
+    FHeaders = std::move(byForm);
+    FStarts = std::move(starts);
 }
 
 void TFormsOfFile::KeepFirstOfEachLanguage()
@@ -305,28 +341,6 @@ void TFormsOfFile::KeepFirstOfEachLanguage()
     }
     FStarts.back() = kept;
     FHeaders.resize(kept);
-}
-
-template <class FSameForm> void TFormsOfFile::GroupByForm(const vcl::TIniOffsetIndex& index, FSameForm&& sameForm)
-{
-    const auto formOf = [&](std::uint32_t header) {
-        const std::string_view name = FormOfSection(FFile->SectionNameAt(header));
-        return *index.Find(NameHash(name), sameForm(name));
-    };
-    // Counted by form, then placed: next[f] is first where the next of form
-    // f goes, and so at the end where form f + 1 starts.
-    std::vector<std::uint32_t> next(FStarts.size());
-    for (const std::uint32_t header : FHeaders)
-        ++next[formOf(header)];
-    std::uint32_t start = 0;
-    for (std::uint32_t& count : next)
-        start += std::exchange(count, start);
-    std::vector<std::uint32_t> starts = next;
-    std::vector<std::uint32_t> byForm(FHeaders.size());
-    for (const std::uint32_t header : FHeaders)
-        byForm[next[formOf(header)]++] = header;
-    FHeaders = std::move(byForm);
-    FStarts = std::move(starts);
 }
 
 std::string_view TFormsOfFile::Name(std::size_t form) const

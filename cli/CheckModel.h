@@ -197,9 +197,10 @@ public:
     TFormOfFile Read(std::size_t form) const;
 
 private:
-    // Orders FHeaders by form where the forms' headers stand apart, FStarts
-    // then where each form starts.
-    template <class FSameForm> void GroupByForm(const vcl::TIniOffsetIndex& index, FSameForm&& sameForm);
+    // Orders FHeaders by form where the forms' headers stand apart, by the
+    // form of the header at each position; FStarts from where each form's
+    // first header stands to where each form starts.
+    template <class FFormOf> void GroupByForm(FFormOf&& formOf);
     // Leaves a language's first section in FHeaders, which the other is found from.
     void KeepFirstOfEachLanguage();
 
