@@ -68,7 +68,8 @@ std::optional<std::uint32_t> OtherSectionOf(const TCheckedFile& file, std::uint3
 // a repeated one is only indexed when it need not be.
 class TRepeatedHashes {
 public:
-    template <class FEachKey> explicit TRepeatedHashes(std::size_t keys, FEachKey&& eachKey)
+    template <class FEachKey>
+    explicit TRepeatedHashes(std::size_t keys, FEachKey&& eachKey)
         : FMask(std::bit_ceil(std::max<std::size_t>(4 * keys, 64)) - 1)
         , FOnce((FMask + 1) / 64)
         , FMore((FMask + 1) / 64)
@@ -280,7 +281,8 @@ TFormsOfFile::TFormsOfFile(TCheckedFile& file)
         const std::string_view name = formNameAt(i);
         if (repeated.MayRepeat(name))
             return *index.Find(NameHash(name), sameForm(name));
-        return static_cast<std::uint32_t>(std::lower_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin());
+        return static_cast<std::uint32_t>(
+            std::lower_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin());
     };
     bool grouped = true; // each form's headers stand together: FHeaders is in form order already
     index.Fill(indexed, [&] {

@@ -23,7 +23,8 @@ namespace xktcli {
 class TSectionEntries {
 public:
     TSectionEntries() = default;
-    TSectionEntries(const TCheckedFile& file, const std::uint32_t* lines, std::size_t first, std::size_t count)
+    TSectionEntries(
+        const TCheckedFile& file, const std::uint32_t* lines, std::size_t first, std::size_t count)
         : FFile(&file)
         , FLines(lines + first)
         , FFirst(first)

@@ -123,8 +123,8 @@ std::optional<std::uint32_t> TCheckedFile::AddName(
 std::size_t TCheckedFile::EntryLinesFrom(std::size_t lineStart) const
 {
     std::size_t count = 0;
-    ForEachEntryLine(lineStart, FText.size(),
-        [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
+    ForEachEntryLine(
+        lineStart, FText.size(), [&](std::size_t, const vcl::TIniLineParts&, std::string_view) { ++count; });
     return count;
 }
 

@@ -113,7 +113,8 @@ const TContent Contents[] = {
             const std::string caption = "MainForm.C=Text Editor\n";
             return text.replace(text.find(caption), caption.size(), "MainForm.C=Old title\n");
         },
-        { "languages", "show", "capture", "status", "export", "ini sections", "ini section", "resstring" },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring" },
         true },
     { "duplicate keys", [] { return InEnglishForm([](std::size_t) { return "MainForm.C=x\n"; }); },
         AllCommands },
@@ -140,7 +141,7 @@ const TContent Contents[] = {
             return InSection(
                 "[German.MainForm]\n", [](std::size_t i) { return "k" + std::to_string(i) + "=\n"; });
         },
-        { "show", "status", "export", "resstring", "apply" } },
+        { "check", "show", "status", "export", "resstring", "apply" } },
     { "many changed entries",
         [] {
             return InEnglishResStrings([](std::size_t i) {
@@ -176,8 +177,8 @@ const TContent Contents[] = {
             return Repeat(
                 ExampleLangFile(), [](std::size_t i) { return "[L" + std::to_string(i) + ".F]\n"; });
         },
-        { "languages", "show", "capture", "status", "export", "ini sections", "ini section", "resstring",
-            "apply" },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections", "ini section",
+            "resstring", "apply" },
         true },
     { "tiny languages with entries",
         [] {
@@ -195,7 +196,7 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nHelpMenu.C=x" + n + "\n";
             });
         },
-        { "languages", "show", "capture", "ini sections" }, true, WithHelpMenuEmptied },
+        { "languages", "check", "show", "capture", "ini sections" }, true, WithHelpMenuEmptied },
 };
 
 std::string ExampleForm()
