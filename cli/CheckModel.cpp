@@ -218,7 +218,8 @@ std::size_t TKeyUniverse::Having(std::size_t key) const
 TFormOfFile::TLanguageSections TFormOfFile::SectionsOf(std::size_t l) const
 {
     const std::uint32_t header = FLanguageHeaders[l];
-    const std::uint32_t other = OtherSectionOf(*FFile, header).value_or(NoSection);
+    const std::uint32_t other
+        = (*FHasOther)[FFirstLanguage + l] ? OtherSectionOf(*FFile, header).value() : NoSection;
     if (IsResStringSection(FFile->SectionNameAt(header)))
         return { other, header };
     return { header, other };
@@ -329,6 +330,7 @@ template <class FFormOf> void TFormsOfFile::GroupByForm(FFormOf&& formOf)
 
 void TFormsOfFile::KeepFirstOfEachLanguage()
 {
+    FHasOther.reserve(FHeaders.size());
     std::uint32_t kept = 0;
     std::uint32_t begin = 0;
     for (std::size_t f = 0; f + 1 < FStarts.size(); ++f) {
@@ -336,8 +338,10 @@ void TFormsOfFile::KeepFirstOfEachLanguage()
         FStarts[f] = kept;
         for (std::uint32_t i = begin; i < end; ++i) {
             const std::optional<std::uint32_t> other = OtherSectionOf(*FFile, FHeaders[i]);
-            if (!other || *other > FHeaders[i])
+            if (!other || *other > FHeaders[i]) {
+                FHasOther.push_back(other.has_value());
                 FHeaders[kept++] = FHeaders[i];
+            }
         }
         begin = end;
     }
@@ -356,6 +360,8 @@ TFormOfFile TFormsOfFile::Read(std::size_t f) const
     form.Form = std::string(Name(f));
     form.FFile = FFile;
     form.FLanguageHeaders = FHeaders.data() + FStarts[f];
+    form.FHasOther = &FHasOther;
+    form.FFirstLanguage = FStarts[f];
     form.FLanguageCount = FStarts[f + 1] - FStarts[f];
     return form;
 }

@@ -178,6 +178,8 @@ private:
     // of the file's list of headers.
     const std::uint32_t* FLanguageHeaders = nullptr;
     std::size_t FLanguageCount = 0;
+    const std::vector<bool>* FHasOther = nullptr; // of the forms' languages
+    std::size_t FFirstLanguage = 0; // of this form's in FHasOther
     std::vector<TReadLanguage> FRead; // by language
     std::vector<std::uint32_t> FLines; // of the entries, language by language
 };
@@ -207,6 +209,7 @@ private:
 
     const TCheckedFile* FFile;
     std::vector<std::uint32_t> FHeaders; // of each form's languages' first sections, by form, in file order
+    std::vector<bool> FHasOther; // whether the file has the other section of each language of FHeaders
     std::vector<std::uint32_t> FStarts; // of each form's in FHeaders, and their end
 };
 
