@@ -1125,6 +1125,8 @@ TEST_F(IniFileTest, ALargeSectionListsEachKeyWithItsFirstValueFromPiecesOfTheFil
 
 // A section's listing shows the deletions made since it was read, however
 // they were recorded.
+// Also from a section read in several pieces, the removed lines among
+// repeated keys, as DeleteKey in turn leaves it.
 TEST_F(IniFileTest, ReadSectionValuesListsWhatDeleteKeysLeft)
 {
     const std::string path = Put("[a]\nk=1\nj=2\nK=3\n[b]\nk=4\nm=5\n");
@@ -1132,6 +1134,22 @@ TEST_F(IniFileTest, ReadSectionValuesListsWhatDeleteKeysLeft)
     ini.DeleteKeys({ "a", "b" }, { "K" });
     EXPECT_EQ(SectionValues(ini, "a"), (std::vector<std::string> { "j=2" }));
     EXPECT_EQ(SectionValues(ini, "b"), (std::vector<std::string> { "m=5" }));
+
+    std::string bytes = "[big]\r\n";
+    for (int i = 0; i < 30000; ++i)
+        bytes += Numbered('k', i % 20000) + "=" + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    bytes += "[next]\r\nk5=next\r\n";
+    const std::vector<std::string> keys = { "k5", "K19999", "k12000", "missing" };
+    TIniFile atOnce(Put(bytes, "at-once.ini"));
+    atOnce.DeleteKeys({ "big", "next" }, keys);
+    TIniFile inTurn(Put(bytes, "in-turn.ini"));
+    for (const char* section : { "big", "next" })
+        for (const std::string& key : keys)
+            inTurn.DeleteKey(section, key);
+    const std::vector<std::string> left = SectionValues(atOnce, "big");
+    EXPECT_EQ(left.size(), 30000u - 4) << "k5 twice, K19999 and k12000 once";
+    EXPECT_EQ(left, SectionValues(inTurn, "big"));
+    EXPECT_EQ(SectionValues(atOnce, "next"), std::vector<std::string>());
 }
 
 // A writer renames its new file over the old one: what an open TIniFile

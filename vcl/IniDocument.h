@@ -55,9 +55,10 @@ public:
     // Passes the key and value of every entry of the first section of that
     // name to `visit`, each value as the key's first entry gives it
     // (TSectionBody::VisitValues). A section without edits nor looked at
-    // before is not kept: its lines are read twice through a buffer, for its
-    // keys' hashes, then for its entries, so that neither its text nor an
-    // index of its keys is held. TFileChanged may come after some entries
+    // before (or one that only lost lines to DeleteKeys) is not kept: its
+    // lines are read twice through a buffer, for its keys' hashes, then for
+    // its entries, the removed lines left out, so that neither its text nor
+    // an index of its keys is held. TFileChanged may come after some entries
     // were passed.
     void VisitSectionValues(std::string_view name, const TIniEntryVisitor& visit);
     // Returns whether the change changed anything.
@@ -122,8 +123,9 @@ private:
     bool HasDeletedLines(const TBlock& block) const;
     std::vector<std::string> DeletedKeys(const TBlock& block, std::string_view body) const;
     std::string ReadBlock(const TBlock& block) const;
-    // Calls visit(lines) with the block's body in pieces of whole lines.
-    void ReadBody(const TBlock& block, const std::function<void(std::string_view)>& visit) const;
+    // Calls visit(lines, offset) with the block's body in pieces of whole
+    // lines, each with where it begins in the text.
+    void ReadBody(const TBlock& block, const std::function<void(std::string_view, std::size_t)>& visit) const;
     bool ApplyWriteString(std::string_view section, std::string_view key, std::string_view value);
     bool ApplyDeleteKey(std::string_view section, std::string_view key);
     std::vector<std::size_t> SectionsToRead(const std::vector<std::optional<TBlockId>>& ids) const;

@@ -12,14 +12,38 @@ namespace vcl {
 
 namespace {
 
-// Calls visit(key, value) for each entry line of `lines`, whole lines.
-template <class F> void ForEachEntryOf(std::string_view lines, F&& visit)
+// The lines DeleteKeys removed from one section, met in text order.
+class TRemovedLines {
+public:
+    TRemovedLines(const std::vector<std::uint32_t>& starts, std::size_t from)
+        : FAt(std::lower_bound(starts.begin(), starts.end(), from))
+        , FEnd(starts.end())
+    {
+    }
+    // Whether the line that starts there is one of them; asked in text order.
+    bool Has(std::size_t lineStart)
+    {
+        while (FAt != FEnd && *FAt < lineStart)
+            ++FAt;
+        return FAt != FEnd && *FAt == lineStart;
+    }
+
+private:
+    std::vector<std::uint32_t>::const_iterator FAt;
+    std::vector<std::uint32_t>::const_iterator FEnd;
+};
+
+// Calls visit(key, value) for each entry line of `lines`, whole lines that
+// begin at `offset` in the text, but those removed.
+template <class F>
+void ForEachEntryOf(std::string_view lines, std::size_t offset, TRemovedLines& removed, F&& visit)
 {
     TLineBreaks breaks(lines);
     for (std::size_t pos = 0; pos < lines.size();) {
         const std::size_t end = breaks.ContentEnd(pos);
         const std::string_view line = lines.substr(pos, end - pos);
-        if (const TIniLineParts parts = ClassifyIniLine(line); parts.Kind == TIniLineKind::Entry)
+        if (const TIniLineParts parts = ClassifyIniLine(line);
+            parts.Kind == TIniLineKind::Entry && !removed.Has(offset + pos))
             visit(parts.Name, ReadIniValue(line.substr(parts.Equals + 1)));
         pos = breaks.NextLineStart(end);
     }
@@ -126,22 +150,24 @@ void TIniDocument::VisitSectionValues(std::string_view name, const TIniEntryVisi
     if (!id)
         return;
     const TBlock block = BlockAt(*id);
-    if (FBodies.contains(*id) || HasDeletedLines(block)) {
+    if (FBodies.contains(*id)) {
         FindSection(name)->VisitValues(visit);
         return;
     }
     // A deque, so that growing never holds the hashes twice.
     std::deque<std::uint32_t> hashes;
-    ReadBody(block, [&](std::string_view lines) {
-        ForEachEntryOf(
-            lines, [&](std::string_view key, std::string_view) { hashes.push_back(IniNameHash32(key)); });
+    TRemovedLines removedFromHashes(FDeletedLines, block.BodyStart);
+    ReadBody(block, [&](std::string_view lines, std::size_t offset) {
+        ForEachEntryOf(lines, offset, removedFromHashes,
+            [&](std::string_view key, std::string_view) { hashes.push_back(IniNameHash32(key)); });
     });
     std::sort(hashes.begin(), hashes.end());
     const std::vector<std::uint32_t> repeated = RepeatedHashes(hashes.begin(), hashes.end());
     hashes = {};
     TFirstValues firsts(repeated.size());
-    ReadBody(block, [&](std::string_view lines) {
-        ForEachEntryOf(lines, [&](std::string_view key, std::string_view value) {
+    TRemovedLines removed(FDeletedLines, block.BodyStart);
+    ReadBody(block, [&](std::string_view lines, std::size_t offset) {
+        ForEachEntryOf(lines, offset, removed, [&](std::string_view key, std::string_view value) {
             if (std::binary_search(repeated.begin(), repeated.end(), IniNameHash32(key)))
                 value = firsts.FirstValue(key, value);
             visit(key, value);
@@ -152,10 +178,11 @@ void TIniDocument::VisitSectionValues(std::string_view name, const TIniEntryVisi
 // A body larger than the buffer is handed on in pieces that each end where
 // a line does. A line longer than the buffer is looked through first, so
 // that it is read into a buffer of its own size.
-void TIniDocument::ReadBody(const TBlock& block, const std::function<void(std::string_view)>& visit) const
+void TIniDocument::ReadBody(
+    const TBlock& block, const std::function<void(std::string_view, std::size_t)>& visit) const
 {
     if (!FHeadersOnly) {
-        visit(FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart));
+        visit(FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart), block.BodyStart);
         return;
     }
     if (block.BodyStart == block.BodyEnd)
@@ -186,12 +213,14 @@ void TIniDocument::ReadBody(const TBlock& block, const std::function<void(std::s
     if (!std::string_view(buffer).starts_with(block.Header))
         throw TFileChanged {};
     std::size_t from = block.Header.size();
+    std::size_t bufferStart = block.LineStart; // where the buffer's text stands in the text
     for (;;) {
         const std::size_t cut = at < end ? WholeLinesIn(buffer) : buffer.size();
         const bool whole = cut > from;
         if (whole) {
-            visit(std::string_view(buffer).substr(from, cut - from));
+            visit(std::string_view(buffer).substr(from, cut - from), bufferStart + from);
             buffer.erase(0, cut);
+            bufferStart += cut;
             from = 0;
         }
         if (at == end)
