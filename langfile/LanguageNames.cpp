@@ -39,8 +39,22 @@ std::string_view TLanguageNames::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw vcl::EListError::IndexOutOfBounds(index);
-    SortNewNames();
-    return NameAt(FOrder[static_cast<std::size_t>(index)]);
+    if (!FTextInOrder) {
+        SortNewNames();
+        return NameAt(FOrder[static_cast<std::size_t>(index)]);
+    }
+    const std::size_t stride = static_cast<std::size_t>(index) % OrderStride;
+    std::size_t place = FOrder[static_cast<std::size_t>(index) / OrderStride];
+    std::size_t at = 0;
+    if (FLastIndex >= 0 && FLastIndex < index && static_cast<std::size_t>(index - FLastIndex) <= stride) {
+        place = FLastPlace;
+        at = stride - static_cast<std::size_t>(index - FLastIndex);
+    }
+    for (; at < stride; ++at)
+        place = FText.find(NameEnd, place) + 1;
+    FLastIndex = index;
+    FLastPlace = place;
+    return NameAt(static_cast<std::uint32_t>(place));
 }
 
 void TLanguageNames::IndexNames(std::size_t names) const
@@ -69,6 +83,7 @@ void TLanguageNames::Append(std::string_view name)
 bool TLanguageNames::Add(std::string_view name)
 {
     assert(name.find(NameEnd) == std::string_view::npos);
+    ExpandOrder();
     IndexNames(FCount + 1);
     const auto place = static_cast<std::uint32_t>(FText.size());
     const auto same = [&](std::uint32_t other) { return vcl::AnsiSameText(NameAt(other), name); };
@@ -82,12 +97,15 @@ void TLanguageNames::AddAll(const TLanguageNames& other)
 {
     if (other.FCount == 0)
         return;
+    ExpandOrder();
     if (FCount == 0) {
         FText = other.FText;
         FCount = other.FCount;
         FIndex.reset();
         return;
     }
+    // This one's names are looked up in the other's index, never in its own.
+    FIndex.reset();
     other.IndexNames(other.FCount);
     std::vector<bool> known(other.FText.size()); // at the places of the names this one has
     ForEachPlace(FText, [&](std::uint32_t place) {
@@ -109,10 +127,42 @@ void TLanguageNames::AddAll(const TLanguageNames& other)
     FIndex.reset();
 }
 
+// The names written out in their order, the order itself dropped but for
+// every OrderStride-th: the text is held twice while it is, before the
+// set is listed.
 void TLanguageNames::Compact()
 {
     FIndex.reset();
-    FText.shrink_to_fit();
+    if (FTextInOrder)
+        return;
+    SortNewNames();
+    std::string ordered;
+    ordered.reserve(FText.size());
+    std::vector<std::uint32_t> strides;
+    strides.reserve((FOrder.size() + OrderStride - 1) / OrderStride);
+    for (std::size_t i = 0; i < FOrder.size(); ++i) {
+        if (i % OrderStride == 0)
+            strides.push_back(static_cast<std::uint32_t>(ordered.size()));
+        ordered += NameAt(FOrder[i]);
+        ordered += NameEnd;
+    }
+    FText.swap(ordered);
+    ordered = std::string();
+    FOrder.swap(strides);
+    FOrderedText = FText.size();
+    FTextInOrder = true;
+    FLastIndex = -1;
+}
+
+void TLanguageNames::ExpandOrder()
+{
+    if (!FTextInOrder)
+        return;
+    FOrder.clear();
+    FOrder.reserve(FCount);
+    ForEachPlace(FText, [&](std::uint32_t place) { FOrder.push_back(place); });
+    FTextInOrder = false;
+    FLastIndex = -1;
 }
 
 void TLanguageNames::SortNewNames() const

@@ -73,9 +73,10 @@ public:
     // none: joining the sets of the parts of a file costs the names' text.
     void AddAll(const TLanguageNames& other);
     // Drops what only adding needs, the index and the text's spare room,
-    // from a set that is listed from now on: a file of many languages then
-    // holds their names and their order alone. An Add after it makes the
-    // index again.
+    // from a set that is listed from now on, and puts the names in their
+    // order in the text, with the place of every OrderStride-th: a file of
+    // many languages then holds their names alone. An Add after it makes
+    // the index and the order again.
     void Compact();
 
 private:
@@ -84,6 +85,10 @@ private:
     void IndexNames(std::size_t names) const;
     void Append(std::string_view name);
     void SortNewNames() const;
+    // After Compact, before a name is added: every name's place in FOrder.
+    void ExpandOrder();
+
+    static constexpr std::size_t OrderStride = 16;
 
     // The names in the order met, each followed by ".".
     std::string FText;
@@ -95,6 +100,12 @@ private:
     // stand in FText from FOrderedText on are not in it yet.
     mutable std::vector<std::uint32_t> FOrder;
     mutable std::size_t FOrderedText = 0;
+    // After Compact: FText holds the names in order, FOrder the place of
+    // every OrderStride-th; the name last looked at is where the next one
+    // is looked for.
+    bool FTextInOrder = false;
+    mutable int FLastIndex = -1;
+    mutable std::size_t FLastPlace = 0;
 };
 
 } // namespace langfile

@@ -196,6 +196,8 @@ TEST(LangFileTest, LanguagesAreThoseOfThePlainRuleHoweverTheyAreCollected)
     // Compacted, a set lists the same and still adds only the new one.
     looked.Compact();
     EXPECT_EQ(Listed(looked.Found()), expected);
+    for (int i = looked.Found().Count() - 1; i >= 0; i -= 3)
+        ASSERT_EQ(looked.Found()[i], expected[static_cast<std::size_t>(i)]) << i;
     for (const std::string& section : more)
         looked.Add(section);
     EXPECT_EQ(Listed(looked.Found()), PlainLanguages(more));

@@ -196,7 +196,8 @@ const TContent Contents[] = {
                 return "[L" + n + ".MainForm]\nHelpMenu.C=x" + n + "\n";
             });
         },
-        { "languages", "check", "show", "capture", "ini sections" }, true, WithHelpMenuEmptied },
+        { "languages", "check", "show", "capture", "status", "export", "ini sections" }, true,
+        WithHelpMenuEmptied },
 };
 
 std::string ExampleForm()
