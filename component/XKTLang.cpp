@@ -1,7 +1,5 @@
 #include "XKTLang.h"
 
-#include <exception>
-
 #include "MissingComponents.h"
 #include "langfile/LangFile.h"
 #include "vcl/ComCtrls.h"
@@ -155,25 +153,34 @@ void TXKTLang::ApplyLanguage(TIniFile& ini, const std::string& language)
 {
     const std::string section = FormSectionName(language, Form().Name());
     WithIniFile(ini, [&](TIniFile&) {
-        TMissingComponents missing(Form().Name());
         std::exception_ptr failed;
-        ini.VisitSectionValues(section, [&](std::string_view key, std::string_view value) {
-            if (failed) {
-                missing.NoteEntry(ParseEntryKey(key).ComponentName, key);
-                return;
-            }
-            try {
-                ApplyEntry(key, value, missing);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-        if (const std::vector<std::string> keys = missing.HeldKeys(); !keys.empty())
+        const std::vector<std::string> keys = ApplySection(ini, section, failed);
+        if (!keys.empty())
             ini.DeleteKeys({ section }, keys);
         if (failed)
             std::rethrow_exception(failed);
         ReadResStrings(ini, language);
     });
+}
+
+// A step of its own, so that the names met are given up before their keys
+// are deleted.
+std::vector<std::string> TXKTLang::ApplySection(
+    TIniFile& ini, const std::string& section, std::exception_ptr& failed)
+{
+    TMissingComponents missing(Form().Name());
+    ini.VisitSectionValues(section, [&](std::string_view key, std::string_view value) {
+        if (failed) {
+            missing.NoteEntry(ParseEntryKey(key).ComponentName, key);
+            return;
+        }
+        try {
+            ApplyEntry(key, value, missing);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    return missing.HeldKeys();
 }
 
 namespace {

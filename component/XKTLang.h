@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ private:
     void ScanLanguages();
     void ApplyLanguage(vcl::TIniFile& ini, const std::string& language);
     void CaptureLanguage(vcl::TIniFile& ini, const std::string& language);
+    // Applies the section's entries, up to one that raises, which is kept in
+    // `failed`; returns the keys of the components the form lacks.
+    std::vector<std::string> ApplySection(
+        vcl::TIniFile& ini, const std::string& section, std::exception_ptr& failed);
     void ApplyEntry(std::string_view key, std::string_view value, TMissingComponents& missing);
     void CaptureComponent(vcl::TIniFile& ini, const std::string& section, vcl::TComponent& component);
     void CaptureItems(vcl::TIniFile& ini, const std::string& section, const std::string& name,

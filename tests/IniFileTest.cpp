@@ -623,21 +623,25 @@ TEST_F(IniFileTest, PendingChangesAreRecordedAsOperations)
 
 // Large sections are read on threads of their own; whatever the sections
 // are (looked at before, named twice, missing, the lines before the first
-// header), the file and the changes recorded are those of DeleteKey in turn.
+// header, one read in several pieces, the file's last line without a line
+// break), the file and the changes recorded are those of DeleteKey in turn.
 TEST_F(IniFileTest, DeleteKeysDoesWhatDeleteKeyInTurnDoes)
 {
     std::string bytes = "pre=0\r\nk1=pre\r\n";
     for (int s = 0; s < 8; ++s) {
         bytes += "[big" + std::to_string(s) + "]\r\n";
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < (s == 3 ? 12000 : 3000); ++i) {
             bytes += Numbered('k', i) + "=value of " + std::to_string(i) + "\r\n";
+            if (s == 3 && i % 100 == 0)
+                bytes += "Dup=" + std::to_string(i) + "\r\n";
+        }
         if (s == 2)
             bytes += "k5 = again\r\n; k7=comment\r\n";
     }
-    bytes += "[small]\r\nk7=1\r\nkeep=1\r\n";
+    bytes += "[small]\r\nk7=1\r\nkeep=1\r\nk2999=last";
     const std::vector<std::string> sections
         = { "big0", " BIG1", "big1", "none", "", "small", "big2", "big3", "big4", "big5", "big6", "big7" };
-    const std::vector<std::string> keys = { "k1", "K5", " k7 ", "missing", "k1", "k2999" };
+    const std::vector<std::string> keys = { "k1", "K5", " k7 ", "missing", "k1", "k2999", "dup" };
     auto run = [&](const std::string& name, auto&& deleteAll) {
         const std::string path = Put(bytes, name);
         TIniFile ini(path);
@@ -658,9 +662,11 @@ TEST_F(IniFileTest, DeleteKeysDoesWhatDeleteKeyInTurnDoes)
     const auto atOnce = run("at-once.ini", [&](TIniFile& ini) { ini.DeleteKeys(sections, keys); });
     EXPECT_EQ(atOnce.first, inTurn.first);
     EXPECT_TRUE(atOnce.second == inTurn.second) << "the files differ";
-    EXPECT_EQ(atOnce.first.size(), 1u + 8 * 4 + 1 + 1)
-        << "the write, four keys from each large section, k1 "
-           "from the lines before the first header, k7 from small";
+    EXPECT_EQ(atOnce.first.size(), 1u + 8 * 4 + 1 + 1 + 2)
+        << "the write, four keys from each large section, dup from big3, k1 "
+           "from the lines before the first header, k7 and k2999 from small";
+    EXPECT_EQ(atOnce.second.find("Dup="), std::string::npos);
+    EXPECT_TRUE(atOnce.second.ends_with("[small]\r\nkeep=1\r\n"));
     EXPECT_EQ(atOnce.second.find("k5 = again"), std::string::npos);
     EXPECT_NE(atOnce.second.find("; k7=comment"), std::string::npos);
 

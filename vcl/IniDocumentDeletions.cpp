@@ -95,25 +95,20 @@ bool TIniDocument::HasDeletedLines(const TBlock& block) const
 }
 
 // Calls entry(start, key) for each entry line of the block's body, start
-// being where the line starts in the text.
+// being where the line starts in the text; a body of the file held open is
+// read through a buffer.
 template <class F> void TIniDocument::ForEachEntryLine(const TBlock& block, F&& entry) const
 {
-    std::string read;
-    std::string_view body;
-    if (FHeadersOnly) {
-        read = ReadBlock(block);
-        body = std::string_view(read).substr(block.Header.size());
-    } else {
-        body = FText.substr(block.BodyStart, block.BodyEnd - block.BodyStart);
-    }
-    TLineBreaks breaks(body);
-    for (std::size_t at = 0; at < body.size();) {
-        const std::size_t end = breaks.ContentEnd(at);
-        const TIniLineParts parts = ClassifyIniLine(body.substr(at, end - at));
-        if (parts.Kind == TIniLineKind::Entry)
-            entry(block.BodyStart + at, parts.Name);
-        at = breaks.NextLineStart(end);
-    }
+    ReadBody(block, [&](std::string_view lines, std::size_t offset) {
+        TLineBreaks breaks(lines);
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = breaks.ContentEnd(at);
+            const TIniLineParts parts = ClassifyIniLine(lines.substr(at, end - at));
+            if (parts.Kind == TIniLineKind::Entry)
+                entry(offset + at, parts.Name);
+            at = breaks.NextLineStart(end);
+        }
+    });
 }
 
 // The keys of the block's entry lines recorded as deleted, read from its body.
@@ -138,9 +133,14 @@ void TIniDocument::DeleteLinesAtOnce(const std::vector<std::optional<TBlockId>>&
 {
     if (toRead.empty() || keys.empty())
         return;
-    TIniNameMap<std::size_t> keyIndex; // a key named twice is deleted by its first naming
+    // The keys' places in `keys`, a key named twice deleted by its first naming.
+    TIniOffsetIndex keyIndex;
+    keyIndex.Reset(keys.size());
+    auto sameKey = [&](std::string_view key) {
+        return [&keys, key](std::uint32_t j) { return SameIniName(keys[j], key); };
+    };
     for (std::size_t j = 0; j < keys.size(); ++j)
-        keyIndex.try_emplace(keys[j], j);
+        keyIndex.Add(TIniNameHash()(keys[j]), static_cast<std::uint32_t>(j), sameKey(keys[j]));
     std::size_t bytes = 0;
     for (std::size_t i : toRead) {
         const TBlock block = BlockAt(*ids[i]);
@@ -158,8 +158,9 @@ void TIniDocument::DeleteLinesAtOnce(const std::vector<std::optional<TBlockId>>&
         try {
             for (std::size_t n; !failed && (n = next++) < toRead.size();)
                 ForEachEntryLine(BlockAt(*ids[toRead[n]]), [&](std::size_t start, std::string_view key) {
-                    if (const auto it = keyIndex.find(key); it != keyIndex.end()) {
-                        hits[n * keys.size() + it->second] = 1;
+                    if (const std::optional<std::uint32_t> j
+                        = keyIndex.Find(TIniNameHash()(key), sameKey(key))) {
+                        hits[n * keys.size() + *j] = 1;
                         lines.push_back(static_cast<std::uint32_t>(start));
                     }
                 });

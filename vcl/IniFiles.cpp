@@ -147,7 +147,15 @@ void TIniFile::DeleteKeys(const std::vector<std::string>& sections, const std::v
     }
     if (deletions.Removed.empty())
         return;
-    deletions.Keys.assign(trimmedKeys.begin(), trimmedKeys.end());
+    std::size_t keyBytes = 0;
+    for (std::string_view key : trimmedKeys)
+        keyBytes += key.size();
+    deletions.Keys.reserve(keyBytes);
+    deletions.KeyEnds.reserve(trimmedKeys.size());
+    for (std::string_view key : trimmedKeys) {
+        deletions.Keys += key;
+        deletions.KeyEnds.push_back(static_cast<std::uint32_t>(deletions.Keys.size()));
+    }
     // Kept until the write-back, batch after batch: without room to grow.
     deletions.Sections.shrink_to_fit();
     deletions.SectionEnds.shrink_to_fit();
@@ -164,13 +172,16 @@ template <class F> void TIniFile::ForEachChange(F&& visit) const
     for (const TDeletions& deletions : FDeletions) {
         changesUpTo(deletions.Before);
         const std::string_view sections(deletions.Sections);
+        const std::string_view keys(deletions.Keys);
         std::size_t begun = 0; // sections met so far
         for (const std::uint32_t removal : deletions.Removed) {
             begun += (removal & TDeletions::NextSection) != 0;
             const std::size_t start = begun == 1 ? 0 : deletions.SectionEnds[begun - 2];
+            const std::size_t key = removal & ~TDeletions::NextSection;
+            const std::size_t keyStart = key == 0 ? 0 : deletions.KeyEnds[key - 1];
             visit(TIniChange::TKind::DeleteKey,
                 sections.substr(start, deletions.SectionEnds[begun - 1] - start),
-                std::string_view(deletions.Keys[removal & ~TDeletions::NextSection]), std::string_view());
+                keys.substr(keyStart, deletions.KeyEnds[key] - keyStart), std::string_view());
         }
     }
     changesUpTo(FChanges.size());

@@ -132,8 +132,9 @@ private:
         std::size_t Before = 0; // the changes of FChanges recorded before these
         std::string Sections;
         std::vector<std::uint32_t> SectionEnds; // in Sections: a file holds at most IniMaxFileSize bytes
-        std::vector<std::string> Keys;
-        // For each removal the key's place in Keys, with NextSection set
+        std::string Keys; // the keys one after another
+        std::vector<std::uint32_t> KeyEnds; // in Keys
+        // For each removal the key's number in KeyEnds, with NextSection set
         // where the removal is the first of the next section.
         std::vector<std::uint32_t> Removed;
         static constexpr std::uint32_t NextSection = std::uint32_t(1) << 31;
