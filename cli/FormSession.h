@@ -16,6 +16,7 @@
 #include "component/XKTLang.h"
 #include "vcl/FormFiles.h"
 #include "vcl/IniScan.h"
+#include "vcl/System.h"
 
 namespace xktcli {
 
@@ -124,6 +125,10 @@ private:
     void WriteTextChanges(const std::function<void(const TKeyChangeReport&)>& reportChanges) const;
     [[noreturn]] void ExplainListError(const std::string& language, const vcl::EListError& error);
 
+    // The form's TXKTLang with ScanLngFile creates a missing language file
+    // where its LangFile is resolved; the tool writes only what its command
+    // writes, and a write-back makes a file that is missing.
+    vcl::TEmptyFileCreationHold FNoEmptyLangFiles;
     std::string FFormFileName;
     std::unique_ptr<vcl::TFormFile> FFile;
     XKTLang::TXKTLang* FLang = nullptr;

@@ -105,6 +105,36 @@ TEST_F(TUserFilesTest, ReadingCommandsNeverWrite)
     }
 }
 
+// With ScanLngFile on, the form's TXKTLang creates its language file where
+// it is missing; a command run on another file, or one that writes nothing,
+// leaves none behind, and a capture into the missing file makes it whole.
+TEST_F(TUserFilesTest, AScanningFormsMissingLanguageFileIsMadeOnlyByACapture)
+{
+    std::string form = EditForm;
+    const std::string scanOff = "ScanLngFile = False", ownFile = "LangFile = 'lang.ini'";
+    form.replace(form.find(scanOff), scanOff.size(), "ScanLngFile = True");
+    form.replace(form.find(ownFile), ownFile.size(), "LangFile = 'own.ini'");
+    WriteFile(Dir.File("Edit.dfm"), form);
+    const std::vector<std::string> commands[] = {
+        { "show", "Edit.dfm", "--lang", "lang.ini", "--language", "German" },
+        { "show", "Edit.dfm", "--lang", "lang.ini", "--language", "German", "--design" },
+        { "apply", "Edit.dfm", "--lang", "lang.ini", "--language", "German" },
+        { "capture", "Edit.dfm", "--lang", "lang.ini", "--language", "German", "--force", "--dry-run" },
+        { "capture", "Edit.dfm", "--lang", "lang.ini", "--language", "German", "--force" },
+        { "show", "Edit.dfm", "--language", "German" },
+        { "capture", "Edit.dfm", "--language", "German", "--force", "--dry-run" },
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Run(args);
+        EXPECT_EQ(xkttest::FolderEntries(Dir.Path), (std::vector<std::string> { "Edit.dfm", "lang.ini" }));
+    }
+    const TRun made = Run({ "capture", "Edit.dfm", "--language", "German", "--force", "--new" });
+    EXPECT_EQ(made.Exit, 0) << made.Err;
+    EXPECT_EQ(
+        ReadFile(Dir.File("own.ini")), "[German.EditForm]\r\nEditForm.C=Editor\r\nOpenButton.C=Open\r\n");
+}
+
 TEST_F(TUserFilesTest, ApplyDeletesOnlyWithPrune)
 {
     const std::string pruned = "; the translator's notes\n"

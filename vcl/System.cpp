@@ -1,6 +1,7 @@
 #include "System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -217,8 +218,22 @@ std::string ExtractFilePath(std::string_view path)
     return {};
 }
 
+static std::atomic<int> EmptyFileCreationHolds { 0 };
+
+TEmptyFileCreationHold::TEmptyFileCreationHold()
+{
+    ++EmptyFileCreationHolds;
+}
+
+TEmptyFileCreationHold::~TEmptyFileCreationHold()
+{
+    --EmptyFileCreationHolds;
+}
+
 bool FileCreateEmpty(const std::string& path)
 {
+    if (EmptyFileCreationHolds > 0)
+        return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     return file.good();
 }

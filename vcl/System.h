@@ -88,8 +88,21 @@ bool IsNativeAbsolutePath(std::string_view path);
 // True when a regular file (not a folder) exists at the path.
 bool FileExists(const std::string& path);
 
-// Creates an empty file (or truncates it) and closes it at once; false on failure.
+// Creates an empty file (or truncates it) and closes it at once; false on
+// failure, and while a TEmptyFileCreationHold is alive.
 bool FileCreateEmpty(const std::string& path);
+
+// Held by a host that runs a form's components without meaning to write
+// files beside it (a tool showing a form): while one is alive,
+// FileCreateEmpty creates nothing and answers false, as where the folder
+// cannot be written.
+class TEmptyFileCreationHold {
+public:
+    TEmptyFileCreationHold();
+    ~TEmptyFileCreationHold();
+    TEmptyFileCreationHold(const TEmptyFileCreationHold&) = delete;
+    TEmptyFileCreationHold& operator=(const TEmptyFileCreationHold&) = delete;
+};
 
 // ParamStr(0): the full path of the running executable, unless the host set
 // the application's path with SetApplicationExeName. Other indexes: empty.
