@@ -981,6 +981,8 @@ TEST_F(IniFileTest, ReadsTheSameWhereverTheEdgeBetweenStretchesFalls)
 // once, while they are offered, by an accessor of the file of that name,
 // and only while it is the file they were found in. The headers offered
 // name "Two" where "One" stands, which only a scan of the file would see.
+// Where the accessor reads the file whole (Windows), it finds the headers in
+// its own text and takes none.
 TEST_F(IniFileTest, OfferedHeadersAreTakenOnlyFromTheFileTheyWereFoundIn)
 {
     const std::string text = "[One]\r\na=1\r\n";
@@ -998,7 +1000,7 @@ TEST_F(IniFileTest, OfferedHeadersAreTakenOnlyFromTheFileTheyWereFoundIn)
     {
         const auto offered = offer(path);
         const TIniFile ini(path);
-        EXPECT_EQ(Sections(ini), std::vector<std::string> { "Two" });
+        EXPECT_EQ(Sections(ini), vcl::CanReplaceOpenFiles() ? std::vector<std::string> { "Two" } : scanned);
         EXPECT_EQ(Sections(TIniFile(path)), scanned);
     }
     {
@@ -1037,6 +1039,10 @@ TEST_F(IniFileTest, AnAccessorOfOfferedHeadersRecordsWhatItWritesAnew)
     ini.UpdateFile();
     EXPECT_EQ(
         xkttest::ReadFile(path), "[Two]\r\nb=2\r\n[Three]\r\nc=4\r\n[Five]\r\ne=6\r\n[Four]\r\nd=5\r\n");
+    if (!vcl::CanReplaceOpenFiles()) { // read whole: no headers taken, nothing recorded
+        EXPECT_FALSE(offered.WriteBacks()->Written);
+        return;
+    }
     ASSERT_TRUE(offered.WriteBacks()->Written);
     EXPECT_EQ(*offered.WriteBacks()->Written, vcl::TReadFile::Open(path)->Stamp());
     EXPECT_EQ(offered.WriteBacks()->SectionsWrittenAnew,
